@@ -1,0 +1,112 @@
+// The engine as the program, the scripted driver, the backends and the tests
+// see it. Behaviours never see this class; they see platform/.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ad_settings.hpp"
+#include "engine/backend.hpp"
+#include "engine/draw_list.hpp"
+#include "platform/objects.hpp"
+#include "platform/types.hpp"
+
+namespace bankshot {
+class Preferences;
+}
+
+namespace bankshot::engine {
+
+class EngineLog;
+class FileAnalytics;
+class SimulatedAds;
+
+struct EngineOptions {
+    std::filesystem::path content_dir;  // holds scenes/, templates/, sounds.json
+    std::filesystem::path data_dir;     // preferences, analytics.jsonl, the log file
+    std::uint64_t seed = 1;
+    int screen_width = 1080;
+    int screen_height = 1920;
+    AdSettings ads;
+    bool verbose = false;               // echo the log to stderr
+};
+
+// One mistake in a content file: file, JSON pointer and what is wrong.
+struct ContentError {
+    std::string file;
+    std::string pointer;
+    std::string message;
+    std::string to_string() const { return file + ": " + pointer + ": " + message; }
+};
+
+struct SceneInfo {
+    int index = -1;
+    std::string name;
+    float time_scale = 1.0f;
+};
+
+class Engine {
+public:
+    // `backend` must outlive the engine.
+    Engine(EngineOptions options, Backend& backend);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Reads and checks every scene and template. All-or-nothing: on any
+    // mistake nothing is kept, every mistake found is appended, false is returned.
+    bool load_content(std::vector<ContentError>& errors);
+
+    // Loads a scene now (between frames). False, with a message, if there is
+    // no such scene; the current scene then stays.
+    bool load_scene(int build_index, std::string* error = nullptr);
+    bool load_scene_by_name(const std::string& name, std::string* error = nullptr);
+    // Whether content holds a scene with this build index.
+    bool has_scene(int build_index) const;
+    SceneInfo scene() const;
+
+    // One frame of `unscaled_dt` seconds: fixed steps, updates, sequences,
+    // destruction, a requested scene load, then present() to the backend.
+    void frame(double unscaled_dt);
+    long long frame_number() const;
+
+    // Pointer input in screen pixels (origin bottom-left), seen by the next frame.
+    void pointer_down(Vec2 pixels);
+    void pointer_move(Vec2 pixels);
+    void pointer_up();
+    void set_screen_size(int width, int height);
+    int screen_width() const;
+    int screen_height() const;
+
+    // Queries for the driver and tests; searches see active objects only.
+    Object find(const std::string& name) const;
+    int count(const std::string& name) const;
+    std::vector<Object> tagged(const std::string& tag) const;
+
+    // Presses the button bound to "Class.operation" that is shown and
+    // interactable. False with a message if there is none.
+    bool press(const std::string& class_operation, std::string* error);
+
+    // The topmost shown button under a screen point, for backends that draw
+    // pressed looks.
+    Object button_at(Vec2 pixels) const;
+
+    Preferences& prefs();
+    EngineLog& log();
+    FileAnalytics& analytics();
+    SimulatedAds& ads();
+    World& world();
+
+    void build_draw_list(DrawList& out) const;
+    bool quit_requested() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bankshot::engine

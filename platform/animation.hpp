@@ -1,0 +1,26 @@
+// Animation: play a named state on an object's animator. States change how
+// an object is drawn, never where physics or the game think it is.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/objects.hpp"
+
+namespace bankshot {
+
+class Animator {
+public:
+    Animator() = default;
+    explicit Animator(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    bool exists() const;
+    explicit operator bool() const { return exists(); }
+    // Starts the state from its beginning unless it is already playing.
+    void play(const std::string& state);
+    std::string current_state() const;
+
+private:
+    std::weak_ptr<detail::Node> node_;
+};
+
+}  // namespace bankshot

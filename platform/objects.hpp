@@ -1,0 +1,286 @@
+// Objects and scenes: the handles through which behaviours see the scene,
+// the behaviour base class, the clock and the references between behaviours.
+//
+// Every handle here is a weak reference. Once its target has been destroyed,
+// or has gone away with its scene, it reads as empty: queries return
+// defaults and commands do nothing. Nothing dangles.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/sequence.hpp"
+#include "platform/types.hpp"
+
+namespace bankshot {
+
+namespace detail {
+struct Node;     // an object of a scene or a template; defined by the engine
+class Access;    // the engine's way into behaviours
+}  // namespace detail
+
+class Behaviour;
+class World;
+class Sprite;
+class Body;
+class Label;
+class Button;
+class Animator;
+class AudioSource;
+class AudioListener;
+class Camera;
+template <class T> class Ref;
+
+class Object {
+public:
+    Object() = default;
+    explicit Object(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+
+    // False once destroyed (at once, not at the end of the frame) or gone with its scene.
+    bool exists() const;
+    explicit operator bool() const { return exists(); }
+
+    std::string name() const;
+    std::string tag() const;
+    int layer() const;
+
+    bool active_self() const;
+    bool active_in_hierarchy() const;
+    void set_active(bool active);
+
+    Object parent() const;
+
+    // World position; z is kept but plays no part in physics.
+    Vec3 position() const;
+    void set_position(Vec3 world);
+    Vec3 local_position() const;
+    void set_local_position(Vec3 local);
+
+    // Degrees about z (the only turn physics knows).
+    float rotation() const;
+    void set_rotation(float degrees);
+    // Turns about x, y and z in degrees; x and y only affect how the object is drawn.
+    Vec3 euler() const;
+    void set_euler(Vec3 degrees);
+    // Turns the object about its own axes by these degrees.
+    void rotate(Vec3 degrees);
+    // The object's up axis in world space; setting it turns the object about z.
+    Vec3 up() const;
+    void set_up(Vec3 direction);
+
+    Sprite sprite() const;
+    Body body() const;
+    Label label() const;
+    Button button() const;
+    Animator animator() const;
+    AudioSource audio() const;
+    AudioListener listener() const;
+    Camera camera() const;
+
+    // The first attached behaviour of type T, or an empty reference.
+    template <class T>
+    Ref<T> get() const;
+
+    std::vector<std::shared_ptr<Behaviour>> behaviours() const;
+
+    const std::weak_ptr<detail::Node>& node() const { return node_; }
+    friend bool operator==(const Object& a, const Object& b) {
+        return !a.node_.owner_before(b.node_) && !b.node_.owner_before(a.node_);
+    }
+
+private:
+    std::weak_ptr<detail::Node> node_;
+};
+
+// A template object from content/templates or from a scene; copies are
+// spawned from it with World::spawn. Its root can be read and its body's
+// settings changed (the "simulated" flag carries into later copies).
+class Template {
+public:
+    Template() = default;
+    explicit Template(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    bool exists() const;
+    explicit operator bool() const { return exists(); }
+    std::string name() const;
+    Object root() const { return Object(node_); }
+    const std::weak_ptr<detail::Node>& node() const { return node_; }
+
+private:
+    std::weak_ptr<detail::Node> node_;
+};
+
+// The scaled and unscaled clock of the game loop.
+class Time {
+public:
+    virtual ~Time() = default;
+    // Scaled seconds of the current frame (0 while the time scale is 0).
+    virtual float delta_time() const = 0;
+    // The fixed physics step in seconds (0.02).
+    virtual float fixed_delta_time() const = 0;
+    // Scaled seconds since the scene was loaded.
+    virtual double time() const = 0;
+    virtual float time_scale() const = 0;
+    virtual void set_time_scale(float scale) = 0;
+};
+
+class Physics;
+class Screen;
+class Pointer;
+class Scenes;
+class Preferences;
+class Analytics;
+class Device;
+class Random;
+class Log;
+class PrimaryAdNetwork;
+class SecondaryAdNetwork;
+
+// Everything a behaviour can reach besides its own object. The engine
+// implements it; a behaviour reaches it through the accessors of Behaviour.
+class World {
+public:
+    virtual ~World() = default;
+
+    // Searches of the current scene; they find active objects only.
+    virtual Object find(std::string_view name) = 0;
+    virtual Object find_with_tag(std::string_view tag) = 0;
+    virtual std::vector<Object> find_all_with_tag(std::string_view tag) = 0;
+
+    // Copies a template into the current scene at `position` (world), with no
+    // rotation, named after the template plus "(Clone)".
+    virtual Object spawn(const Template& tmpl, Vec3 position) = 0;
+    // Destroys at once for the game, or after `delay` seconds of scaled time.
+    virtual void destroy(const Object& object, float delay) = 0;
+
+    virtual Camera main_camera() = 0;
+
+    virtual Time& time() = 0;
+    virtual Physics& physics() = 0;
+    virtual Screen& screen() = 0;
+    virtual Pointer& pointer() = 0;
+    virtual Scenes& scenes() = 0;
+    virtual Preferences& prefs() = 0;
+    virtual Analytics& analytics() = 0;
+    virtual Device& device() = 0;
+    virtual Random& random() = 0;
+    virtual Log& log() = 0;
+    virtual PrimaryAdNetwork& primary_ads() = 0;
+    virtual SecondaryAdNetwork& secondary_ads() = 0;
+
+    // Used by Behaviour; behaviours call the members of Behaviour instead.
+    virtual SequenceId start_sequence(Behaviour& owner, Sequence sequence) = 0;
+    virtual void stop_sequence(Behaviour& owner, SequenceId id) = 0;
+    virtual void stop_all_sequences(Behaviour& owner) = 0;
+    virtual void remove_behaviour(Behaviour& behaviour) = 0;
+};
+
+// The base of every game behaviour. The engine calls, for the behaviours of
+// active objects only:
+//   created()          once, when the object is first active (after load or spawn);
+//   start()            once, before the first update or fixed step;
+//   fixed_update()     every fixed step (0.02 s of scaled time), before physics;
+//   collision_begin()  after the physics step in which a contact began;
+//   update()           every frame.
+class Behaviour : public std::enable_shared_from_this<Behaviour> {
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour&) = delete;
+    Behaviour& operator=(const Behaviour&) = delete;
+    virtual ~Behaviour() = default;
+
+    virtual void created() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void fixed_update() {}
+    virtual void collision_begin(Object /*other*/) {}
+
+    // The object this behaviour is attached to (empty once it is gone).
+    Object object() const { return Object(node_); }
+    // True while attached to an object that exists. A behaviour kept alive by
+    // a class-wide reference after its scene has gone answers false.
+    bool exists() const;
+    bool removed() const { return removed_; }
+
+protected:
+    Object find(std::string_view name) const { return world().find(name); }
+    Object find_with_tag(std::string_view tag) const { return world().find_with_tag(tag); }
+    Object spawn(const Template& tmpl, Vec3 position) const { return world().spawn(tmpl, position); }
+    void destroy(const Object& object, float delay = 0.0f) const { world().destroy(object, delay); }
+    // Detaches this behaviour (not its object): no further calls.
+    void remove_self() { world().remove_behaviour(*this); }
+
+    SequenceId start_sequence(Sequence sequence) {
+        return world().start_sequence(*this, std::move(sequence));
+    }
+    void stop_sequence(SequenceId id) { world().stop_sequence(*this, id); }
+    void stop_all_sequences() { world().stop_all_sequences(*this); }
+
+    Time& time() const { return world().time(); }
+    Physics& physics() const { return world().physics(); }
+    Screen& screen() const { return world().screen(); }
+    Camera main_camera() const;
+    Pointer& pointer() const { return world().pointer(); }
+    Scenes& scenes() const { return world().scenes(); }
+    Preferences& prefs() const { return world().prefs(); }
+    Analytics& analytics() const { return world().analytics(); }
+    Device& device() const { return world().device(); }
+    Random& random() const { return world().random(); }
+    Log& log() const { return world().log(); }
+    PrimaryAdNetwork& primary_ads() const { return world().primary_ads(); }
+    SecondaryAdNetwork& secondary_ads() const { return world().secondary_ads(); }
+
+    World& world() const { return *world_; }
+
+    template <class T>
+    std::shared_ptr<T> self() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+
+private:
+    friend class detail::Access;
+    World* world_ = nullptr;
+    std::weak_ptr<detail::Node> node_;
+    bool removed_ = false;
+};
+
+// A weak reference to a behaviour: empty once the behaviour was removed or
+// its object destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
+
+    T* get() const {
+        auto p = ptr_.lock();
+        if (!p || !p->exists()) return nullptr;
+        return p.get();  // kept alive by its object until the end of the frame
+    }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    std::shared_ptr<T> lock() const {
+        auto p = ptr_.lock();
+        return (p && p->exists()) ? p : nullptr;
+    }
+
+private:
+    std::weak_ptr<T> ptr_;
+};
+
+template <class T>
+Ref<T> Object::get() const {
+    for (auto& b : behaviours()) {
+        if (auto p = std::dynamic_pointer_cast<T>(b); p && !p->removed()) return Ref<T>(p);
+    }
+    return {};
+}
+
+// Class-wide strong references (AdManager.instance, ground.instance) keep a
+// behaviour usable after its scene has gone; exists() then answers false.
+template <class T>
+using Strong = std::shared_ptr<T>;
+
+}  // namespace bankshot
