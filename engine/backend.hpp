@@ -11,6 +11,9 @@ namespace bankshot::engine {
 class Backend {
 public:
     virtual ~Backend() = default;
+    // False when nothing is drawn (headless without screenshots): the engine
+    // then builds no draw list at all.
+    virtual bool wants_frames() const { return true; }
     virtual void present(const DrawList& frame) = 0;
     // Returns a voice id (0 when nothing plays).
     virtual int play_sound(const std::string& sound, float volume, bool loop) = 0;

@@ -10,6 +10,7 @@
 //   }
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,6 +181,22 @@ public:
         }
         f.set = [member](Behaviour& b, const FieldValue& v) {
             Traits::assign(static_cast<T&>(b).*member, v);
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // One element of an array member, registered under its own name
+    // (`level_2` ... `level_48` as elements of one array).
+    template <class M, std::size_t N>
+    ClassBuilder& element(std::string name, std::array<M, N> T::*member, std::size_t index) {
+        using Traits = detail::FieldTraits<M>;
+        static_assert(Traits::kind != FieldKind::Behaviour, "behaviour references are not array elements");
+        FieldInfo f;
+        f.name = std::move(name);
+        f.kind = Traits::kind;
+        f.set = [member, index](Behaviour& b, const FieldValue& v) {
+            Traits::assign((static_cast<T&>(b).*member)[index], v);
         };
         info_.fields.push_back(std::move(f));
         return *this;

@@ -1,0 +1,63 @@
+// The window: SDL2 drawing, text, pointer and touch, sound, vibration,
+// open-URL and quit.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/backend.hpp"
+
+namespace bankshot::engine {
+class Engine;
+}
+
+namespace bankshot::sdl {
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    bool offscreen = false;          // SDL's offscreen video driver (screenshots, no display)
+    std::filesystem::path content_dir;  // for sounds.json
+};
+
+class SdlBackend : public engine::Backend {
+public:
+    explicit SdlBackend(const WindowOptions& options);
+    ~SdlBackend() override;
+
+    // False, with a readable message, when no window could be made.
+    bool ok() const;
+    const std::string& error() const;
+
+    // The game area inside the window (letterboxed 9:16), in game pixels.
+    int game_width() const;
+    int game_height() const;
+
+    // Hands window events to the engine (pointer, touch, Esc, resize).
+    // False once the window was closed.
+    bool poll(engine::Engine& engine);
+
+    // Writes the last presented frame as a PNG. False with a message on error.
+    bool save_png(const std::filesystem::path& file, std::string* error);
+
+    // Runs the game in real time until the window closes or the game quits.
+    int run(engine::Engine& engine);
+
+    bool wants_frames() const override { return true; }
+    void present(const engine::DrawList& frame) override;
+    int play_sound(const std::string& sound, float volume, bool loop) override;
+    void stop_sound(int voice) override;
+    bool sound_playing(int voice) const override;
+    void set_muted(bool muted) override;
+    bool vibrate() override;
+    void open_url(const std::string& url) override;
+    void quit() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bankshot::sdl
