@@ -71,3 +71,24 @@ inline std::string level_completed(int n) { return "Level_Completed" + std::to_s
 inline std::string level_lose(int n) { return "Level_Lose" + std::to_string(n); }
 
 }  // namespace bankshot::game::events
+
+namespace bankshot::game::tags {
+
+// Tags that the logic compares; content sets them on objects and templates.
+inline constexpr const char* kBall = "Ball_prefab";
+inline constexpr const char* kInvisibleBall = "invisibleball";
+inline constexpr const char* kBombBall = "bombball";
+inline constexpr const char* kPlayer = "Player";
+inline constexpr const char* kGround = "ground";
+inline constexpr const char* kBorders = "borders";
+inline constexpr const char* kBrick = "brick";
+
+}  // namespace bankshot::game::tags
+
+namespace bankshot::game::names {
+
+// Object names that the logic looks up.
+inline constexpr const char* kBallInFlight = "ballbrefab(Clone)";
+inline constexpr const char* kGameTutorial = "gametutorial";
+
+}  // namespace bankshot::game::names
