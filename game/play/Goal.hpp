@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "platform/audio.hpp"
 #include "platform/objects.hpp"
+#include "platform/ui.hpp"
 
 namespace bankshot::game {
 
@@ -16,7 +18,31 @@ public:
     static inline bool ballbecomeless = false;
     static inline std::vector<Object> list;
 
-    // (the owner of this class adds the rest)
+    // Set in the scene.
+    AudioSource audio;
+    int balls = 0;         // balls that still have to enter
+    int Levelnumber = 0;   // 1 to 48
+    Label numberofballsremaining;
+
+    // Coins for completing `level` for the first time; 0 outside 1..48.
+    static int first_completion_reward(int level);
+    static constexpr int kReplayReward = 10;
+
+    // The completion bookkeeping: event, interstitial, saved progress and coins.
+    void Levelcompleted();
+    void callthisonRetry();
+
+    void start() override;
+    void update() override;
+    void collision_begin(Object other) override;
+
+private:
+    Sequence callthescene();
+    void vibrate_if_on();
+
+    Object variableForPrefab;
+    Object gbbs;
+    bool completed_ = false;
 };
 
 }  // namespace bankshot::game

@@ -1,6 +1,9 @@
 // The floor of a level: loss on contact, retry, continue, pause, home, back.
 #pragma once
 
+#include <vector>
+
+#include "platform/audio.hpp"
 #include "platform/objects.hpp"
 
 namespace bankshot::game {
@@ -15,10 +18,43 @@ public:
     static inline bool lostthegame = false;
     static inline bool watchedcompleteAd = false;
 
+    // Set in the scene.
+    Object losecanvas;
+    Object toulose_txtt;
+    Object watchAdtoRetry_btn;
+    Object palyy;
+    AudioSource audio;
+    Object Inputfield;
+    std::vector<Object> gameObjs;
+    int Levelnum = 0;
+
     // Called by the ad manager when a rewarded ad pays out during play.
     void WatchedAd();
 
-    // (the owner of this class adds the rest)
+    // Buttons.
+    void Retry();
+    void WatchAdToRetry();
+    void Home();
+    void back();
+    void Pause();
+    void Playyyy();
+
+    // Shows the loss after a lava tile.
+    void loose();
+
+    // What a ball touching the floor does; also used for a ball that can no
+    // longer reach the floor (at rest, or far outside the play area).
+    void ball_on_ground(Object ball);
+
+    void created() override;
+    void update() override;
+    void collision_begin(Object other) override;
+
+private:
+    Sequence caller();
+    void show_loss_panel(bool offer_ad);
+    void hide_loss_panel();
+    void set_game_objects_active(bool active);
 };
 
 }  // namespace bankshot::game

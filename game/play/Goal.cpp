@@ -1,0 +1,140 @@
+#include "game/play/Goal.hpp"
+
+#include "game/ads/AdManager.hpp"
+#include "game/frontend/SoundANDVibration_Controller.hpp"
+#include "game/play/Ballcontroller.hpp"
+#include "game/play/ground.hpp"
+#include "game/results/WinScreenController.hpp"
+#include "game/state/keys.hpp"
+#include "platform/analytics.hpp"
+#include "platform/device.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+#include "platform/scene_loading.hpp"
+#include "platform/text_log.hpp"
+
+namespace bankshot::game {
+
+namespace {
+constexpr float kWinScreenDelay = 0.5f;
+constexpr int kRateUsEvery = 6;
+}  // namespace
+
+int Goal::first_completion_reward(int level) {
+    if (!keys::is_level(level)) return 0;
+    if (level == 1) return 50;
+    if (level == 2) return 60;
+    if (level == 3) return 70;
+    if (level <= 16) return 100;
+    if (level <= 24) return 120;
+    if (level <= 29) return 150;
+    if (level <= 44) return 200;
+    return 250;
+}
+
+void Goal::start() {
+    public_levelnum = Levelnumber;
+    playinggame = true;
+    ballbecomeless = false;
+    // A bonus-round request from an earlier win screen must not turn a retry
+    // ad watched in this level into a trip to the bonus round.
+    WinScreenController::playbonusround = false;
+
+    prefs().set_int(keys::kNoOfBalls, balls);
+    if (Levelnumber % kRateUsEvery == 0) prefs().set_int(keys::kFeedCloser, 0);
+    analytics().send(events::level_started(Levelnumber));
+}
+
+void Goal::collision_begin(Object other) {
+    if (!other.exists()) return;
+    const std::string tag = other.tag();
+    // Only a normal or an invisible ball scores; bomb balls and bricks do not.
+    if (tag != tags::kBall && tag != tags::kInvisibleBall) return;
+
+    // The level is won already: the ball is taken out, nothing is booked twice.
+    if (completed_) {
+        destroy(other);
+        return;
+    }
+
+    balls -= 1;
+    no_ball = balls;
+    audio.play();
+
+    if (Ballcontroller::invisibleball_active) {
+        Ballcontroller::invisibleball_active = false;
+        Ballcontroller::ball_active = true;
+        vibrate_if_on();
+    }
+
+    if (balls <= 0) {
+        completed_ = true;
+        Levelcompleted();
+        vibrate_if_on();
+        start_sequence(callthescene());
+    } else {
+        ballbecomeless = true;
+        vibrate_if_on();
+    }
+
+    destroy(other);
+}
+
+void Goal::Levelcompleted() {
+    const int level = Levelnumber;
+    analytics().send(events::level_completed(level));
+    if (AdManager* ads = AdManager::current()) ads->PriorityPrimary();
+    if (!keys::is_level(level)) return;
+
+    Preferences& p = prefs();
+    p.set_int(keys::kLevelNumber, level);
+    const std::string finished = keys::level_finished(level);
+    if (level == 11) log().info("COMING IN 11  " + to_text(int(p.get_int(finished))));
+
+    if (p.get_int(finished) != 0) {
+        if (level == 3) log().info("levelnumber  " + to_text(level));
+        p.set_int(keys::kGameCoins, kReplayReward);
+    } else {
+        if (level == 11) log().info("COMING IN 11");
+        p.set_int(keys::kGameCoins, first_completion_reward(level));
+        p.set_int(finished, 1);
+    }
+}
+
+void Goal::callthisonRetry() { balls = prefs().get_int(keys::kNoOfBalls); }
+
+Sequence Goal::callthescene() {
+    co_await wait(kWinScreenDelay);
+    scenes().load(scenes::kWinScreen);
+}
+
+void Goal::update() {
+    if (ground::retry) {
+        balls = prefs().get_int(keys::kNoOfBalls);
+        ground::retry = false;
+    }
+    no_ball = balls;
+    numberofballsremaining.set_text(to_text(balls));
+}
+
+void Goal::vibrate_if_on() {
+    if (SoundANDVibration_Controller::vibrationOn) device().vibrate();
+}
+
+BANKSHOT_REGISTER(Goal) {
+    c.field("audio", &Goal::audio);
+    c.field("balls", &Goal::balls);
+    c.field("Levelnumber", &Goal::Levelnumber);
+    c.field("numberofballsremaining", &Goal::numberofballsremaining);
+    c.op("Levelcompleted", &Goal::Levelcompleted);
+    c.op("callthisonRetry", &Goal::callthisonRetry);
+    c.reset([] {
+        Goal::public_levelnum = 0;
+        Goal::no_ball = 0;
+        Goal::playinggame = false;
+        Goal::ballbecomeless = false;
+        Goal::list.clear();
+    });
+}
+
+}  // namespace bankshot::game

@@ -1,0 +1,88 @@
+#include "game/play/PlayerController.hpp"
+
+#include "game/play/ground.hpp"
+#include "game/state/keys.hpp"
+#include "platform/drawing.hpp"
+#include "platform/physics.hpp"
+#include "platform/registry.hpp"
+
+namespace bankshot::game {
+
+namespace {
+constexpr int kLaunchSpeed = 13;
+constexpr float kSpawnInterval = 0.1f;
+}  // namespace
+
+void PlayerController::start() {
+    speed = kLaunchSpeed;
+    arrow().set_active(false);
+}
+
+void PlayerController::fixed_update() {
+    InputManager* input = InputInstance.get();
+    if (!input) return;  // a launcher without its aim input cannot do anything
+
+    if (!input->hold) arrow().set_active(false);
+
+    BallMoving = find(names::kBallInFlight).exists();
+    if (BallMoving) {
+        object().sprite().set_enabled(false);
+    } else {
+        object().sprite().set_enabled(true);
+        ControlPlayer();
+    }
+
+    if (Ballrelease) {
+        // Zeroing the drag ends the aim input's held release, so one drag launches once.
+        input->swipeDelta = Vec2{};
+        start_sequence(waitToRelease());
+        Ballrelease = false;
+    }
+}
+
+void PlayerController::ControlPlayer() {
+    InputManager* input = InputInstance.get();
+    const Vec2 drag = input->swipeDelta;
+    const Vec3 d{-drag.x, -drag.y, 0.0f};
+    if (d == Vec3{}) return;
+    if (drag.y > 0.0f) {
+        arrow().set_active(false);
+        return;
+    }
+
+    const Vec3 dir = d.normalized();
+    arrow().set_up(dir);
+    arrow().set_active(true);
+
+    if (input->release) {
+        arrow().set_active(false);
+        balldirection = dir;
+        // Copies inherit the template's flag.
+        ballprefab.root().body().set_simulated(true);
+        Ballrelease = true;
+    }
+}
+
+Sequence PlayerController::waitToRelease() {
+    for (int i = 1; i <= Ballamount; ++i) {
+        Object copy = spawn(ballprefab, object().position());
+        const float s = float(speed);
+        copy.body().set_velocity(Vec2{balldirection.x * s, balldirection.y * s});
+        co_await wait(kSpawnInterval);
+    }
+}
+
+BANKSHOT_REGISTER(PlayerController) {
+    c.field("wrapper", &PlayerController::wrapper);
+    c.field("InputInstance", &PlayerController::InputInstance);
+    c.field("balldirection", &PlayerController::balldirection);
+    c.field("Balllandingposition", &PlayerController::Balllandingposition);
+    c.field("BallMoving", &PlayerController::BallMoving);
+    c.field("Ballamount", &PlayerController::Ballamount);
+    c.field("speed", &PlayerController::speed);
+    c.field("groundinstance", &PlayerController::groundinstance);
+    c.field("ballprefab", &PlayerController::ballprefab);
+    c.reset([] { PlayerController::Ballrelease = false; });
+}
+
+}  // namespace bankshot::game

@@ -1,0 +1,41 @@
+// The ball launcher: aims its arrow against the drag and launches balls.
+#pragma once
+
+#include "game/play/InputManager.hpp"
+#include "platform/objects.hpp"
+#include "platform/types.hpp"
+
+namespace bankshot::game {
+
+class ground;
+
+class PlayerController : public Behaviour {
+public:
+    static constexpr float maximumpull = 160.0f;
+
+    // Set in the scene.
+    Object wrapper;
+    Ref<InputManager> InputInstance;
+    int Ballamount = 1;
+    Ref<ground> groundinstance;
+    Template ballprefab;
+
+    Vec3 balldirection;  // unit launch direction, overwritten at each launch
+    Vec3 Balllandingposition;
+    bool BallMoving = false;
+    int speed = 13;      // forced to 13 at start, whatever the scene gives
+
+    // Class-wide: a launch was triggered and its sequence has not begun yet.
+    static inline bool Ballrelease = false;
+
+    void start() override;
+    void fixed_update() override;
+
+private:
+    void ControlPlayer();
+    Sequence waitToRelease();
+    // The arrow is the parent of the wrapper set in the scene.
+    Object arrow() const { return wrapper.parent(); }
+};
+
+}  // namespace bankshot::game

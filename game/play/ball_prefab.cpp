@@ -1,0 +1,68 @@
+#include "game/play/ball_prefab.hpp"
+
+#include "game/play/PlayerController.hpp"
+#include "game/play/ground.hpp"
+#include "game/state/keys.hpp"
+#include "platform/drawing.hpp"
+#include "platform/registry.hpp"
+
+namespace bankshot::game {
+
+void ball_prefab::start() {
+    Playerinst = find_with_tag(tags::kPlayer).get<PlayerController>();
+}
+
+void ball_prefab::collision_begin(Object other) {
+    const std::string tag = other.tag();
+    if (tag == tags::kBorders || tag == tags::kBrick) audio.play();
+}
+
+void ball_prefab::Destroy() {
+    if (PlayerController* p = Playerinst.get()) p->Balllandingposition = object().position();
+}
+
+// Without this a ball stuck on a ledge, or flung out of the walls, keeps the
+// launcher waiting for ever: it is handed to the ground as if it had landed.
+void ball_prefab::fixed_update() {
+    if (reported_) return;
+    if (!at_rest() && !out_of_play_area()) return;
+    ground* g = ground::instance.get();
+    if (!g || !g->exists()) return;
+    reported_ = true;
+    g->ball_on_ground(object());
+}
+
+bool ball_prefab::at_rest() {
+    Body body = object().body();
+    // A body that physics does not move is not in play.
+    if (!body || !body.simulated()) {
+        slow_time_ = 0.0f;
+        return false;
+    }
+    if (body.asleep()) return true;
+    if (body.velocity().length() < kRestSpeed) {
+        slow_time_ += time().fixed_delta_time();
+    } else {
+        slow_time_ = 0.0f;
+    }
+    return slow_time_ >= kRestSeconds;
+}
+
+bool ball_prefab::out_of_play_area() const {
+    Camera cam = main_camera();
+    if (!cam) return false;
+    const Vec3 lo = cam.screen_to_world(Vec3{0.0f, 0.0f, 0.0f});
+    const Vec3 hi = cam.screen_to_world(Vec3{float(screen().width()), float(screen().height()), 0.0f});
+    const float w = hi.x - lo.x;
+    const float h = hi.y - lo.y;
+    const Vec3 p = object().position();
+    return p.x < lo.x - w || p.x > hi.x + w || p.y < lo.y - h || p.y > hi.y + h;
+}
+
+BANKSHOT_REGISTER(ball_prefab) {
+    c.field("rbb", &ball_prefab::rbb);
+    c.field("speed", &ball_prefab::speed);
+    c.field("audio", &ball_prefab::audio);
+}
+
+}  // namespace bankshot::game

@@ -1,0 +1,172 @@
+#include "game/play/ground.hpp"
+
+#include "game/ads/AdManager.hpp"
+#include "game/play/Ballcontroller.hpp"
+#include "game/play/Goal.hpp"
+#include "game/play/Laser_Operator.hpp"
+#include "game/state/keys.hpp"
+#include "platform/analytics.hpp"
+#include "platform/registry.hpp"
+#include "platform/scene_loading.hpp"
+#include "platform/text_log.hpp"
+
+namespace bankshot::game {
+
+namespace {
+
+constexpr float kLavaLossDelay = 0.5f;
+
+void ask_for_interstitial() {
+    if (AdManager* ads = AdManager::current()) ads->PriorityPrimary();
+}
+
+}  // namespace
+
+void ground::created() {
+    if (instance && instance->exists() && instance.get() != this) {
+        remove_self();
+        return;
+    }
+    instance = self<ground>();
+}
+
+void ground::collision_begin(Object other) { ball_on_ground(other); }
+
+void ground::ball_on_ground(Object ball) {
+    if (!ball.exists()) return;
+    const std::string tag = ball.tag();
+
+    if (tag == tags::kBall || tag == tags::kInvisibleBall) {
+        lostthegame = true;
+        audio.play();
+        if (Ballcontroller::invisibleball_active) Ballcontroller::invisibleball_active = false;
+        // Once the goal has its balls the level is won: a late ball on the
+        // floor is no loss, so neither the loss event nor an ad follows.
+        if (Goal::no_ball > 0) {
+            cameonground = true;
+            destroy(ball);
+            Ballcontroller::invisibleball_active = false;
+            Ballcontroller::ball_active = true;
+            show_loss_panel(Goal::ballbecomeless);
+            ask_for_interstitial();
+            analytics().send(events::level_lose(Goal::public_levelnum));
+        }
+    }
+
+    // A bomb ball on the floor is simply used up.
+    if (tag == tags::kBombBall) {
+        destroy(ball);
+        Ballcontroller::bomoball_active = false;
+        Ballcontroller::ball_active = true;
+    }
+}
+
+void ground::update() {
+    if (gamelose) {
+        log().info("LOOSEEEE");
+        start_sequence(caller());
+        gamelose = false;
+    }
+}
+
+Sequence ground::caller() {
+    co_await wait(kLavaLossDelay);
+    loose();
+}
+
+void ground::loose() {
+    log().info("You losse");
+    audio.play();
+    lostthegame = true;
+    ask_for_interstitial();
+    if (Ballcontroller::invisibleball_active) Ballcontroller::invisibleball_active = false;
+    if (Goal::no_ball > 0) {
+        cameonground = true;
+        Ballcontroller::invisibleball_active = false;
+        Ballcontroller::ball_active = true;
+        show_loss_panel(Goal::ballbecomeless && AdManager::Adloaded);
+    }
+}
+
+void ground::show_loss_panel(bool offer_ad) {
+    losecanvas.set_active(true);
+    toulose_txtt.set_active(true);
+    Inputfield.set_active(false);
+    watchAdtoRetry_btn.set_active(false);
+    if (offer_ad) watchAdtoRetry_btn.set_active(true);
+    set_game_objects_active(false);
+}
+
+void ground::hide_loss_panel() {
+    Inputfield.set_active(true);
+    losecanvas.set_active(false);
+    toulose_txtt.set_active(false);
+    set_game_objects_active(true);
+}
+
+void ground::set_game_objects_active(bool active) {
+    for (Object& o : gameObjs) o.set_active(active);
+}
+
+void ground::Retry() {
+    Goal::ballbecomeless = false;
+    Laser_Operator::retry = true;
+    audio.stop();
+    retry = true;  // the goal reloads the level's full count on its next frame
+    gamelose = false;
+    hide_loss_panel();
+}
+
+void ground::WatchAdToRetry() {
+    if (AdManager* ads = AdManager::current()) ads->ShowRewardAd();
+    audio.stop();
+}
+
+void ground::WatchedAd() {
+    Laser_Operator::retry = true;
+    if (Goal::ballbecomeless) hide_loss_panel();
+}
+
+void ground::Home() { scenes().load(scenes::kStart); }
+
+void ground::back() { scenes().load(scenes::kWinScreen); }
+
+void ground::Pause() {
+    palyy.set_active(true);
+    time().set_time_scale(0.0f);
+    ask_for_interstitial();
+}
+
+void ground::Playyyy() {
+    palyy.set_active(false);
+    time().set_time_scale(1.0f);
+}
+
+BANKSHOT_REGISTER(ground) {
+    c.field("losecanvas", &ground::losecanvas);
+    c.field("toulose_txtt", &ground::toulose_txtt);
+    c.field("watchAdtoRetry_btn", &ground::watchAdtoRetry_btn);
+    c.field("palyy", &ground::palyy);
+    c.field("audio", &ground::audio);
+    c.field("Inputfield", &ground::Inputfield);
+    c.field("gameObjs", &ground::gameObjs);
+    c.field("Levelnum", &ground::Levelnum);
+    c.op("Retry", &ground::Retry);
+    c.op("WatchAdToRetry", &ground::WatchAdToRetry);
+    c.op("WatchedAd", &ground::WatchedAd);
+    c.op("Home", &ground::Home);
+    c.op("back", &ground::back);
+    c.op("Pause", &ground::Pause);
+    c.op("Playyyy", &ground::Playyyy);
+    c.op("loose", &ground::loose);
+    c.reset([] {
+        ground::instance.reset();
+        ground::cameonground = false;
+        ground::gamelose = false;
+        ground::retry = false;
+        ground::lostthegame = false;
+        ground::watchedcompleteAd = false;
+    });
+}
+
+}  // namespace bankshot::game
