@@ -6,6 +6,7 @@
 
 #include "platform/ads.hpp"
 #include "platform/objects.hpp"
+#include "platform/sequence.hpp"
 
 namespace bankshot::game {
 
@@ -31,7 +32,56 @@ public:
     // The live, registered manager, or null when there is none.
     static AdManager* current() { return instance ? instance.get() : nullptr; }
 
-    // (the owner of this class adds the rest: fields, handlers, created/start)
+    // Set in the scene.
+    std::string secondaryAdid;
+
+    AdManager();
+
+    // Internal steps and handlers, public so that tests can name them.
+    void SecondaryInit();
+    void ShowRewardedVideo();
+    void ShowSecondaryInterstitialAd();
+    void HandleRewardedAdLoaded();
+    void HandleRewardedAdFailedToLoad(const std::string& message);
+    void HandleUserEarnedReward(const Reward& reward);
+    void HandleRewardedAdClosed();
+    void Inter_HandleRewardedAdClosed();
+    void OnSecondaryAdFinished(const std::string& placement, ShowResult result);
+
+    void created() override;
+    void start() override;
+
+    // What this manager has made, for tests and the driver.
+    const std::shared_ptr<BannerView>& banner() const { return bannerView; }
+    const std::shared_ptr<InterstitialAd>& interstitial() const { return fullscreenAd; }
+
+private:
+    Sequence secondary_init_later();
+    // The reward routing shared by both networks: bonus round, continue, or nothing.
+    void dispatch_reward(const std::string& log_line, bool write_log);
+    // Takes this manager's handlers off the shared network objects.
+    void disconnect_handlers();
+
+    std::string appid;
+    std::shared_ptr<BannerView> bannerView;
+    std::string bannerid;
+    std::shared_ptr<InterstitialAd> fullscreenAd;
+    std::string fullscreenadID;
+    RewardedVideoAd* rewardVideoAd = nullptr;
+    std::string rewardBasedVideoAdID;
+
+    // Taken when created, so that a manager whose scene has gone still reaches them.
+    PrimaryAdNetwork* primary_ = nullptr;
+    SecondaryAdNetwork* secondary_ = nullptr;
+
+    // Subscriptions on the shared objects (0: none), taken off when this
+    // manager is replaced.
+    RewardedVideoAd* subscribed_video_ = nullptr;
+    Event<>::Token loaded_token_ = 0;
+    Event<std::string>::Token failed_token_ = 0;
+    Event<Reward>::Token rewarded_token_ = 0;
+    Event<>::Token closed_token_ = 0;
+    Event<std::string, ShowResult>::Token finished_token_ = 0;
 };
 
 }  // namespace bankshot::game
