@@ -2,9 +2,11 @@
 // open-URL and quit.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/backend.hpp"
 
@@ -18,8 +20,15 @@ struct WindowOptions {
     int width = 540;
     int height = 960;
     bool fullscreen = false;
-    bool offscreen = false;          // SDL's offscreen video driver (screenshots, no display)
+    bool offscreen = false;          // SDL's offscreen video driver (screenshots: no display, no sound)
     std::filesystem::path content_dir;  // for sounds.json
+};
+
+// The game area of a frame as 8-bit RGBA, rows from the top.
+struct FramePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
 };
 
 class SdlBackend : public engine::Backend {
@@ -41,6 +50,8 @@ public:
 
     // Writes the last presented frame as a PNG. False with a message on error.
     bool save_png(const std::filesystem::path& file, std::string* error);
+    // The last presented frame's pixels. False with a message before the first frame.
+    bool read_frame(FramePixels& out, std::string* error);
 
     // Runs the game in real time until the window closes or the game quits.
     int run(engine::Engine& engine);

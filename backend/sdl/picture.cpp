@@ -1,0 +1,348 @@
+#include "backend/sdl/picture.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace bankshot::sdl {
+
+using engine::DrawItem;
+using engine::DrawList;
+using engine::ShapeKind;
+
+PixelRect letterbox(int drawable_w, int drawable_h) {
+    PixelRect r;
+    if (drawable_w <= 0 || drawable_h <= 0) return r;
+    // Integer arithmetic, so the area never exceeds the drawable.
+    if (static_cast<long long>(drawable_w) * 16 > static_cast<long long>(drawable_h) * 9) {
+        r.h = drawable_h;
+        r.w = std::max(1, static_cast<int>((static_cast<long long>(drawable_h) * 9 + 8) / 16));
+    } else {
+        r.w = drawable_w;
+        r.h = std::max(1, static_cast<int>((static_cast<long long>(drawable_w) * 16 + 4) / 9));
+        r.h = std::min(r.h, drawable_h);
+    }
+    r.w = std::min(r.w, drawable_w);
+    r.x = (drawable_w - r.w) / 2;
+    r.y = (drawable_h - r.h) / 2;
+    return r;
+}
+
+Vec2 window_to_game(float window_x, float window_y, float scale_x, float scale_y, const PixelRect& area) {
+    const float px = window_x * scale_x - static_cast<float>(area.x);
+    const float py = window_y * scale_y - static_cast<float>(area.y);
+    return {px, static_cast<float>(area.h) - py};
+}
+
+std::uint8_t to_byte(float channel) {
+    if (!(channel > 0.0f)) return 0;  // also NaN
+    if (channel >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(channel * 255.0f + 0.5f);
+}
+
+WorldView WorldView::make(const PixelRect& area, const DrawList& frame, float offset_x, float offset_y) {
+    WorldView v;
+    const float height = frame.camera_height > 0.0f ? frame.camera_height : 10.0f;
+    v.pixels_per_unit = static_cast<float>(area.h) / height;
+    v.origin_x = static_cast<float>(area.x) + static_cast<float>(area.w) * 0.5f + offset_x;
+    v.origin_y = static_cast<float>(area.y) + static_cast<float>(area.h) * 0.5f + offset_y;
+    v.camera = frame.camera_center;
+    return v;
+}
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// Enough segments that an arc of this many pixels of radius looks round.
+int arc_segments(float radius_px, float turn_fraction) {
+    const int full = std::clamp(static_cast<int>(std::ceil(radius_px * 0.9f)) + 12, 12, 128);
+    return std::max(2, static_cast<int>(std::ceil(static_cast<float>(full) * turn_fraction)));
+}
+
+void add_arc(std::vector<Vec2>& pts, Vec2 c, float r, float from, float to, int segments) {
+    for (int i = 0; i <= segments; ++i) {
+        const float t = from + (to - from) * static_cast<float>(i) / static_cast<float>(segments);
+        pts.push_back({c.x + r * std::cos(t), c.y + r * std::sin(t)});
+    }
+}
+
+// The shape's edge in local units, counter-clockwise (y up). `px_per_unit`
+// chooses how finely curves are cut.
+void boundary(const DrawItem& item, float px_per_unit, std::vector<Vec2>& pts) {
+    pts.clear();
+    const float hw = std::abs(item.size.x) * 0.5f;
+    const float hh = std::abs(item.size.y) * 0.5f;
+    switch (item.shape) {
+        case ShapeKind::Rect:
+            pts = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+            break;
+        case ShapeKind::RoundedRect: {
+            const float r = std::clamp(item.corner_radius, 0.0f, std::min(hw, hh));
+            if (r <= 0.0f) {
+                pts = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+                break;
+            }
+            const int n = arc_segments(r * px_per_unit, 0.25f);
+            add_arc(pts, {hw - r, -hh + r}, r, -kPi / 2, 0.0f, n);
+            add_arc(pts, {hw - r, hh - r}, r, 0.0f, kPi / 2, n);
+            add_arc(pts, {-hw + r, hh - r}, r, kPi / 2, kPi, n);
+            add_arc(pts, {-hw + r, -hh + r}, r, kPi, 1.5f * kPi, n);
+            break;
+        }
+        case ShapeKind::Circle: {
+            const float r = hw;
+            const int n = arc_segments(r * px_per_unit, 1.0f);
+            for (int i = 0; i < n; ++i) {
+                const float t = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+                pts.push_back({r * std::cos(t), r * std::sin(t)});
+            }
+            break;
+        }
+        case ShapeKind::Capsule: {
+            if (hw >= hh) {
+                const float r = hh;
+                const int n = arc_segments(r * px_per_unit, 0.5f);
+                add_arc(pts, {hw - r, 0.0f}, r, -kPi / 2, kPi / 2, n);
+                add_arc(pts, {-hw + r, 0.0f}, r, kPi / 2, 1.5f * kPi, n);
+            } else {
+                const float r = hw;
+                const int n = arc_segments(r * px_per_unit, 0.5f);
+                add_arc(pts, {0.0f, hh - r}, r, 0.0f, kPi, n);
+                add_arc(pts, {0.0f, -hh + r}, r, kPi, 2.0f * kPi, n);
+            }
+            break;
+        }
+        case ShapeKind::Polygon: {
+            for (const Vec2& p : item.points) {
+                if (pts.empty() || !(p == pts.back())) pts.push_back(p);
+            }
+            if (pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
+            float area2 = 0.0f;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+                area2 += a.x * b.y - b.x * a.y;
+            }
+            if (area2 < 0.0f) std::reverse(pts.begin(), pts.end());
+            break;
+        }
+    }
+}
+
+float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+bool inside_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    return cross(a, b, p) >= 0.0f && cross(b, c, p) >= 0.0f && cross(c, a, p) >= 0.0f;
+}
+
+struct Colour8 {
+    std::uint8_t r, g, b, a;
+};
+
+Colour8 colour8(const Color& c, float alpha) { return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a * alpha)}; }
+
+Colour8 mix(const Color& top, const Color& bottom, float t, float alpha) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    Color c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
+            top.a + (bottom.a - top.a) * t};
+    return colour8(c, alpha);
+}
+
+}  // namespace
+
+void triangulate(const std::vector<Vec2>& polygon, std::vector<int>& indices) {
+    const int n = static_cast<int>(polygon.size());
+    if (n < 3) return;
+    float area2 = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const Vec2 a = polygon[i], b = polygon[(i + 1) % n];
+        area2 += a.x * b.y - b.x * a.y;
+    }
+    std::vector<int> ring(n);
+    for (int i = 0; i < n; ++i) ring[i] = area2 >= 0.0f ? i : n - 1 - i;  // counter-clockwise
+
+    const std::size_t start = indices.size();
+    int guard = 2 * n * n + 8;
+    while (ring.size() > 3 && guard-- > 0) {
+        bool cut = false;
+        const int m = static_cast<int>(ring.size());
+        for (int i = 0; i < m; ++i) {
+            const int ia = ring[(i + m - 1) % m], ib = ring[i], ic = ring[(i + 1) % m];
+            const Vec2 a = polygon[ia], b = polygon[ib], c = polygon[ic];
+            if (cross(a, b, c) <= 0.0f) continue;  // reflex or flat corner
+            bool blocked = false;
+            for (int j = 0; j < m && !blocked; ++j) {
+                const int k = ring[j];
+                if (k == ia || k == ib || k == ic) continue;
+                const Vec2 p = polygon[k];
+                if (p == a || p == b || p == c) continue;
+                blocked = inside_triangle(p, a, b, c);
+            }
+            if (blocked) continue;
+            indices.insert(indices.end(), {ia, ib, ic});
+            ring.erase(ring.begin() + i);
+            cut = true;
+            break;
+        }
+        if (!cut) break;
+    }
+    if (ring.size() == 3) {
+        indices.insert(indices.end(), {ring[0], ring[1], ring[2]});
+        return;
+    }
+    // Self-crossing or degenerate outline: a fan still covers a convex-ish shape.
+    indices.resize(start);
+    for (int i = 1; i + 1 < n; ++i) indices.insert(indices.end(), {0, i, i + 1});
+}
+
+void tessellate(const DrawItem& item, const WorldView& view, std::vector<Vertex>& out) {
+    if (item.kind != DrawItem::Kind::Shape) return;
+    if (item.alpha <= 0.0f) return;
+
+    const float scale_max = std::max(std::abs(item.scale.x), std::abs(item.scale.y));
+    thread_local std::vector<Vec2> edge;
+    boundary(item, view.pixels_per_unit * scale_max, edge);
+    const int n = static_cast<int>(edge.size());
+    if (n < 3) return;
+
+    float top = edge[0].y, bottom = edge[0].y;
+    for (const Vec2& p : edge) {
+        top = std::max(top, p.y);
+        bottom = std::min(bottom, p.y);
+    }
+    const float span = top - bottom;
+
+    // The outline lies inside the shape's edge, so a sprite covers exactly its size.
+    float width = std::max(0.0f, item.outline_width);
+    const bool convex_kind = item.shape != ShapeKind::Polygon;
+    if (convex_kind) {
+        const float limit = std::min(std::abs(item.size.x), item.shape == ShapeKind::Circle ? std::abs(item.size.x)
+                                                                                             : std::abs(item.size.y)) *
+                            0.5f;
+        width = std::min(width, limit);
+    }
+    thread_local std::vector<Vec2> inner;
+    inner.assign(edge.begin(), edge.end());
+    if (width > 0.0f) {
+        for (int i = 0; i < n; ++i) {
+            const Vec2 prev = edge[(i + n - 1) % n], cur = edge[i], next = edge[(i + 1) % n];
+            Vec2 d1 = cur - prev, d2 = next - cur;
+            const float l1 = d1.length(), l2 = d2.length();
+            if (l1 <= 0.0f || l2 <= 0.0f) continue;
+            // Inward normals of a counter-clockwise outline point left of each edge.
+            const Vec2 n1{-d1.y / l1, d1.x / l1}, n2{-d2.y / l2, d2.x / l2};
+            Vec2 m = n1 + n2;
+            const float ml = m.length();
+            if (ml < 1e-6f) {
+                m = n2;
+            } else {
+                m = m * (1.0f / ml);
+            }
+            const float cosine = std::max(m.x * n2.x + m.y * n2.y, 0.25f);  // miter limit of 4
+            inner[i] = cur + m * (width / cosine);
+        }
+    }
+
+    const float c = std::cos(item.rotation * kPi / 180.0f);
+    const float s = std::sin(item.rotation * kPi / 180.0f);
+    const Vec2 centre = view.to_pixels(item.center);
+    const float ppu = view.pixels_per_unit;
+    auto place = [&](Vec2 local, Colour8 col) {
+        const float x = local.x * item.scale.x, y = local.y * item.scale.y;
+        const float wx = x * c - y * s, wy = x * s + y * c;
+        Vertex v;
+        v.x = centre.x + wx * ppu;
+        v.y = centre.y - wy * ppu;
+        v.r = col.r;
+        v.g = col.g;
+        v.b = col.b;
+        v.a = col.a;
+        out.push_back(v);
+    };
+    auto fill_colour = [&](Vec2 local) {
+        if (!item.has_gradient || span <= 0.0f) return colour8(item.fill, item.alpha);
+        return mix(item.fill, item.gradient_bottom, (top - local.y) / span, item.alpha);
+    };
+
+    const bool filled = item.fill.a > 0.0f || (item.has_gradient && item.gradient_bottom.a > 0.0f);
+    if (filled) {
+        if (convex_kind) {
+            const Vec2 mid{0.0f, 0.0f};
+            const Colour8 mid_colour = fill_colour(mid);
+            for (int i = 0; i < n; ++i) {
+                const Vec2 a = inner[i], b = inner[(i + 1) % n];
+                place(mid, mid_colour);
+                place(a, fill_colour(a));
+                place(b, fill_colour(b));
+            }
+        } else {
+            thread_local std::vector<int> tris;
+            tris.clear();
+            triangulate(edge, tris);
+            for (int idx : tris) place(inner[idx], fill_colour(inner[idx]));
+        }
+    }
+    if (width > 0.0f && item.outline.a > 0.0f) {
+        const Colour8 oc = colour8(item.outline, item.alpha);
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            place(edge[i], oc);
+            place(edge[j], oc);
+            place(inner[i], oc);
+            place(inner[i], oc);
+            place(edge[j], oc);
+            place(inner[j], oc);
+        }
+    }
+}
+
+AdView ad_view(const engine::AdOverlay& overlay) {
+    AdView v;
+    v.banner = overlay.banner_visible;
+    v.showing = overlay.showing;
+    if (overlay.showing) {
+        const double left = overlay.duration - overlay.elapsed;
+        v.closable = left <= 0.0;
+        v.seconds_left = v.closable ? 0 : static_cast<int>(std::ceil(left));
+    }
+    return v;
+}
+
+namespace {
+
+bool same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+bool same_item(const DrawItem& a, const DrawItem& b) {
+    if (a.kind != b.kind || !(a.center == b.center) || a.rotation != b.rotation || !(a.scale == b.scale) ||
+        a.alpha != b.alpha) {
+        return false;
+    }
+    if (a.kind == DrawItem::Kind::Text) {
+        return a.text == b.text && a.text_size == b.text_size && a.align == b.align && a.bold == b.bold &&
+               same(a.text_color, b.text_color);
+    }
+    if (a.shape != b.shape || !(a.size == b.size) || a.corner_radius != b.corner_radius || !same(a.fill, b.fill) ||
+        a.has_gradient != b.has_gradient || a.outline_width != b.outline_width || !same(a.outline, b.outline)) {
+        return false;
+    }
+    if (a.has_gradient && !same(a.gradient_bottom, b.gradient_bottom)) return false;
+    return a.shape != ShapeKind::Polygon || a.points == b.points;
+}
+
+}  // namespace
+
+bool same_picture(const DrawList& a, const DrawList& b) {
+    if (!(a.camera_center == b.camera_center) || a.camera_height != b.camera_height ||
+        !same(a.background_top, b.background_top) || !same(a.background_bottom, b.background_bottom) ||
+        a.shake != b.shake || a.items.size() != b.items.size()) {
+        return false;
+    }
+    if (!(ad_view(a.ad) == ad_view(b.ad))) return false;
+    if (a.ad.showing && (a.ad.network != b.ad.network || a.ad.format != b.ad.format)) return false;
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+        if (!same_item(a.items[i], b.items[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace bankshot::sdl

@@ -1,0 +1,247 @@
+#include "backend/sdl/sound.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace bankshot::sdl {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double kMaxSeconds = 10.0;  // longer is a typing slip, not a sound
+
+enum class Wave { Sine, Square, Triangle, Saw, Noise };
+
+// Throws std::string with what is wrong; the caller turns it into a report.
+double number(const json& j, const char* key, double fallback, bool required) {
+    auto it = j.find(key);
+    if (it == j.end()) {
+        if (required) throw std::string("missing \"") + key + "\"";
+        return fallback;
+    }
+    if (!it->is_number()) throw std::string("\"") + key + "\" must be a number";
+    return it->get<double>();
+}
+
+// Adds one description (and its notes) into `buf`, starting at `start` seconds.
+void render(const json& d, int rate, double start, double gain, std::vector<float>& buf, const std::string& where) {
+    if (!d.is_object()) throw where + "must be an object";
+    for (auto it = d.begin(); it != d.end(); ++it) {
+        static const char* known[] = {"wave", "freq", "duration", "volume", "attack", "release", "notes", "at"};
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
+            std::end(known)) {
+            throw where + "unknown key \"" + it.key() + "\"";
+        }
+    }
+    const double volume = number(d, "volume", 1.0, false);
+    if (volume < 0.0) throw where + "\"volume\" must not be negative";
+    const double at = start + number(d, "at", 0.0, false);
+    if (at < 0.0) throw where + "\"at\" must not be negative";
+
+    const bool has_notes = d.contains("notes");
+    if (has_notes) {
+        const json& notes = d["notes"];
+        if (!notes.is_array()) throw where + "\"notes\" must be an array";
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            render(notes[i], rate, at, gain * volume, buf, where + "notes/" + std::to_string(i) + ": ");
+        }
+    }
+    if (!d.contains("wave")) {
+        if (!has_notes) throw where + "missing \"wave\"";
+        return;
+    }
+
+    Wave wave;
+    const json& w = d["wave"];
+    const std::string name = w.is_string() ? w.get<std::string>() : std::string();
+    if (name == "sine") wave = Wave::Sine;
+    else if (name == "square") wave = Wave::Square;
+    else if (name == "triangle") wave = Wave::Triangle;
+    else if (name == "saw") wave = Wave::Saw;
+    else if (name == "noise") wave = Wave::Noise;
+    else throw where + "\"wave\" must be sine, square, triangle, saw or noise";
+
+    double f0 = 0.0, f1 = 0.0;
+    if (auto it = d.find("freq"); it != d.end()) {
+        if (it->is_number()) {
+            f0 = f1 = it->get<double>();
+        } else if (it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number()) {
+            f0 = (*it)[0].get<double>();
+            f1 = (*it)[1].get<double>();
+        } else {
+            throw where + "\"freq\" must be [start, end]";
+        }
+        if (f0 < 0.0 || f1 < 0.0) throw where + "\"freq\" must not be negative";
+    } else if (wave != Wave::Noise) {
+        throw where + "missing \"freq\"";
+    }
+    const double duration = number(d, "duration", 0.0, true);
+    if (!(duration > 0.0) || at + duration > kMaxSeconds) {
+        throw where + "\"duration\" must be above 0 and end within 10 seconds";
+    }
+    const double attack = std::max(0.0, number(d, "attack", 0.005, false));
+    // A short fade at the end by default keeps the cut-off from clicking.
+    const double release = std::max(0.0, number(d, "release", std::min(0.02, duration * 0.25), false));
+
+    const auto first = static_cast<std::size_t>(std::llround(at * rate));
+    const auto count = static_cast<std::size_t>(std::llround(duration * rate));
+    if (buf.size() < first + count) buf.resize(first + count, 0.0f);
+
+    const double amp = gain * volume;
+    double phase = 0.0;  // in turns
+    std::uint32_t noise_state = 0x9e3779b9u;
+    float held = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double f = f0 + (f1 - f0) * (t / duration);
+        const double before = phase;
+        phase += f / rate;
+        const bool wrapped = std::floor(phase) != std::floor(before);
+        phase -= std::floor(phase);
+        double v = 0.0;
+        switch (wave) {
+            case Wave::Sine: v = std::sin(2.0 * std::numbers::pi * phase); break;
+            case Wave::Square: v = phase < 0.5 ? 1.0 : -1.0; break;
+            case Wave::Triangle: v = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase; break;
+            case Wave::Saw: v = 2.0 * phase - 1.0; break;
+            case Wave::Noise:
+                // With a frequency the noise is held for one period: a lower, rougher hiss.
+                if (f <= 0.0 || wrapped || i == 0) {
+                    noise_state ^= noise_state << 13;
+                    noise_state ^= noise_state >> 17;
+                    noise_state ^= noise_state << 5;
+                    held = static_cast<float>(noise_state) / 2147483648.0f - 1.0f;
+                }
+                v = held;
+                break;
+        }
+        double env = 1.0;
+        if (attack > 0.0 && t < attack) env = t / attack;
+        const double left = duration - t;
+        if (release > 0.0 && left < release) env = std::min(env, left / release);
+        buf[first + i] += static_cast<float>(v * env * amp);
+    }
+}
+
+}  // namespace
+
+bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<std::string, Samples>& out,
+                       std::vector<std::string>& errors) {
+    json root = json::parse(json_text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        errors.push_back("sounds: not a JSON object");
+        return false;
+    }
+    std::vector<float> buf;
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        buf.clear();
+        try {
+            render(it.value(), sample_rate, 0.0, 1.0, buf, "");
+        } catch (const std::string& what) {
+            errors.push_back(it.key() + ": " + what);
+            continue;
+        }
+        Samples s(buf.size());
+        for (std::size_t i = 0; i < buf.size(); ++i) {
+            s[i] = static_cast<std::int16_t>(std::lround(std::clamp(buf[i], -1.0f, 1.0f) * 32767.0f));
+        }
+        out[it.key()] = std::move(s);
+    }
+    return true;
+}
+
+bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<std::string, Samples>& out,
+                 std::vector<std::string>& errors) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        errors.push_back(file.string() + ": cannot be read");
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return synthesise_sounds(text.str(), sample_rate, out, errors);
+}
+
+void Mixer::set_sounds(std::map<std::string, Samples> sounds) {
+    std::lock_guard lock(mutex_);
+    voices_.clear();
+    sounds_ = std::move(sounds);
+}
+
+bool Mixer::has_sound(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return sounds_.count(name) != 0;
+}
+
+int Mixer::play(const std::string& name, float volume, bool loop) {
+    std::lock_guard lock(mutex_);
+    auto it = sounds_.find(name);
+    if (it == sounds_.end() || it->second.empty()) return 0;
+    Voice v;
+    v.id = next_id_++;
+    if (next_id_ <= 0) next_id_ = 1;
+    v.samples = &it->second;
+    v.volume = std::max(0.0f, volume);
+    v.loop = loop;
+    voices_.push_back(v);
+    return v.id;
+}
+
+void Mixer::stop(int voice) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
+}
+
+bool Mixer::playing(int voice) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
+}
+
+void Mixer::set_muted(bool muted) {
+    std::lock_guard lock(mutex_);
+    muted_ = muted;
+}
+
+bool Mixer::muted() const {
+    std::lock_guard lock(mutex_);
+    return muted_;
+}
+
+int Mixer::voices() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(voices_.size());
+}
+
+void Mixer::mix(float* out, int frames, int channels) {
+    std::lock_guard lock(mutex_);
+    const auto n = static_cast<std::size_t>(std::max(frames, 0));
+    scratch_.assign(n, 0.0f);
+    for (Voice& v : voices_) {
+        const Samples& s = *v.samples;
+        const float gain = v.volume / 32767.0f;
+        std::size_t i = 0;
+        while (i < n && v.position < s.size()) {
+            const std::size_t run = std::min(n - i, s.size() - v.position);
+            if (!muted_) {
+                for (std::size_t k = 0; k < run; ++k) scratch_[i + k] += static_cast<float>(s[v.position + k]) * gain;
+            }
+            i += run;
+            v.position += run;
+            if (v.position >= s.size() && v.loop) v.position = 0;
+        }
+    }
+    std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= v.samples->size(); });
+    const int ch = std::max(channels, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = std::clamp(scratch_[i], -1.0f, 1.0f);
+        for (int c = 0; c < ch; ++c) out[i * ch + c] = x;
+    }
+}
+
+}  // namespace bankshot::sdl

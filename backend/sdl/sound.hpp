@@ -1,0 +1,67 @@
+// Sounds for the window: synthesised once from the short descriptions in
+// sounds.json, then mixed voice by voice into whatever the audio device asks
+// for. Kept free of SDL so the synthesis and the mixing can be checked alone.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace bankshot::sdl {
+
+constexpr int kSampleRate = 44100;
+
+// One voice-ready sound: mono samples at kSampleRate.
+using Samples = std::vector<std::int16_t>;
+
+// Turns the text of a sounds.json into samples by name. Every sound that is
+// described wrongly is left out and reported as "name: what is wrong" in
+// `errors`; the others are kept. False when the text is not a JSON object.
+bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<std::string, Samples>& out,
+                       std::vector<std::string>& errors);
+
+// Reads and synthesises a sounds.json file; a missing file is an error.
+bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<std::string, Samples>& out,
+                 std::vector<std::string>& errors);
+
+// The voices that are playing. The game thread starts and stops them, the
+// audio thread mixes them; a mutex keeps the two apart.
+class Mixer {
+public:
+    void set_sounds(std::map<std::string, Samples> sounds);
+    bool has_sound(const std::string& name) const;
+
+    // A voice id (never 0), or 0 when there is no such sound.
+    int play(const std::string& name, float volume, bool loop);
+    void stop(int voice);
+    bool playing(int voice) const;
+    // Muted voices still run on, silently, so a looping sound carries on
+    // where it would have been when sound comes back.
+    void set_muted(bool muted);
+    bool muted() const;
+    int voices() const;
+
+    // Fills `frames` frames of `channels` interleaved floats, overwriting
+    // what was there. Called from the audio thread.
+    void mix(float* out, int frames, int channels);
+
+private:
+    struct Voice {
+        int id = 0;
+        const Samples* samples = nullptr;
+        std::size_t position = 0;
+        float volume = 1.0f;
+        bool loop = false;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, Samples> sounds_;
+    std::vector<Voice> voices_;
+    std::vector<float> scratch_;
+    int next_id_ = 1;
+    bool muted_ = false;
+};
+
+}  // namespace bankshot::sdl
