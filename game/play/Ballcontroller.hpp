@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/objects.hpp"
+#include "platform/ui.hpp"
 
 namespace bankshot::game {
 
@@ -12,7 +13,34 @@ public:
     static inline bool bomoball_active = false;
     static inline bool invisibleball_active = false;
 
-    // (the owner of this class adds the rest)
+    // The level that grants a free bomb ball, and the one that grants an
+    // invisible ball and from which the invisible-ball controls are managed.
+    static constexpr int kBombGiftLevel = 12;
+    static constexpr int kInvisibleLevel = 20;
+
+    // Set in the scene.
+    Button bombbtn;
+    Button invisble_ball_btn;
+    Object ball;
+    Object bobmball;
+    Object invisble_ball;
+    Label number_of_bombs;
+    Label number_of_invisbleballs;
+
+    // Buttons.
+    void bomb();
+    void invisbleball();
+
+    void start() override;
+    void update() override;
+
+private:
+    Sequence functionName();
+    void show_launchers(bool normal, bool bomb_ball, bool invisible);
+
+    int levelnumber = 0;
+    int bombs = 0;
+    int invisibleballs = 0;
 };
 
 }  // namespace bankshot::game

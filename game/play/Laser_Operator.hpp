@@ -10,7 +10,26 @@ public:
     // Class-wide fields.
     static inline bool retry = false;
 
-    // (the owner of this class adds the rest)
+    // Set in the scene.
+    Object ps1;
+    Object ps2;
+    Object laser;
+    float waittertimer = 0.5f;
+
+    static constexpr float kBeamSeconds = 5.0f;
+    static constexpr float kClosingSeconds = 2.0f;
+    static constexpr const char* kCloseAnimation = "lasecloseanim";
+
+    void start() override;
+    void update() override;
+
+private:
+    Sequence laser_op();
+    void recaller();
+    void show_effects(bool shown);
+
+    // The one cycle running on this laser.
+    SequenceId cycle_;
 };
 
 }  // namespace bankshot::game

@@ -1,0 +1,94 @@
+#include "game/play/Ballcontroller.hpp"
+
+#include "game/play/Goal.hpp"
+#include "game/state/keys.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+#include "platform/text_log.hpp"
+
+namespace bankshot::game {
+
+namespace {
+// Long enough for the goal to have published the level number.
+constexpr float kReadLevelDelay = 0.1f;
+
+// A level's free ball tops an empty stock up to one; it never takes away
+// balls the player bought.
+void grant_one(Preferences& prefs, const char* key) {
+    if (prefs.get_int(key) < 1) prefs.set_int(key, 1);
+}
+}  // namespace
+
+void Ballcontroller::start() { start_sequence(functionName()); }
+
+Sequence Ballcontroller::functionName() {
+    co_await wait(kReadLevelDelay);
+    levelnumber = Goal::public_levelnum;
+    log().info("level " + to_text(levelnumber));
+    if (levelnumber == kBombGiftLevel) grant_one(prefs(), keys::kBombs);
+    if (levelnumber == kInvisibleLevel) grant_one(prefs(), keys::kInvisibleBalls);
+}
+
+void Ballcontroller::update() {
+    bombs = prefs().get_int(keys::kBombs);
+    invisibleballs = prefs().get_int(keys::kInvisibleBalls);
+
+    number_of_bombs.set_text(to_text(bombs));
+    const bool manages_invisible = levelnumber >= kInvisibleLevel;
+    if (manages_invisible) number_of_invisbleballs.set_text(to_text(invisibleballs));
+    bombbtn.set_interactable(bombs >= 1);
+    if (manages_invisible) invisble_ball_btn.set_interactable(invisibleballs >= 1);
+
+    // Later flags win; with none set the scene's own launcher stays shown.
+    if (ball_active) show_launchers(true, false, false);
+    if (bomoball_active) show_launchers(false, true, false);
+    if (invisibleball_active) show_launchers(false, false, true);
+}
+
+void Ballcontroller::show_launchers(bool normal, bool bomb_ball, bool invisible) {
+    ball.set_active(normal);
+    bobmball.set_active(bomb_ball);
+    invisble_ball.set_active(invisible);
+}
+
+void Ballcontroller::bomb() {
+    // Selecting the ball that is already selected must not spend another one.
+    if (bomoball_active) return;
+    bombs = prefs().get_int(keys::kBombs);
+    if (bombs <= 0) return;
+    ball_active = false;
+    bomoball_active = true;
+    invisibleball_active = false;
+    bombs -= 1;
+    prefs().set_int(keys::kBombs, bombs);
+}
+
+void Ballcontroller::invisbleball() {
+    if (invisibleball_active) return;
+    invisibleballs = prefs().get_int(keys::kInvisibleBalls);
+    if (invisibleballs <= 0) return;
+    ball_active = false;
+    bomoball_active = false;
+    invisibleball_active = true;
+    invisibleballs -= 1;
+    prefs().set_int(keys::kInvisibleBalls, invisibleballs);
+}
+
+BANKSHOT_REGISTER(Ballcontroller) {
+    c.field("bombbtn", &Ballcontroller::bombbtn);
+    c.field("invisble_ball_btn", &Ballcontroller::invisble_ball_btn);
+    c.field("ball", &Ballcontroller::ball);
+    c.field("bobmball", &Ballcontroller::bobmball);
+    c.field("invisble_ball", &Ballcontroller::invisble_ball);
+    c.field("number_of_bombs", &Ballcontroller::number_of_bombs);
+    c.field("number_of_invisbleballs", &Ballcontroller::number_of_invisbleballs);
+    c.op("bomb", &Ballcontroller::bomb);
+    c.op("invisbleball", &Ballcontroller::invisbleball);
+    c.reset([] {
+        Ballcontroller::ball_active = false;
+        Ballcontroller::bomoball_active = false;
+        Ballcontroller::invisibleball_active = false;
+    });
+}
+
+}  // namespace bankshot::game

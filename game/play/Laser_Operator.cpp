@@ -1,0 +1,66 @@
+#include "game/play/Laser_Operator.hpp"
+
+#include "game/play/ground.hpp"
+#include "platform/animation.hpp"
+#include "platform/registry.hpp"
+
+namespace bankshot::game {
+
+void Laser_Operator::start() {
+    retry = false;
+    cycle_ = start_sequence(laser_op());
+}
+
+void Laser_Operator::update() {
+    // Both flags are one-shot: the first laser to see one handles it alone.
+    if (retry) {
+        stop_sequence(cycle_);
+        laser.set_active(false);
+        cycle_ = start_sequence(laser_op());
+        retry = false;
+    }
+    if (ground::lostthegame) {
+        laser.set_active(false);
+        ground::lostthegame = false;
+    }
+}
+
+void Laser_Operator::show_effects(bool shown) {
+    ps1.set_active(shown);
+    ps2.set_active(shown);
+}
+
+Sequence Laser_Operator::laser_op() {
+    const float w = waittertimer;
+    co_await wait(w);
+    // Three blinks warn of the beam.
+    for (int blink = 0; blink < 3; ++blink) {
+        show_effects(true);
+        co_await wait(w);
+        show_effects(false);
+        co_await wait(w);
+    }
+    show_effects(true);
+    laser.set_active(true);
+    co_await wait(w);
+    show_effects(false);
+    co_await wait(kBeamSeconds);
+    laser.animator().play(kCloseAnimation);
+    co_await wait(kClosingSeconds);
+    recaller();
+}
+
+void Laser_Operator::recaller() {
+    cycle_ = start_sequence(laser_op());
+    laser.set_active(false);
+}
+
+BANKSHOT_REGISTER(Laser_Operator) {
+    c.field("ps1", &Laser_Operator::ps1);
+    c.field("ps2", &Laser_Operator::ps2);
+    c.field("laser", &Laser_Operator::laser);
+    c.field("waittertimer", &Laser_Operator::waittertimer);
+    c.reset([] { Laser_Operator::retry = false; });
+}
+
+}  // namespace bankshot::game

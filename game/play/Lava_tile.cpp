@@ -1,0 +1,24 @@
+#include "game/play/Lava_tile.hpp"
+
+#include "game/play/ground.hpp"
+#include "game/state/keys.hpp"
+#include "platform/registry.hpp"
+
+namespace bankshot::game {
+
+void Lava_tile::collision_begin(Object other) {
+    // Special balls are immune.
+    if (other.tag() != tags::kBall) return;
+    aud.play();
+    spawn(ps_prefab, other.position());
+    destroy(other);
+    // The ground turns this into the loss panel.
+    ground::gamelose = true;
+}
+
+BANKSHOT_REGISTER(Lava_tile) {
+    c.field("aud", &Lava_tile::aud);
+    c.field("ps_prefab", &Lava_tile::ps_prefab);
+}
+
+}  // namespace bankshot::game
