@@ -12,7 +12,17 @@ public:
     static inline bool vibrationOn = false;
     static inline bool change_in_sound = false;
 
-    // (the owner of this class adds the rest)
+    // Set in the scene: one of each pair is shown.
+    Object soundon_btn;
+    Object soundoff_btn;
+    Object vibrateon_btn;
+    Object vibrateoff_btn;
+
+    // Buttons.
+    void Soundsss();
+    void Vibration();
+
+    void start() override;
 };
 
 }  // namespace bankshot::game

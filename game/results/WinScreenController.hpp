@@ -1,7 +1,11 @@
 // The level-complete screen.
 #pragma once
 
+#include <vector>
+
+#include "platform/audio.hpp"
 #include "platform/objects.hpp"
+#include "platform/ui.hpp"
 
 namespace bankshot::game {
 
@@ -10,7 +14,33 @@ public:
     // Class-wide fields.
     static inline bool playbonusround = false;
 
-    // (the owner of this class adds the rest)
+    // Set in the scene.
+    Object obj;
+    Object coincounter;
+    Label Level_Finished;
+    int score = 0;
+    Label score_text;
+    AudioSource audio;    // the second win sound
+    AudioSource audio2;   // the first win sound
+    std::vector<Object> winscreensss;
+    Object bonuslevelcan;
+
+    int totalcore = 0;
+    int Levelnum = 0;
+    int new_level = 0;
+    bool rateus = false;
+    int feedcloser = 0;
+
+    // Buttons.
+    void Home();
+    void next_Level();
+    void Cancell();
+    void WatchAdtoplayBonus();
+
+    void start() override;
+
+private:
+    Sequence popup_youwon();
 };
 
 }  // namespace bankshot::game

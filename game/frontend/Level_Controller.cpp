@@ -1,0 +1,144 @@
+#include "game/frontend/Level_Controller.hpp"
+
+#include <string>
+#include <utility>
+
+#include "game/ads/AdManager.hpp"
+#include "game/state/keys.hpp"
+#include "platform/analytics.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+#include "platform/scene_loading.hpp"
+
+namespace bankshot::game {
+
+namespace {
+constexpr int kLastLevelWithEvent = 14;
+constexpr int kPage2Level = 16;
+constexpr int kPage3Level = 32;
+}  // namespace
+
+int Level_Controller::highest_open_level(const std::array<int, kLevels>& finished) {
+    // Finishing level N opens N + 1; the last level opens nothing more.
+    int highest = 1;
+    for (int k = 1; k < kLevels; ++k) {
+        if (finished[std::size_t(k - 1)] == 1) highest = k + 1;
+    }
+    return highest;
+}
+
+void Level_Controller::start() {
+    if (AdManager* ads = AdManager::current()) ads->PriorityPrimary();
+
+    // Every level is locked until the saved progress opens it, whatever the
+    // scene holds.
+    for (auto& b : level_buttons) b.set_interactable(false);
+
+    Preferences& p = prefs();
+    for (int n = 1; n <= kLevels; ++n) levelfinished[std::size_t(n - 1)] = p.get_int(keys::level_finished(n));
+    Levelnum = p.get_int(keys::kLevelNumber);
+
+    if (levelfinished[kPage2Level - 1] == 1) {
+        canvas1.set_active(false);
+        canvas2.set_active(true);
+        canvas3.set_active(false);
+    }
+    if (levelfinished[kPage3Level - 1] == 1) {
+        canvas1.set_active(false);
+        canvas2.set_active(false);
+        canvas3.set_active(true);
+    }
+
+    const int open_up_to = highest_open_level(levelfinished);
+    for (int n = 2; n <= kLevels; ++n) set_level_open(n, n <= open_up_to);
+}
+
+void Level_Controller::set_level_open(int level, bool open) {
+    const std::size_t i = std::size_t(level - 2);
+    Lock[i].set_active(!open);
+    Ln[i].set_active(open);
+    level_buttons[i].set_interactable(open);
+}
+
+void Level_Controller::play_level(int level) {
+    if (level <= kLastLevelWithEvent) analytics().send(events::level_number(level));
+    scenes().load(scenes::for_level(level));
+}
+
+void Level_Controller::GO_ToHomePage() {
+    if (AdManager* ads = AdManager::current()) ads->PriorityPrimary();
+    scenes().load(scenes::kStart);
+}
+
+void Level_Controller::canvas1next() {
+    canvas1.set_active(false);
+    canvas2.set_active(true);
+    canvas3.set_active(false);
+    canvas4.set_active(false);
+}
+
+void Level_Controller::canvas2previous() {
+    canvas1.set_active(true);
+    canvas2.set_active(false);
+    canvas3.set_active(false);
+}
+
+void Level_Controller::canvas2next() {
+    canvas1.set_active(false);
+    canvas2.set_active(false);
+    canvas3.set_active(true);
+}
+
+void Level_Controller::canvas3previous() {
+    canvas1.set_active(false);
+    canvas2.set_active(true);
+    canvas3.set_active(false);
+}
+
+// Page 4 is shown by the button's own binding in the scene.
+void Level_Controller::canvas3next() {
+    canvas1.set_active(false);
+    canvas2.set_active(false);
+    canvas3.set_active(false);
+}
+
+void Level_Controller::canvas4previous() {
+    canvas1.set_active(false);
+    canvas2.set_active(false);
+    canvas3.set_active(true);
+}
+
+namespace {
+
+template <int... I>
+void register_level_ops(ClassBuilder<Level_Controller>& c, std::integer_sequence<int, I...>) {
+    (c.op("Level" + std::to_string(I + 1), &Level_Controller::Level<I + 1>), ...);
+}
+
+}  // namespace
+
+BANKSHOT_REGISTER(Level_Controller) {
+    c.field("rateuscan", &Level_Controller::rateuscan);
+    for (int n = 2; n <= Level_Controller::kLevels; ++n) {
+        c.element("level_" + std::to_string(n), &Level_Controller::level_buttons, std::size_t(n - 2));
+    }
+    c.field("canvas1", &Level_Controller::canvas1);
+    c.field("canvas2", &Level_Controller::canvas2);
+    c.field("canvas3", &Level_Controller::canvas3);
+    c.field("canvas4", &Level_Controller::canvas4);
+    c.field("playbonusround", &Level_Controller::playbonusround);
+    for (int n = 2; n <= Level_Controller::kLevels; ++n) {
+        c.element("Ln" + std::to_string(n), &Level_Controller::Ln, std::size_t(n - 2));
+        c.element("Lock" + std::to_string(n), &Level_Controller::Lock, std::size_t(n - 2));
+    }
+    c.op("GO_ToHomePage", &Level_Controller::GO_ToHomePage);
+    c.op("canvas1next", &Level_Controller::canvas1next);
+    c.op("canvas2previous", &Level_Controller::canvas2previous);
+    c.op("canvas2next", &Level_Controller::canvas2next);
+    c.op("canvas3previous", &Level_Controller::canvas3previous);
+    c.op("canvas3next", &Level_Controller::canvas3next);
+    c.op("canvas4previous", &Level_Controller::canvas4previous);
+    register_level_ops(c, std::make_integer_sequence<int, Level_Controller::kLevels>{});
+}
+
+}  // namespace bankshot::game

@@ -1,0 +1,31 @@
+#include "game/frontend/SoundController.hpp"
+
+#include "game/frontend/SoundANDVibration_Controller.hpp"
+#include "platform/registry.hpp"
+
+namespace bankshot::game {
+
+namespace {
+// Long enough for the settings behaviour of the same scene to have started.
+constexpr float kApplyDelay = 0.1f;
+}  // namespace
+
+void SoundController::start() { start_sequence(slectsoundVol()); }
+
+Sequence SoundController::slectsoundVol() {
+    co_await wait(kApplyDelay);
+    audd.set_enabled(SoundANDVibration_Controller::soundon);
+}
+
+void SoundController::fixed_update() {
+    if (!SoundANDVibration_Controller::change_in_sound) return;
+    audd.set_enabled(SoundANDVibration_Controller::soundon);
+    SoundANDVibration_Controller::change_in_sound = false;
+}
+
+BANKSHOT_REGISTER(SoundController) {
+    c.field("audd", &SoundController::audd);
+    c.field("checkforchange", &SoundController::checkforchange);
+}
+
+}  // namespace bankshot::game

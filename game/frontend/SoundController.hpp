@@ -1,0 +1,22 @@
+// Applies the sound setting to the scene's audio listener.
+#pragma once
+
+#include "platform/audio.hpp"
+#include "platform/objects.hpp"
+
+namespace bankshot::game {
+
+class SoundController : public Behaviour {
+public:
+    // Set in the scene.
+    AudioListener audd;
+    bool checkforchange = false;  // unused
+
+    void start() override;
+    void fixed_update() override;
+
+private:
+    Sequence slectsoundVol();
+};
+
+}  // namespace bankshot::game

@@ -1,0 +1,26 @@
+#include "game/frontend/companylogoscreen.hpp"
+
+#include "game/state/keys.hpp"
+#include "platform/analytics.hpp"
+#include "platform/registry.hpp"
+#include "platform/scene_loading.hpp"
+
+namespace bankshot::game {
+
+namespace {
+constexpr float kLogoSeconds = 4.0f;
+}  // namespace
+
+void companylogoscreen::start() {
+    start_sequence(startgame());
+    analytics().send(events::kLogoScreen);
+}
+
+Sequence companylogoscreen::startgame() {
+    co_await wait(kLogoSeconds);
+    scenes().load(scenes::kStart);
+}
+
+BANKSHOT_REGISTER(companylogoscreen) {}
+
+}  // namespace bankshot::game

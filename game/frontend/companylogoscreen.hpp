@@ -1,0 +1,16 @@
+// The logo screen: hands over to the start screen after a few seconds.
+#pragma once
+
+#include "platform/objects.hpp"
+
+namespace bankshot::game {
+
+class companylogoscreen : public Behaviour {
+public:
+    void start() override;
+
+private:
+    Sequence startgame();
+};
+
+}  // namespace bankshot::game

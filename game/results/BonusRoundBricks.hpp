@@ -1,0 +1,16 @@
+// A falling hurdle of the bonus round.
+#pragma once
+
+#include "platform/objects.hpp"
+
+namespace bankshot::game {
+
+class BonusRoundBricks : public Behaviour {
+public:
+    float speed = 0.8f;  // fall rate factor
+
+    void update() override;
+    void collision_begin(Object other) override;
+};
+
+}  // namespace bankshot::game

@@ -1,0 +1,23 @@
+#include "game/results/Coin_Controller.hpp"
+
+#include "game/state/keys.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+#include "platform/text_log.hpp"
+
+namespace bankshot::game {
+
+void Coin_Controller::start() {
+    publiccoins = Coins;
+    log().info(to_text(publiccoins));
+    getcoin = prefs().get_int(keys::kCoins) + Coins;
+    prefs().set_int(keys::kCoins, getcoin);
+}
+
+BANKSHOT_REGISTER(Coin_Controller) {
+    c.field("Coins", &Coin_Controller::Coins);
+    c.field("coinss", &Coin_Controller::coinss);
+    c.reset([] { Coin_Controller::publiccoins = 0; });
+}
+
+}  // namespace bankshot::game

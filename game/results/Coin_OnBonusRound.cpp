@@ -1,0 +1,54 @@
+#include "game/results/Coin_OnBonusRound.hpp"
+
+#include "game/state/keys.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+
+namespace bankshot::game {
+
+namespace {
+constexpr int kCoinValue = 10;
+}  // namespace
+
+void Coin_OnBonusRound::start() {
+    collected = false;
+    target = kCounterPoint;
+    position = object().position().xy();
+    rbb = object().body();
+}
+
+void Coin_OnBonusRound::update() {
+    Object self = object();
+    if (!collected) {
+        Vec3 p = self.position();
+        p.y -= speedfortrans * time().fixed_delta_time();
+        self.set_position(p);
+        return;
+    }
+
+    const Vec2 next = move_towards(self.position().xy(), target, speed * time().delta_time());
+    self.set_position({next.x, next.y, 0.0f});
+
+    // Arrival is judged on x alone, as the counter sits at a fixed x.
+    const Vec2 at = rbb ? rbb.position() : self.position().xy();
+    if (at.x == target.x) {
+        coins = prefs().get_int(keys::kBonusCoins) + kCoinValue;
+        prefs().set_int(keys::kBonusCoins, coins);
+        destroy(self);
+    }
+}
+
+void Coin_OnBonusRound::collision_begin(Object other) {
+    if (!other.exists() || other.tag() != tags::kPlayer) return;
+    audd.play();
+    collected = true;
+}
+
+BANKSHOT_REGISTER(Coin_OnBonusRound) {
+    c.field("speedfortrans", &Coin_OnBonusRound::speedfortrans);
+    c.field("speed", &Coin_OnBonusRound::speed);
+    c.field("target", &Coin_OnBonusRound::target);
+    c.field("audd", &Coin_OnBonusRound::audd);
+}
+
+}  // namespace bankshot::game

@@ -1,0 +1,107 @@
+#include "game/results/WinScreenController.hpp"
+
+#include "game/ads/AdManager.hpp"
+#include "game/play/Goal.hpp"
+#include "game/state/keys.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+#include "platform/scene_loading.hpp"
+#include "platform/text_log.hpp"
+
+namespace bankshot::game {
+
+namespace {
+constexpr int kRateUsEvery = 6;
+constexpr int kBonusEvery = 10;
+}  // namespace
+
+void WinScreenController::start() {
+    if (AdManager* ads = AdManager::current()) {
+        ads->RequestRewardAd();
+        ads->RequestFullScreenAd();
+    }
+
+    Preferences& p = prefs();
+    rateus = false;
+    feedcloser = p.get_int(keys::kFeedCloser);
+    new_level = 0;
+
+    totalcore = p.get_int(keys::kScore) + score;
+    p.set_int(keys::kScore, totalcore);
+
+    // Its first step only waits, so `rateus` is settled below before it is read.
+    start_sequence(popup_youwon());
+
+    Levelnum = p.get_int(keys::kLevelNumber);
+    Level_Finished.set_text("Level " + to_text(Levelnum));
+
+    const int n = Levelnum;
+    if (n % kRateUsEvery != 0) {
+        p.set_int(keys::kFeedCloser, 1);
+    } else if (n == 0 || n == keys::kLastLevel) {
+        return;
+    } else if (feedcloser == 0) {
+        rateus = true;
+    }
+
+    if (n != 0 && n % kBonusEvery == 0) {
+        for (auto& o : winscreensss) o.set_active(false);
+        bonuslevelcan.set_active(true);
+    }
+}
+
+Sequence WinScreenController::popup_youwon() {
+    co_await wait(0.3f);
+    audio2.play();
+    co_await wait(0.5f);
+    audio.play();
+    co_await wait(0.2f);
+    if (rateus) {
+        scenes().load(scenes::kRateUs);
+        rateus = false;
+    }
+}
+
+void WinScreenController::Home() { scenes().load(scenes::kStart); }
+
+void WinScreenController::next_Level() {
+    new_level = Levelnum + 1;
+    // There is no level after the last one: back to the level select.
+    if (keys::is_level(new_level)) {
+        scenes().load(scenes::level_name(new_level));
+    } else {
+        scenes().load(scenes::kLevelSelect);
+    }
+}
+
+void WinScreenController::Cancell() {
+    // The player declined: a later reward must not lead to the bonus round.
+    playbonusround = false;
+    bonuslevelcan.set_active(false);
+    for (auto& o : winscreensss) o.set_active(true);
+}
+
+void WinScreenController::WatchAdtoplayBonus() {
+    playbonusround = true;
+    Goal::playinggame = false;
+    if (AdManager* ads = AdManager::current()) ads->ShowRewardAd();
+}
+
+BANKSHOT_REGISTER(WinScreenController) {
+    c.field("obj", &WinScreenController::obj);
+    c.field("coincounter", &WinScreenController::coincounter);
+    c.field("Level_Finished", &WinScreenController::Level_Finished);
+    c.field("score", &WinScreenController::score);
+    c.field("score_text", &WinScreenController::score_text);
+    c.field("audio", &WinScreenController::audio);
+    c.field("audio2", &WinScreenController::audio2);
+    c.field("winscreensss", &WinScreenController::winscreensss);
+    c.field("bonuslevelcan", &WinScreenController::bonuslevelcan);
+    c.op("Home", &WinScreenController::Home);
+    c.op("next_Level", &WinScreenController::next_Level);
+    c.op("Cancell", &WinScreenController::Cancell);
+    c.op("WatchAdtoplayBonus", &WinScreenController::WatchAdtoplayBonus);
+    c.reset([] { WinScreenController::playbonusround = false; });
+}
+
+}  // namespace bankshot::game

@@ -1,0 +1,38 @@
+#include "game/results/coin_counter.hpp"
+
+#include "game/state/keys.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+#include "platform/text_log.hpp"
+
+namespace bankshot::game {
+
+void coin_counter::start() {
+    getcoins = prefs().get_int(keys::kGameCoins);
+    totalcoins = prefs().get_int(keys::kCoins);
+    log().info(to_text(getcoins));
+    log().info(to_text(totalcoins));
+    start_sequence(scorerukkrakho());
+}
+
+Sequence coin_counter::scorerukkrakho() {
+    co_await wait(0.01f);
+    starttheps();
+}
+
+void coin_counter::starttheps() {
+    totalcoins += getcoins;
+    SCORE.set_text(to_text(totalcoins));
+    prefs().set_int(keys::kCoins, totalcoins);
+    // Paid: coming back to this screen (rate-us "later", a level's back
+    // button) must not pay the same level again.
+    prefs().set_int(keys::kGameCoins, 0);
+    log().info(to_text(totalcoins));
+}
+
+BANKSHOT_REGISTER(coin_counter) {
+    c.field("SCORE", &coin_counter::SCORE);
+    c.reset([] { coin_counter::getcoins = 0; });
+}
+
+}  // namespace bankshot::game
