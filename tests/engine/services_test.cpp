@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/ad_settings.hpp"
+#include "engine/analytics.hpp"
+#include "engine/log.hpp"
+#include "engine/prefs_sqlite.hpp"
+#include "engine/random.hpp"
+
+namespace bankshot::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "bankshot-services-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> read_lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<fs::path> files_starting_with(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+bool has_warning(const EngineLog& log, const std::string& part) {
+    for (auto& l : log.all())
+        if (l.warning && l.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// ---- preferences ----
+
+TEST(Preferences, MissingKeysReadAsZeroAndEmpty) {
+    EngineLog log;
+    SqlitePreferences prefs({}, log);
+    EXPECT_EQ(prefs.get_int("COINS"), 0);
+    EXPECT_EQ(prefs.get_string("SOUND"), "");
+    EXPECT_TRUE(prefs.entries().empty());
+}
+
+TEST(Preferences, ValuesSurviveReopeningAndTypesReplaceEachOther) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite";
+    const std::string awkward = "it's \"quoted\"; DROP TABLE prefs; --\n\xc3\xa9";
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("COINS", 50);
+        prefs.set_int("COINS", 75);  // overwrite, not a second row
+        prefs.set_int("min", std::numeric_limits<std::int32_t>::min());
+        prefs.set_string("SOUND", "false");
+        prefs.set_string("awkward'key;", awkward);
+        prefs.set_string("swap", "text");
+        prefs.set_int("swap", 3);  // an int replaces a string of the same key
+        EXPECT_EQ(prefs.get_string("swap"), "");
+        EXPECT_EQ(prefs.get_int("SOUND"), 0);  // a string key reads 0 as an int
+        EXPECT_FALSE(has_warning(log, "preferences"));
+    }
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    EXPECT_EQ(prefs.get_int("COINS"), 75);
+    EXPECT_EQ(prefs.get_int("min"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(prefs.get_string("SOUND"), "false");
+    EXPECT_EQ(prefs.get_string("awkward'key;"), awkward);
+    EXPECT_EQ(prefs.get_int("swap"), 3);
+    EXPECT_EQ(prefs.get_string("swap"), "");
+    EXPECT_EQ(prefs.entries().size(), 5u);
+    EXPECT_FALSE(has_warning(log, "preferences"));
+}
+
+TEST(Preferences, WriteIsOnDiskBeforeTheCallReturns) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite";
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    prefs.set_int("Level3finished", 1);
+
+    // A second connection, as another process would see it, while the store is still open.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT type, int_value FROM prefs WHERE key = 'Level3finished'", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "int");
+    EXPECT_EQ(sqlite3_column_int(st, 1), 1);
+    sqlite3_finalize(st);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+struct BadStore {
+    const char* label;
+    void (*make)(const fs::path&);
+};
+
+void write_random_bytes(const fs::path& f) {
+    std::ofstream out(f, std::ios::binary);
+    unsigned x = 12345;
+    for (int i = 0; i < 8192; ++i) {
+        x = x * 1103515245u + 12345u;
+        out.put(static_cast<char>(x >> 16));
+    }
+}
+
+void write_foreign_layout(const fs::path& f) {
+    sqlite3* db = nullptr;
+    sqlite3_open(f.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE prefs (k TEXT, v BLOB); INSERT INTO prefs VALUES ('COINS', x'00')", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void write_damaged_store(const fs::path& f) {
+    {
+        EngineLog log;
+        SqlitePreferences prefs(f, log);
+        for (int i = 0; i < 200; ++i) prefs.set_string("key" + std::to_string(i), std::string(200, 'x'));
+    }
+    // Overwrite the pages after the header with garbage.
+    std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(100);
+    for (int i = 0; i < 8000; ++i) io.put(static_cast<char>(0xA5 ^ i));
+}
+
+class UnreadableStore : public ::testing::TestWithParam<BadStore> {};
+
+TEST_P(UnreadableStore, IsMovedAsideWithAWarningAndAFreshStoreWorks) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite";
+    GetParam().make(file);
+    const auto original_size = fs::file_size(file);
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        EXPECT_TRUE(has_warning(log, "not a readable store")) << GetParam().label;
+        EXPECT_EQ(prefs.get_int("COINS"), 0);
+        prefs.set_int("COINS", 9);
+    }
+    const auto aside = files_starting_with(dir.path(), "prefs.sqlite.corrupt-");
+    ASSERT_FALSE(aside.empty()) << GetParam().label;
+    // The old file is kept untouched next to the new store.
+    std::vector<fs::path> main_aside;
+    for (auto& p : aside)
+        if (p.string().find("-wal") == std::string::npos && p.string().find("-shm") == std::string::npos)
+            main_aside.push_back(p);
+    ASSERT_EQ(main_aside.size(), 1u);
+    EXPECT_EQ(fs::file_size(main_aside[0]), original_size);
+
+    EngineLog log;
+    SqlitePreferences reopened(file, log);
+    EXPECT_EQ(reopened.get_int("COINS"), 9);
+    EXPECT_FALSE(has_warning(log, "not a readable store"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableStore,
+                         ::testing::Values(BadStore{"random bytes", write_random_bytes},
+                                           BadStore{"foreign table layout", write_foreign_layout},
+                                           BadStore{"damaged pages", write_damaged_store}));
+
+TEST(Preferences, AFailedWriteIsAWarningAndTheValueStillReads) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite";
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    prefs.set_int("COINS", 1);
+    // Another connection holds the write lock: our write must fail, not hang or crash.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    prefs.set_int("COINS", 2);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(has_warning(log, "could not save \"COINS\""));
+    EXPECT_EQ(prefs.get_int("COINS"), 2);
+}
+
+// ---- log and analytics ----
+
+TEST(Log, FileGetsEveryLineWithWarningsMarkedAndDrainEmptiesTheBuffer) {
+    TempDir dir;
+    EngineLog log(dir / "bankshot.log");
+    log.info("Level loaded");
+    log.warning("no ad loaded");
+    auto lines = log.drain();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(lines[0].warning);
+    EXPECT_TRUE(lines[1].warning);
+    EXPECT_EQ(lines[1].text, "no ad loaded");
+    EXPECT_TRUE(log.drain().empty());
+    log.info("after");
+    EXPECT_EQ(log.drain().size(), 1u);
+    EXPECT_EQ(read_lines(dir / "bankshot.log"),
+              (std::vector<std::string>{"Level loaded", "warning: no ad loaded", "after"}));
+}
+
+TEST(Analytics, EveryEventIsOneJsonLineAndALogLine) {
+    TempDir dir;
+    EngineLog log;
+    double clock = 1.5;
+    FileAnalytics analytics(dir / "analytics.jsonl", log, [&] { return clock; });
+    analytics.send("Level_Started7");
+    clock = 2.25;
+    analytics.send("Level_Completed7");
+
+    const auto lines = read_lines(dir / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    const auto first = nlohmann::json::parse(lines[0]);
+    const auto second = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(first["name"], "Level_Started7");
+    EXPECT_DOUBLE_EQ(first["game_time"].get<double>(), 1.5);
+    EXPECT_EQ(second["name"], "Level_Completed7");
+    EXPECT_DOUBLE_EQ(second["game_time"].get<double>(), 2.25);
+    // Wall time is the real clock, seconds since the epoch.
+    EXPECT_GT(first["wall_time"].get<double>(), 1.6e9);
+    EXPECT_GE(second["wall_time"].get<double>(), first["wall_time"].get<double>());
+
+    auto logged = log.drain();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].text, "analytics: Level_Started7");
+    auto events = analytics.drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].name, "Level_Completed7");
+    EXPECT_TRUE(analytics.drain().empty());
+}
+
+TEST(Analytics, AppendsToAnExistingFile) {
+    TempDir dir;
+    EngineLog log;
+    { FileAnalytics a(dir / "analytics.jsonl", log, [] { return 0.0; }); a.send("Logo_Screen"); }
+    { FileAnalytics a(dir / "analytics.jsonl", log, [] { return 0.0; }); a.send("Start_Screen"); }
+    EXPECT_EQ(read_lines(dir / "analytics.jsonl").size(), 2u);
+}
+
+// ---- random ----
+
+TEST(Random, SameSeedRepeatsAndRangesHoldTheirEnds) {
+    SeededRandom a(42), b(42);
+    bool saw_min = false, saw_top = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int x = a.range_int(-2, 3);
+        EXPECT_EQ(x, b.range_int(-2, 3));
+        EXPECT_GE(x, -2);
+        EXPECT_LT(x, 3);
+        saw_min |= x == -2;
+        saw_top |= x == 2;
+    }
+    EXPECT_TRUE(saw_min && saw_top);
+    EXPECT_EQ(a.range_int(5, 5), 5);
+    EXPECT_EQ(a.range_int(5, 1), 5);
+    EXPECT_EQ(a.range_float(2.0f, 2.0f), 2.0f);
+    for (int i = 0; i < 1000; ++i) {
+        const float f = a.range_float(-1.0f, 1.0f);
+        EXPECT_GE(f, -1.0f);
+        EXPECT_LE(f, 1.0f);
+    }
+}
+
+// ---- ad settings ----
+
+struct AdCase {
+    const char* text;
+    bool ok;
+    bool primary;
+    bool secondary;
+    double delay;
+    const char* error_part;
+};
+
+class AdSettingsParse : public ::testing::TestWithParam<AdCase> {};
+
+TEST_P(AdSettingsParse, Table) {
+    const AdCase& c = GetParam();
+    AdSettings base;
+    base.primary_fill = true;
+    base.secondary_fill = false;
+    base.load_delay = 2.0;
+    std::string error;
+    auto parsed = AdSettings::parse(c.text, base, &error);
+    ASSERT_EQ(parsed.has_value(), c.ok) << c.text << " -> " << error;
+    if (c.ok) {
+        EXPECT_EQ(parsed->primary_fill, c.primary) << c.text;
+        EXPECT_EQ(parsed->secondary_fill, c.secondary) << c.text;
+        EXPECT_DOUBLE_EQ(parsed->load_delay, c.delay) << c.text;
+    } else {
+        EXPECT_NE(error.find(c.error_part), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdSettingsParse,
+    ::testing::Values(AdCase{"primary=nofill,secondary=fill,delay=0.5", true, false, true, 0.5, ""},
+                      AdCase{"delay=0", true, true, false, 0.0, ""},               // others kept from base
+                      AdCase{"secondary=fill , primary=fill", true, true, true, 2.0, ""},
+                      AdCase{"primary=maybe", false, false, false, 0, "fill or nofill"},
+                      AdCase{"delay=-1", false, false, false, 0, "delay"},
+                      AdCase{"delay=1s", false, false, false, 0, "delay"},
+                      AdCase{"colour=red", false, false, false, 0, "unknown setting \"colour\""},
+                      AdCase{"primary", false, false, false, 0, "key=value"},
+                      AdCase{"", false, false, false, 0, "empty"}));
+
+}  // namespace
+}  // namespace bankshot::engine
