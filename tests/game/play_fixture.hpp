@@ -1,0 +1,78 @@
+// A tiny level for the level-play tests: walls, floor, launcher with its
+// arrow, aim input, a goal needing two balls, a shelf, a slowly sliding
+// platform, and the loss and pause panels.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "game/play/Goal.hpp"
+#include "game/play/PlayerController.hpp"
+#include "game/play/ground.hpp"
+#include "game/state/keys.hpp"
+#include "platform/physics.hpp"
+#include "support/harness.hpp"
+
+namespace bankshot::testing::play {
+
+inline std::filesystem::path content() { return std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "play"; }
+
+inline constexpr int kLevelScene = 9;     // "Level 5"
+inline constexpr int kLevel = 5;
+inline constexpr int kAdsScene = 13;      // the same level as level 9, with an ad manager
+inline constexpr int kMovingGoalScene = 11;
+inline constexpr int kRotatingGoalScene = 12;
+
+// Positions where a dropped ball touches something on the first physics step.
+inline constexpr Vec3 kInGoal{0.0f, 3.16f, 0.0f};
+inline constexpr Vec3 kOnGround{0.0f, -4.66f, 0.0f};
+inline constexpr Vec3 kOnLedge{-2.0f, 0.25f, 0.0f};
+inline constexpr Vec3 kOnSlider{2.0f, -0.75f, 0.0f};
+
+// Screen pixels (1080 x 1920) of a press in the middle of the screen.
+inline constexpr Vec2 kPress{540.0f, 960.0f};
+
+inline constexpr const char* kNoInterstitial = "Interstitial ad not ready at the moment! Please try again later!";
+
+class LevelTest : public ::testing::Test {
+protected:
+    explicit LevelTest(int scene = kLevelScene, engine::AdSettings ads = {}) : h(content(), ads), scene_(scene) {}
+
+    void SetUp() override {
+        h.load(scene_);
+        h.frames(1);
+        h.events();
+        h.log_lines();
+    }
+
+    game::Goal& goal() { return *h.behaviour<game::Goal>("Goal"); }
+    game::ground& floor() { return *h.behaviour<game::ground>("ground"); }
+    game::PlayerController& launcher() { return *h.behaviour<game::PlayerController>("Player"); }
+    Object arrow() { return launcher().wrapper.parent(); }
+
+    // Drops a copy of the template that `holder`'s launcher field names.
+    Object drop(Vec3 at, const std::string& holder = "Player") {
+        Template t = h.behaviour<game::PlayerController>(holder)->ballprefab;
+        t.root().body().set_simulated(true);
+        return h.world().spawn(t, at);
+    }
+    Object drop_and_settle(Vec3 at, const std::string& holder = "Player") {
+        Object o = drop(at, holder);
+        h.frames(3);
+        return o;
+    }
+
+    int balls_in_flight() { return h.engine().count(game::names::kBallInFlight); }
+
+    int count_of(const std::vector<std::string>& lines, const std::string& line) {
+        return int(std::count(lines.begin(), lines.end(), line));
+    }
+
+    Harness h;
+
+private:
+    int scene_;
+};
+
+}  // namespace bankshot::testing::play

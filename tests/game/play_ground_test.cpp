@@ -1,0 +1,292 @@
+// The floor: losing, retrying, continuing after a rewarded ad, the lava
+// loss, pause, home and back, and balls that can no longer reach the floor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/ads/AdManager.hpp"
+#include "game/play/Ballcontroller.hpp"
+#include "game/play/Laser_Operator.hpp"
+#include "game/play/gamelosecanvas_operator.hpp"
+#include "play_fixture.hpp"
+
+namespace bankshot::testing::play {
+namespace {
+
+using game::Ballcontroller;
+using game::Goal;
+using game::ground;
+
+class GroundTest : public LevelTest {
+protected:
+    explicit GroundTest(int scene = kLevelScene, engine::AdSettings ads = {}) : LevelTest(scene, ads) {}
+
+    bool panel_up() { return floor().losecanvas.active_self(); }
+    bool ad_offered() { return floor().watchAdtoRetry_btn.active_self(); }
+    bool aiming_shown() { return floor().Inputfield.active_self(); }
+    bool controls_shown() {
+        for (const Object& o : floor().gameObjs) if (!o.active_self()) return false;
+        return true;
+    }
+    void expect_playing() {
+        EXPECT_FALSE(panel_up());
+        EXPECT_FALSE(floor().toulose_txtt.active_self());
+        EXPECT_TRUE(aiming_shown());
+        EXPECT_TRUE(controls_shown());
+    }
+    void expect_lost(bool ad) {
+        EXPECT_TRUE(panel_up());
+        EXPECT_TRUE(floor().toulose_txtt.active_self());
+        EXPECT_FALSE(aiming_shown());
+        EXPECT_EQ(ad_offered(), ad);
+        for (const Object& o : floor().gameObjs) EXPECT_FALSE(o.active_self());
+    }
+    int lose_events() { return count_of(h.events(), "Level_Lose5"); }
+};
+
+TEST_F(GroundTest, LossBeforeAnyScoreOffersOnlyRetry) {
+    Ballcontroller::invisibleball_active = true;
+    Object ball = drop_and_settle(kOnGround);
+    EXPECT_FALSE(ball.exists());
+    expect_lost(false);
+    EXPECT_EQ(lose_events(), 1);
+    EXPECT_TRUE(ground::lostthegame);
+    EXPECT_TRUE(ground::cameonground);
+    EXPECT_FALSE(Ballcontroller::invisibleball_active);
+    EXPECT_TRUE(Ballcontroller::ball_active);
+    EXPECT_TRUE(floor().audio.playing()) << "the loss sound";
+}
+
+TEST_F(GroundTest, LossAfterAScoreOffersTheAdAndTheRewardContinuesWithTheCountKept) {
+    drop_and_settle(kInGoal);
+    drop_and_settle(kOnGround);
+    expect_lost(true);
+
+    h.press("ground.WatchAdToRetry");  // the button is shown and takes the press
+    EXPECT_FALSE(floor().audio.playing());
+    EXPECT_TRUE(panel_up()) << "nothing changes until the ad pays out";
+
+    game::Laser_Operator::retry = false;
+    ground::instance->WatchedAd();  // what the ad manager does on a reward
+    h.frames(1);
+    EXPECT_FALSE(panel_up());
+    EXPECT_TRUE(aiming_shown());
+    EXPECT_TRUE(controls_shown());
+    EXPECT_TRUE(game::Laser_Operator::retry);
+    EXPECT_EQ(goal().balls, 1) << "the ball already scored stays counted";
+}
+
+TEST_F(GroundTest, RewardWithoutAScoredBallLeavesThePanelUp) {
+    drop_and_settle(kOnGround);
+    ground::instance->WatchedAd();
+    h.frames(1);
+    expect_lost(false);
+}
+
+TEST_F(GroundTest, RetryRestoresTheFullCountAndTheControls) {
+    drop_and_settle(kInGoal);
+    drop_and_settle(kOnGround);
+    ASSERT_TRUE(panel_up());
+    ASSERT_EQ(goal().balls, 1);
+
+    game::Laser_Operator::retry = false;
+    h.press("ground.Retry");
+    h.frames(1);
+    expect_playing();
+    EXPECT_EQ(goal().balls, 2);
+    EXPECT_FALSE(ground::retry) << "the goal took the retry";
+    EXPECT_FALSE(Goal::ballbecomeless);
+    EXPECT_TRUE(game::Laser_Operator::retry);
+    EXPECT_FALSE(floor().audio.playing());
+
+    // The next loss is again one with nothing scored.
+    drop_and_settle(kOnGround);
+    expect_lost(false);
+}
+
+TEST_F(GroundTest, LossPanelRetryLogsWhetherABallHadScored) {
+    drop_and_settle(kOnGround);
+    h.log_lines();
+    auto* panel = floor().losecanvas.get<game::gamelosecanvas_operator>().get();
+    ASSERT_NE(panel, nullptr);
+    panel->Retry();
+    EXPECT_EQ(h.log_lines(), std::vector<std::string>{"False"});
+    EXPECT_TRUE(aiming_shown());
+
+    const int before = panel->numberofadswatched;
+    panel->watchad();
+    EXPECT_EQ(panel->numberofadswatched, before + 1);
+}
+
+TEST_F(GroundTest, BombBallOnTheFloorIsUsedUpQuietly) {
+    Ballcontroller::bomoball_active = true;
+    Object bomb = drop_and_settle(kOnGround, "BombHolder");
+    EXPECT_FALSE(bomb.exists());
+    EXPECT_FALSE(Ballcontroller::bomoball_active);
+    EXPECT_TRUE(Ballcontroller::ball_active);
+    EXPECT_FALSE(panel_up());
+    EXPECT_FALSE(ground::lostthegame);
+    EXPECT_EQ(lose_events(), 0);
+    EXPECT_FALSE(floor().audio.playing());
+}
+
+TEST_F(GroundTest, BallOnTheFloorAfterTheWinIsNoLoss) {
+    drop_and_settle(kInGoal);
+    drop_and_settle(kInGoal);
+    ASSERT_EQ(Goal::no_ball, 0);
+    h.events();
+
+    Ballcontroller::invisibleball_active = true;
+    Object late = drop_and_settle(kOnGround, "InvisibleHolder");
+    EXPECT_EQ(lose_events(), 0);
+    EXPECT_FALSE(panel_up());
+    EXPECT_TRUE(late.exists());
+    EXPECT_FALSE(Ballcontroller::invisibleball_active) << "the invisible ball's selection still ends";
+}
+
+TEST_F(GroundTest, LavaLossShowsThePanelHalfASecondLaterWithoutAnEvent) {
+    drop_and_settle(kInGoal);
+    h.log_lines();
+    ground::gamelose = true;
+    h.frames(1);
+    EXPECT_FALSE(ground::gamelose);
+    EXPECT_EQ(h.log_lines(), std::vector<std::string>{"LOOSEEEE"});
+    h.run_for(0.4);
+    EXPECT_FALSE(panel_up());
+    h.run_for(0.15);
+    EXPECT_EQ(h.log_lines(), std::vector<std::string>{"You losse"});
+    // A ball has scored, but no rewarded ad is loaded: no ad offer on this path.
+    expect_lost(false);
+    EXPECT_EQ(lose_events(), 0);
+    EXPECT_TRUE(ground::lostthegame);
+}
+
+TEST_F(GroundTest, LavaLossOffersTheAdOnlyWithARewardedAdLoaded) {
+    drop_and_settle(kInGoal);
+    game::AdManager::Adloaded = true;
+    ground::gamelose = true;
+    h.run_for(0.6);
+    expect_lost(true);
+}
+
+TEST_F(GroundTest, PauseStopsTimeAndPlayResumesIt) {
+    Object ball = drop(kOnLedge + Vec3{0.0f, 2.0f, 0.0f});
+    h.frames(2);
+    ground::gamelose = true;  // a lava loss is on its way
+    h.frames(1);
+
+    h.press("ground.Pause");
+    EXPECT_TRUE(floor().palyy.active_self());
+    EXPECT_EQ(h.world().time().time_scale(), 0.0f);
+    const Vec3 held = ball.position();
+    h.run_for(1.0);
+    EXPECT_EQ(ball.position(), held) << "physics stands still";
+    EXPECT_FALSE(panel_up()) << "the lava loss waits too";
+
+    h.press("ground.Playyyy");
+    EXPECT_FALSE(floor().palyy.active_self());
+    EXPECT_EQ(h.world().time().time_scale(), 1.0f);
+    h.run_for(0.6);
+    EXPECT_TRUE(panel_up());
+}
+
+TEST_F(GroundTest, HomeAndBackLoadTheirScenes) {
+    floor().Home();
+    h.frames(1);
+    EXPECT_EQ(h.engine().scene().index, 1);
+
+    h.load(kLevelScene);
+    h.frames(1);
+    floor().back();
+    h.frames(1);
+    EXPECT_EQ(h.engine().scene().index, 3);
+}
+
+TEST_F(GroundTest, EachLevelsGroundRegistersItself) {
+    ASSERT_TRUE(ground::instance);
+    EXPECT_EQ(ground::instance.get(), &floor());
+    h.load(kLevelScene);
+    h.frames(1);
+    ASSERT_TRUE(ground::instance);
+    EXPECT_TRUE(ground::instance->exists());
+    EXPECT_EQ(ground::instance.get(), &floor());
+}
+
+// A level must never wait for ever on a ball that cannot reach anything.
+TEST_F(GroundTest, BallAtRestOnAShelfCountsAsOnTheFloor) {
+    Object ball = drop(kOnLedge);
+    h.run_for(0.3);
+    EXPECT_TRUE(ball.exists());
+    EXPECT_FALSE(panel_up());
+    h.run_for(3.5);
+    EXPECT_FALSE(ball.exists());
+    expect_lost(false);
+    EXPECT_EQ(lose_events(), 1);
+}
+
+TEST_F(GroundTest, BallCrawlingTooSlowlyForThreeSecondsCountsAsOnTheFloor) {
+    // The platform keeps the ball moving, so it never sleeps, but slower than 0.05.
+    Object ball = drop(kOnSlider);
+    h.find("Slider").body().set_velocity({0.03f, 0.0f});
+    h.run_for(2.5);
+    ASSERT_FALSE(ball.body().asleep());
+    EXPECT_TRUE(ball.exists()) << "under three seconds of crawling it is still in play";
+    h.run_for(1.0);
+    EXPECT_FALSE(ball.exists());
+    EXPECT_TRUE(panel_up());
+}
+
+TEST_F(GroundTest, BallFarOutsideThePlayAreaCountsAsOnTheFloor) {
+    // Right of the view by less than its width: still in play for now.
+    Object near = drop({5.0f, 0.0f, 0.0f});
+    h.run_for(0.3);
+    EXPECT_TRUE(near.exists());
+    EXPECT_FALSE(panel_up());
+
+    Object far = drop({9.0f, 0.0f, 0.0f});
+    h.frames(2);
+    EXPECT_FALSE(far.exists());
+    expect_lost(false);
+}
+
+TEST_F(GroundTest, BombBallAtRestIsUsedUp) {
+    Ballcontroller::bomoball_active = true;
+    Object bomb = drop(kOnLedge, "BombHolder");
+    h.run_for(4.0);
+    EXPECT_FALSE(bomb.exists());
+    EXPECT_TRUE(Ballcontroller::ball_active);
+    EXPECT_FALSE(panel_up());
+}
+
+class GroundWithAdsTest : public GroundTest {
+protected:
+    GroundWithAdsTest() : GroundTest(kAdsScene, no_fill()) {}
+    static engine::AdSettings no_fill() {
+        engine::AdSettings s;
+        s.primary_fill = false;
+        s.secondary_fill = false;
+        return s;
+    }
+};
+
+TEST_F(GroundWithAdsTest, LossAndPauseAskForAnInterstitialButAFloorContactAfterTheWinDoesNot) {
+    drop_and_settle(kOnGround);
+    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 1);
+    h.press("ground.Retry");
+
+    h.press("ground.Pause");
+    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 1);
+    h.press("ground.Playyyy");
+
+    drop_and_settle(kInGoal);
+    drop_and_settle(kInGoal);
+    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 1) << "the completion's";
+    h.events();
+    drop_and_settle(kOnGround);
+    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 0);
+    EXPECT_EQ(count_of(h.events(), "Level_Lose9"), 0);
+}
+
+}  // namespace
+}  // namespace bankshot::testing::play
