@@ -2,6 +2,7 @@
 // of the ball template at 13 units per second, one drag launches once.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/play/InputManager.hpp"
@@ -193,6 +194,13 @@ TEST_F(LaunchTest, OnlyCopiesNamedLikeTheBallKeepTheLauncherWaiting) {
     drop(kOnLedge, "CrateHolder");  // "crate(Clone)" is not a ball in flight
     h.drag(kPress, {0.0f, -300.0f});
     EXPECT_GT(frames_until_launch(), 0);
+}
+
+TEST_F(LaunchTest, BallBouncesAudiblyOffWallsOnly) {
+    drop_and_settle(kOnLedge);
+    EXPECT_TRUE(h.backend().sounds_played.empty()) << "an untagged shelf is silent";
+    drop_and_settle({2.66f, 0.0f, 0.0f});  // against the right wall
+    EXPECT_EQ(h.backend().sounds_played, std::vector<std::string>{"bounce"});
 }
 
 }  // namespace
