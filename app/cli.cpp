@@ -1,0 +1,87 @@
+// The only file that sees CLI11: it is slow to compile.
+#include "app/cli.hpp"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <regex>
+
+namespace bankshot::app {
+
+std::filesystem::path default_data_dir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the XDG rules say.
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "bankshot";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "bankshot";
+    return {};
+}
+
+std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, std::ostream& out,
+                                      std::ostream& err) {
+    CLI::App app{"Bankshot: drag to aim, release to launch, get the balls into the goal.", "bankshot"};
+    app.set_version_flag("--version", std::string("bankshot ") + BANKSHOT_VERSION);
+
+    std::string window = std::to_string(o.width) + "x" + std::to_string(o.height);
+    std::string data_dir, content_dir = BANKSHOT_CONTENT_DIR, screenshot;
+    app.add_flag("--headless", o.headless, "Run with no window (deterministic; for scripts and tests)");
+    app.add_option("--script", o.script, "Play commands from FILE, one a line ('-' reads standard input)")
+        ->type_name("FILE");
+    app.add_option("--scene", o.scene, "Start at this scene (build index)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--data-dir", data_dir,
+                   "Where preferences, analytics.jsonl and bankshot.log live "
+                   "(default $XDG_DATA_HOME/bankshot or ~/.local/share/bankshot)")
+        ->type_name("DIR");
+    app.add_option("--content", content_dir, "Content directory with scenes/ and templates/")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--seed", o.seed, "Seed of the random numbers")->type_name("N")->capture_default_str();
+    app.add_flag("--verbose", o.verbose, "Echo the debug log to standard error");
+    app.add_flag("--check-content", o.check_content,
+                 "Load every scene and template, print every mistake, and exit (1 if any)");
+    app.add_option("--ads", o.ads, "Simulated ad networks: primary=fill|nofill,secondary=fill|nofill,delay=SECONDS")
+        ->type_name("SPEC");
+    app.add_option("--window", window, "Window size in pixels")->type_name("WxH")->capture_default_str();
+    app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
+    app.add_option("--screenshot", screenshot, "Render off screen and save the picture as a PNG")
+        ->type_name("FILE");
+    app.add_option("--after", o.after, "Seconds of game time to play before the screenshot")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 86400.0));
+
+    auto usage_error = [&](const std::string& message) {
+        err << "bankshot: " << message << "\nRun 'bankshot --help' for the options.\n";
+        return std::optional<int>(kExitUsage);
+    };
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
+        return usage_error(e.what());
+    }
+
+    static const std::regex size_re(R"((\d{1,5})x(\d{1,5}))");
+    std::smatch m;
+    if (!std::regex_match(window, m, size_re)) return usage_error("--window must look like 540x960, not \"" + window + "\"");
+    o.width = std::stoi(m[1]);
+    o.height = std::stoi(m[2]);
+    if (o.width < 90 || o.height < 160 || o.width > 16384 || o.height > 16384)
+        return usage_error("--window must be between 90x160 and 16384x16384");
+
+    if (app.count("--after") && screenshot.empty()) return usage_error("--after needs --screenshot FILE");
+    if (!screenshot.empty() && o.headless)
+        return usage_error("--screenshot draws through the window backend and cannot go with --headless");
+    if (app.count("--script") && o.script.empty()) return usage_error("--script needs a file name or '-'");
+
+    o.content_dir = content_dir;
+    o.screenshot = screenshot;
+    o.data_dir = data_dir.empty() ? default_data_dir() : std::filesystem::path(data_dir);
+    if (o.data_dir.empty() && !o.check_content)
+        return usage_error("no data directory: set --data-dir, XDG_DATA_HOME or HOME");
+    return std::nullopt;
+}
+
+}  // namespace bankshot::app

@@ -1,0 +1,46 @@
+// The command line of the bankshot program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace bankshot::app {
+
+struct Options {
+    bool headless = false;
+    std::string script;                  // a file, "-" for standard input, empty for none
+    int scene = 0;
+    std::filesystem::path data_dir;
+    std::filesystem::path content_dir;
+    std::uint64_t seed = 1;
+    bool verbose = false;
+    bool check_content = false;
+    std::string ads;                     // AdSettings text, empty for the defaults
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    std::filesystem::path screenshot;
+    double after = 0.0;                  // seconds of game time before the screenshot
+};
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;   // a failed script command, broken content, a missing scene
+inline constexpr int kExitUsage = 2;    // bad options, unreadable script, unwritable data directory
+
+// The data directory when --data-dir is not given: $XDG_DATA_HOME/bankshot,
+// else ~/.local/share/bankshot.
+std::filesystem::path default_data_dir();
+
+// Fills `options` from the command line. Returns an exit code when the
+// program ends here (--help, --version, a mistake), having printed why.
+std::optional<int> parse_command_line(int argc, const char* const* argv, Options& options, std::ostream& out,
+                                      std::ostream& err);
+
+// Everything main() does.
+int run_program(int argc, const char* const* argv);
+
+}  // namespace bankshot::app

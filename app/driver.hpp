@@ -1,0 +1,45 @@
+// Plays the game from a script: one command a line, one JSON line per result.
+// End-to-end tests, bots and the level checker play through this; it only
+// does what a player or the platform could do.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace bankshot::engine {
+class Engine;
+}
+namespace bankshot::headless {
+class HeadlessBackend;
+}
+
+namespace bankshot::app {
+
+class ScriptDriver {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    // `backend`, when given, answers `sounds` and `vibrations`.
+    ScriptDriver(engine::Engine& engine, std::ostream& out, headless::HeadlessBackend* backend = nullptr);
+
+    // Runs commands until the end of input, the first failing command or a
+    // quit of the game. 0 for a clean run, 1 after a failed command.
+    int run(std::istream& in);
+
+    // One line of script. Prints its result (nothing for blanks and
+    // comments); false when the command failed.
+    bool execute(const std::string& line);
+
+    // Frames run so far, in 1/60 s steps of unscaled time.
+    long long frames_run() const { return frames_run_; }
+
+private:
+    void frame();
+    engine::Engine& engine_;
+    std::ostream& out_;
+    headless::HeadlessBackend* backend_;
+    long long frames_run_ = 0;
+};
+
+}  // namespace bankshot::app

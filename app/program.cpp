@@ -1,0 +1,259 @@
+// What the program does once its options are read: check content, play a
+// script headless, open the window, or render a screenshot off screen.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/cli.hpp"
+#include "app/driver.hpp"
+#include "backend/headless/headless_backend.hpp"
+#include "engine/ad_settings.hpp"
+#include "engine/engine.hpp"
+
+#ifdef BANKSHOT_HAVE_SDL
+#include "backend/sdl/sdl_backend.hpp"
+#endif
+
+namespace bankshot::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Played when there is no window to open: the way from the logo to a first shot.
+constexpr const char* kDemoScript = R"(# logo, then the start screen
+wait 4.5
+scene
+press Start_Controller.StartGame
+wait 0.5
+scene
+press Level_Controller.Level1
+wait 0.5
+scene
+# aim straight down to launch straight up
+drag 0 -150
+wait 0.1
+count ballbrefab(Clone)
+wait 3
+scene
+events
+)";
+
+int usage_error(const std::string& message) {
+    std::cerr << "bankshot: " << message << "\n";
+    return kExitUsage;
+}
+
+// Creates the directory if needed and proves that a file can be written there.
+bool check_data_dir(const fs::path& dir, std::string& why) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        why = "not a directory";
+        return false;
+    }
+    const fs::path probe = dir / (".write-check-" + std::to_string(::getpid()));
+    {
+        std::ofstream f(probe);
+        if (!f || !(f << "ok") || !f.flush()) {
+            why = std::strerror(errno ? errno : EACCES);
+            f.close();
+            fs::remove(probe, ec);
+            return false;
+        }
+    }
+    fs::remove(probe, ec);
+    return true;
+}
+
+std::size_t count_json_files(const fs::path& dir) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".json") ++n;
+    return n;
+}
+
+engine::EngineOptions engine_options(const Options& o, const engine::AdSettings& ads) {
+    engine::EngineOptions e;
+    e.content_dir = o.content_dir;
+    e.data_dir = o.data_dir;
+    e.seed = o.seed;
+    e.screen_width = o.width;
+    e.screen_height = o.height;
+    e.ads = ads;
+    e.verbose = o.verbose;
+    return e;
+}
+
+// Loads content and the start scene; prints why not and returns false.
+bool start_game(engine::Engine& engine, const Options& o) {
+    std::vector<engine::ContentError> errors;
+    if (!engine.load_content(errors)) {
+        std::cerr << "bankshot: the content in " << o.content_dir.string() << " has mistakes:\n";
+        for (const auto& e : errors) std::cerr << e.to_string() << "\n";
+        std::cerr << "(bankshot --check-content lists them too)\n";
+        return false;
+    }
+    if (!engine.has_scene(o.scene)) {
+        std::cerr << "bankshot: there is no scene " << o.scene << " in " << o.content_dir.string() << "\n";
+        return false;
+    }
+    std::string error;
+    if (!engine.load_scene(o.scene, &error)) {
+        std::cerr << "bankshot: cannot start at scene " << o.scene << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+int check_content(const Options& o, const engine::AdSettings& ads) {
+    headless::HeadlessBackend backend;
+    Options quiet = o;
+    quiet.data_dir.clear();  // a check leaves nothing behind
+    engine::Engine engine(engine_options(quiet, ads), backend);
+    std::vector<engine::ContentError> errors;
+    const bool ok = engine.load_content(errors);
+    for (const auto& e : errors) std::cout << e.to_string() << "\n";
+    if (!ok || !errors.empty()) {
+        std::cout << errors.size() << (errors.size() == 1 ? " mistake" : " mistakes") << " in "
+                  << o.content_dir.string() << "\n";
+        return kExitFailed;
+    }
+    std::cout << "content ok: " << count_json_files(o.content_dir / "scenes") << " scenes and "
+              << count_json_files(o.content_dir / "templates") << " templates in " << o.content_dir.string()
+              << "\n";
+    return kExitOk;
+}
+
+// Opens the script; nullptr (with a message printed) when it cannot be read.
+std::unique_ptr<std::istream> open_script(const std::string& script) {
+    if (script == "-") return std::make_unique<std::istream>(std::cin.rdbuf());
+    std::error_code ec;
+    if (fs::is_directory(script, ec)) {
+        usage_error("cannot read the script " + script + ": it is a directory");
+        return nullptr;
+    }
+    auto file = std::make_unique<std::ifstream>(script);
+    if (!*file) {
+        usage_error("cannot read the script " + script + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    return file;
+}
+
+int run_headless(const Options& o, const engine::AdSettings& ads, std::istream& script) {
+    headless::HeadlessBackend backend;
+    engine::Engine engine(engine_options(o, ads), backend);
+    if (!start_game(engine, o)) return kExitFailed;
+    ScriptDriver driver(engine, std::cout, &backend);
+    return driver.run(script);
+}
+
+#ifdef BANKSHOT_HAVE_SDL
+int run_window(const Options& o, const engine::AdSettings& ads, std::istream* script) {
+    const bool offscreen = !o.screenshot.empty();
+    if (offscreen) {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    sdl::WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.fullscreen = o.fullscreen;
+    w.offscreen = offscreen;
+    w.content_dir = o.content_dir;
+    sdl::SdlBackend backend(w);
+    if (!backend.ok()) {
+        std::cerr << "bankshot: cannot open the window: " << backend.error()
+                  << "\n(bankshot --headless plays without one)\n";
+        return kExitFailed;
+    }
+    engine::Engine engine(engine_options(o, ads), backend);
+    engine.set_screen_size(backend.game_width(), backend.game_height());
+    if (!start_game(engine, o)) return kExitFailed;
+
+    if (!offscreen) {
+        if (script) {
+            ScriptDriver driver(engine, std::cout);
+            if (driver.run(*script) != kExitOk) return kExitFailed;
+            if (engine.quit_requested()) return kExitOk;
+        }
+        return backend.run(engine);
+    }
+
+    ScriptDriver driver(engine, std::cout);
+    if (script && driver.run(*script) != kExitOk) return kExitFailed;
+    const long long wanted = static_cast<long long>(std::ceil(o.after / ScriptDriver::kFrame - 1e-6));
+    for (long long f = driver.frames_run(); f < wanted; ++f) engine.frame(ScriptDriver::kFrame);
+    // At least one frame, so that there is a picture to save.
+    if (driver.frames_run() == 0 && wanted == 0) engine.frame(ScriptDriver::kFrame);
+    std::string error;
+    if (!backend.save_png(o.screenshot, &error)) {
+        std::cerr << "bankshot: cannot save the screenshot: " << error << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+#endif
+
+}  // namespace
+
+int run_program(int argc, const char* const* argv) {
+    Options o;
+    if (auto code = parse_command_line(argc, argv, o, std::cout, std::cerr)) return *code;
+
+    engine::AdSettings ads;
+    if (!o.ads.empty()) {
+        std::string error;
+        auto parsed = engine::AdSettings::parse(o.ads, ads, &error);
+        if (!parsed) return usage_error(error);
+        ads = *parsed;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(o.content_dir, ec))
+        return usage_error("no content directory at " + o.content_dir.string() + " (see --content)");
+
+    if (o.check_content) return check_content(o, ads);
+
+    std::string why;
+    if (!check_data_dir(o.data_dir, why))
+        return usage_error("cannot write to the data directory " + o.data_dir.string() + ": " + why);
+
+    std::unique_ptr<std::istream> script;
+    if (!o.script.empty()) {
+        script = open_script(o.script);
+        if (!script) return kExitUsage;
+    }
+
+#ifdef BANKSHOT_HAVE_SDL
+    if (!o.headless) return run_window(o, ads, script.get());
+#else
+    if (!o.headless && !o.screenshot.empty())
+        return usage_error("--screenshot needs the window backend, and this build has none");
+    if (!o.headless) {
+        std::cerr << "bankshot: this build has no window; playing a short demo headless instead "
+                     "(--headless --script FILE plays your own)\n";
+        if (!script) {
+            std::istringstream demo(kDemoScript);
+            return run_headless(o, ads, demo);
+        }
+    }
+#endif
+    if (script) return run_headless(o, ads, *script);
+    // Headless with no script: the demo shows that the game runs.
+    std::istringstream demo(kDemoScript);
+    return run_headless(o, ads, demo);
+}
+
+}  // namespace bankshot::app
