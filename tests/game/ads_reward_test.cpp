@@ -1,0 +1,169 @@
+// Where a paid-out rewarded video leads: the bonus round, a continue of the
+// level, or nowhere; through either network.
+#include <gtest/gtest.h>
+
+#include "ads_support.hpp"
+#include "game/play/Goal.hpp"
+#include "game/play/Laser_Operator.hpp"
+#include "game/play/ground.hpp"
+#include "game/results/WinScreenController.hpp"
+
+namespace bankshot::testing::ads {
+namespace {
+
+using engine::SimulatedAds;
+using game::AdManager;
+using game::Goal;
+using game::Laser_Operator;
+using game::WinScreenController;
+
+// The ground's continue is seen through the laser restart it asks for.
+bool continued() { return Laser_Operator::retry; }
+
+void start_level(Harness& h, bool bonus, bool playing) {
+    h.load(kLevel);
+    h.run_for(kSettle);
+    h.log_lines();
+    WinScreenController::playbonusround = bonus;
+    Goal::playinggame = playing;
+    Laser_Operator::retry = false;
+}
+
+TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
+    struct Case {
+        bool bonus, playing;
+        int scene;
+        bool continues;
+    };
+    const Case cases[] = {
+        {true, false, kBonus, false},
+        {true, true, kBonus, false},  // the bonus request is tested first
+        {false, true, kLevel, true},
+        {false, false, kLevel, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "bonus " << c.bonus << " playing " << c.playing);
+        Harness h(kContent);
+        start_level(h, c.bonus, c.playing);
+        ASSERT_TRUE(AdManager::Adloaded);
+
+        AdManager::current()->ShowRewardAd();
+        const auto o = h.engine().ads().overlay();
+        ASSERT_EQ(o.network, "primary");
+        ASSERT_EQ(o.format, "rewarded");
+        end_ad(h, &SimulatedAds::finish);
+
+        const auto lines = game_lines(h);
+        EXPECT_EQ(count(lines, kRewardLine), 1);
+        EXPECT_EQ(count(lines, kClosedLine), 1);
+        EXPECT_EQ(h.engine().scene().index, c.scene);
+        EXPECT_EQ(continued(), c.continues);
+        EXPECT_FALSE(WinScreenController::playbonusround) << "a bonus request is used up by its reward";
+    }
+}
+
+TEST(AdReward, AfterABonusRoundAVideoFromALevelContinuesTheLevel) {
+    Harness h(kContent);
+    start_level(h, true, false);
+    AdManager::current()->ShowRewardAd();
+    end_ad(h, &SimulatedAds::finish);
+    ASSERT_EQ(h.engine().scene().index, kBonus);
+
+    start_level(h, false, true);  // Goal would raise playinggame here
+    AdManager::current()->ShowRewardAd();
+    end_ad(h, &SimulatedAds::finish);
+    EXPECT_EQ(h.engine().scene().index, kLevel);
+    EXPECT_TRUE(continued());
+}
+
+TEST(AdReward, AVideoClosedEarlyPaysNothingAndLoadsTheNextOne) {
+    Harness h(kContent);
+    start_level(h, true, true);
+    AdManager::current()->ShowRewardAd();
+    end_ad(h, &SimulatedAds::close);
+    EXPECT_EQ(game_lines(h), std::vector<std::string>{kClosedLine});
+    EXPECT_EQ(h.engine().scene().index, kLevel);
+    EXPECT_FALSE(continued());
+    EXPECT_TRUE(WinScreenController::playbonusround) << "still waiting for its reward";
+
+    h.run_for(1.1);
+    EXPECT_EQ(count(game_lines(h), "Rewarded ad loaded"), 1);
+    EXPECT_TRUE(AdManager::Adloaded);
+}
+
+TEST(AdReward, PlayingWithNoGroundOnlyLogs) {
+    Harness h(kContent);
+    h.load(kStart);
+    h.run_for(kSettle);
+    h.log_lines();
+    Goal::playinggame = true;
+    game::ground::instance = nullptr;
+    AdManager::current()->ShowRewardAd();
+    end_ad(h, &SimulatedAds::finish);
+    EXPECT_EQ(count(game_lines(h), kRewardLine), 1);
+    EXPECT_EQ(h.engine().scene().index, kStart);
+}
+
+// Rewarded videos shown through the fallback pay like the primary's; the
+// fallback's interstitial never does.
+TEST(AdReward, TheSecondaryRewardedPlacementPaysItsReward) {
+    struct Case {
+        const char* name;
+        bool bonus, playing;
+        bool (SimulatedAds::*end)(std::string*);
+        int scene;
+        bool continues;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"bonus", true, false, &SimulatedAds::finish, kBonus, false, {}},
+        {"continue", false, true, &SimulatedAds::finish, kLevel, true, {}},
+        {"skipped", false, true, &SimulatedAds::skip, kLevel, false, {"Wexo Skipped"}},
+        {"failed", false, true, &SimulatedAds::fail, kLevel, false, {"The ad did not finish due to an error."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(kContent, fill(false, true));
+        start_level(h, c.bonus, c.playing);
+        AdManager::current()->ShowRewardAd();
+        ASSERT_EQ(h.engine().ads().overlay().network, "secondary");
+        ASSERT_EQ(h.engine().ads().overlay().format, "rewarded");
+        h.log_lines();
+        end_ad(h, c.end);
+
+        EXPECT_EQ(game_lines(h), c.lines);
+        EXPECT_EQ(h.engine().scene().index, c.scene);
+        EXPECT_EQ(continued(), c.continues);
+        if (c.bonus) {
+            EXPECT_FALSE(WinScreenController::playbonusround);
+        }
+    }
+}
+
+TEST(AdReward, AFinishedSecondaryInterstitialIsNoReward) {
+    Harness h(kContent, fill(false, true));
+    start_level(h, true, true);
+    AdManager::current()->PriorityPrimary();
+    ASSERT_EQ(h.engine().ads().overlay().format, "interstitial");
+    ASSERT_EQ(h.engine().ads().overlay().network, "secondary");
+    end_ad(h, &SimulatedAds::finish);
+    h.frames(1);
+    EXPECT_EQ(h.engine().scene().index, kLevel);
+    EXPECT_FALSE(continued());
+    EXPECT_TRUE(WinScreenController::playbonusround);
+}
+
+TEST(AdReward, TheFailedWarningIsAWarning) {
+    Harness h(kContent, fill(false, true));
+    start_level(h, false, false);
+    AdManager::current()->ShowRewardAd();
+    end_ad(h, &SimulatedAds::fail);
+    const auto& all = h.engine().log().all();
+    auto it = std::find_if(all.begin(), all.end(),
+                           [](const engine::LogLine& l) { return l.text == "The ad did not finish due to an error."; });
+    ASSERT_NE(it, all.end());
+    EXPECT_TRUE(it->warning);
+}
+
+}  // namespace
+}  // namespace bankshot::testing::ads
