@@ -1,0 +1,191 @@
+// The parsed, checked content: scenes, templates and sound names as plain
+// descriptions. Parsed once; scenes and spawned copies are built from these.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/draw_list.hpp"
+#include "platform/registry.hpp"
+#include "platform/types.hpp"
+
+namespace bankshot::engine {
+
+struct ContentError;
+
+// Where a reference points: child indices from the scene's root list (first
+// index picks the root) or, inside a template, from the template's root
+// (empty is the root itself).
+struct Locator {
+    std::vector<int> steps;
+};
+
+struct SpriteDesc {
+    ShapeKind shape = ShapeKind::Rect;
+    Vec2 size{1.0f, 1.0f};
+    float radius = 0.1f;
+    std::vector<Vec2> points;
+    Color color;
+    bool has_gradient = false;
+    Color gradient;
+    float outline_width = 0.0f;
+    Color outline{0.0f, 0.0f, 0.0f, 1.0f};
+    int order = 0;
+    bool enabled = true;
+};
+
+enum class ColliderShape { Circle, Box, Polygon, Edge };
+
+struct ColliderDesc {
+    ColliderShape shape = ColliderShape::Box;
+    float radius = 0.5f;
+    Vec2 size{1.0f, 1.0f};
+    Vec2 offset;
+    float angle = 0.0f;  // degrees
+    std::vector<Vec2> points;
+    bool loop = false;
+    float friction = 0.4f;
+    float restitution = 0.0f;
+    float density = 1.0f;
+};
+
+enum class BodyType { Static, Kinematic, Dynamic };
+
+struct BodyDesc {
+    BodyType type = BodyType::Dynamic;
+    float gravity_scale = 1.0f;
+    bool simulated = true;
+    bool fixed_rotation = false;
+    bool bullet = false;
+    float linear_damping = 0.0f;
+    float angular_damping = 0.0f;
+};
+
+struct LabelDesc {
+    std::string text;
+    float size = 0.5f;
+    Color color;
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+    int order = 10;
+};
+
+struct BindingDesc {
+    Locator target;
+    bool is_call = true;
+    const ClassInfo* cls = nullptr;      // call
+    const OperationInfo* op = nullptr;   // call
+    std::string class_operation;         // "Class.op", for Engine::press
+    bool value = true;                   // set_active
+};
+
+struct ButtonDesc {
+    Vec2 size{1.0f, 1.0f};
+    bool interactable = true;
+    std::vector<BindingDesc> on_click;
+};
+
+struct AnimKey {
+    float t = 0.0f;
+    std::optional<Vec2> offset;
+    std::optional<float> scale;
+    std::optional<float> alpha;
+    std::optional<float> rotation;
+};
+
+struct AnimState {
+    float duration = 1.0f;
+    bool loop = false;
+    std::vector<AnimKey> keys;  // sorted by t
+};
+
+struct AnimatorDesc {
+    std::string default_state;
+    std::map<std::string, AnimState> states;
+};
+
+struct AudioDesc {
+    std::string sound;
+    float volume = 1.0f;
+    bool loop = false;
+    bool play_on_awake = false;
+};
+
+struct CameraDesc {
+    float size = 5.0f;
+    std::optional<Color> background;
+    std::optional<Color> background_bottom;
+};
+
+// One field as content sets it; references stay locators until a scene or
+// copy is built.
+struct FieldDesc {
+    const FieldInfo* info = nullptr;
+    FieldValue value;                    // plain kinds
+    bool none = false;                   // null reference
+    Locator target;                      // object, component and behaviour kinds
+    std::vector<Locator> targets;        // object list
+    std::string template_id;             // template
+    std::vector<std::string> template_ids;  // template list
+};
+
+struct BehaviourDesc {
+    const ClassInfo* cls = nullptr;
+    std::vector<FieldDesc> fields;
+};
+
+struct ObjectDesc {
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool active = true;
+    Vec3 position;
+    Vec3 euler;
+    std::optional<SpriteDesc> sprite;
+    std::vector<ColliderDesc> colliders;
+    std::optional<BodyDesc> body;
+    std::optional<LabelDesc> label;
+    std::optional<ButtonDesc> button;
+    std::optional<AnimatorDesc> animator;
+    std::optional<AudioDesc> audio;
+    std::optional<bool> listener;  // enabled flag
+    std::optional<CameraDesc> camera;
+    std::vector<BehaviourDesc> behaviours;
+    std::vector<ObjectDesc> children;
+};
+
+struct SceneDesc {
+    std::string file;
+    std::string name;
+    int index = -1;
+    std::vector<ObjectDesc> objects;
+};
+
+struct TemplateDesc {
+    std::string id;
+    std::string file;
+    ObjectDesc root;
+};
+
+struct Content {
+    std::map<int, SceneDesc> scenes;         // by build index
+    std::map<std::string, TemplateDesc> templates;  // by id
+    std::set<std::string> sounds;
+
+    const SceneDesc* scene(int index) const;
+    const SceneDesc* scene(const std::string& name) const;
+};
+
+// Reads content_dir/scenes, content_dir/templates and content_dir/sounds.json.
+// Null, with every mistake appended, when anything is wrong.
+std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, std::vector<ContentError>& errors);
+
+// "#RRGGBB" or "#RRGGBBAA".
+std::optional<Color> parse_hex_color(const std::string& text);
+
+}  // namespace bankshot::engine

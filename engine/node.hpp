@@ -1,0 +1,121 @@
+// The engine's side of an object: what a handle points at. Only engine
+// sources include this.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content.hpp"
+#include "platform/objects.hpp"
+#include "platform/registry.hpp"
+
+class b2Body;
+
+namespace bankshot::engine {
+class Core;
+}
+
+namespace bankshot::detail {
+
+struct Node;
+
+struct SpriteState {
+    engine::SpriteDesc desc;
+    bool enabled = true;
+};
+
+struct LabelState {
+    engine::LabelDesc desc;
+    std::string text;
+};
+
+struct ButtonState {
+    const engine::ButtonDesc* desc = nullptr;
+    Vec2 size;
+    bool interactable = true;
+    bool pressed = false;  // held down by the pointer, for its look
+    std::vector<std::weak_ptr<Node>> targets;  // of desc->on_click, resolved when built
+};
+
+struct AnimatorState {
+    const engine::AnimatorDesc* desc = nullptr;
+    std::string state;
+    double time = 0.0;
+};
+
+struct AudioState {
+    engine::AudioDesc desc;
+    int voice = 0;
+};
+
+struct BodyState {
+    engine::BodyDesc desc;        // `simulated` is kept current here
+    b2Body* body = nullptr;       // null for template nodes and destroyed objects
+    bool moving = false;          // a move_position velocity to take back after the step
+};
+
+struct BehaviourSlot {
+    std::shared_ptr<Behaviour> behaviour;
+    const ClassInfo* cls = nullptr;
+    bool created = false;
+    bool started = false;
+};
+
+struct Node : std::enable_shared_from_this<Node> {
+    engine::Core* core = nullptr;
+    const engine::ObjectDesc* desc = nullptr;  // behaviours of copies are built from it
+    std::string name;
+    std::string tag;
+    int layer = 0;
+    bool active = true;
+    bool destroyed = false;
+    bool is_template = false;
+    bool awoken = false;  // created() has been dispatched (first active)
+    Node* parent = nullptr;
+    std::vector<std::shared_ptr<Node>> children;
+
+    Vec3 local_position;
+    Vec3 euler;  // local degrees; z is the physics turn
+
+    std::optional<SpriteState> sprite;
+    std::vector<engine::ColliderDesc> colliders;
+    std::optional<BodyState> body;  // present whenever colliders or a body are
+    std::optional<LabelState> label;
+    std::optional<ButtonState> button;
+    std::optional<AnimatorState> animator;
+    std::optional<AudioState> audio;
+    std::optional<bool> listener;  // enabled flag
+    std::optional<engine::CameraDesc> camera;
+
+    std::vector<BehaviourSlot> behaviours;
+
+    bool alive() const { return !destroyed; }
+    bool active_in_hierarchy() const {
+        for (const Node* n = this; n; n = n->parent)
+            if (!n->active) return false;
+        return true;
+    }
+    float world_rotation() const {
+        float r = 0.0f;
+        for (const Node* n = this; n; n = n->parent) r += n->euler.z;
+        return r;
+    }
+    Vec3 world_position() const;
+    // Sets the local position so that the world position becomes `world`.
+    void set_world_position(Vec3 world);
+};
+
+// The engine's way into the private parts of a behaviour.
+class Access {
+public:
+    static void attach(Behaviour& b, World* world, std::weak_ptr<Node> node) {
+        b.world_ = world;
+        b.node_ = std::move(node);
+    }
+    static void mark_removed(Behaviour& b) { b.removed_ = true; }
+    static const std::weak_ptr<Node>& node(const Behaviour& b) { return b.node_; }
+};
+
+}  // namespace bankshot::detail

@@ -1,0 +1,232 @@
+#include "engine/physics_world.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include <box2d/box2d.h>
+
+namespace bankshot::engine {
+
+namespace {
+
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
+
+detail::Node* node_of(b2Body* body) { return reinterpret_cast<detail::Node*>(body->GetUserData().pointer); }
+detail::Node* node_of(b2Fixture* f) { return node_of(f->GetBody()); }
+
+b2Vec2 to_b2(Vec2 v) { return {v.x, v.y}; }
+
+bool wants_enabled(const detail::Node& n) {
+    return !n.destroyed && n.body && n.body->desc.simulated && n.active_in_hierarchy();
+}
+
+}  // namespace
+
+class PhysicsWorld::Listener : public b2ContactListener {
+public:
+    explicit Listener(PhysicsWorld& owner) : owner_(owner) {}
+    void BeginContact(b2Contact* contact) override {
+        // Bodies may not be touched here (the world is locked): only note the pair.
+        owner_.contacts_.emplace_back(node_of(contact->GetFixtureA()), node_of(contact->GetFixtureB()));
+    }
+
+private:
+    PhysicsWorld& owner_;
+};
+
+class PhysicsWorld::Filter : public b2ContactFilter {
+public:
+    explicit Filter(PhysicsWorld& owner) : owner_(owner) {}
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+        if (owner_.layers_ignored(node_of(a)->layer, node_of(b)->layer)) return false;
+        return b2ContactFilter::ShouldCollide(a, b);
+    }
+
+private:
+    PhysicsWorld& owner_;
+};
+
+PhysicsWorld::PhysicsWorld() : listener_(std::make_unique<Listener>(*this)), filter_(std::make_unique<Filter>(*this)) {
+    reset();
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::reset() {
+    world_ = std::make_unique<b2World>(b2Vec2(0.0f, -9.81f));
+    world_->SetContactListener(listener_.get());
+    world_->SetContactFilter(filter_.get());
+    contacts_.clear();
+    moving_.clear();
+    refilter_ = false;
+}
+
+void PhysicsWorld::create_body(detail::Node& node) {
+    if (!node.body || node.body->body) return;
+    const BodyDesc& d = node.body->desc;
+    const Vec3 pos = node.world_position();
+    b2BodyDef def;
+    def.type = d.type == BodyType::Dynamic ? b2_dynamicBody : d.type == BodyType::Kinematic ? b2_kinematicBody
+                                                                                           : b2_staticBody;
+    def.position = {pos.x, pos.y};
+    def.angle = node.world_rotation() * kDegToRad;
+    def.gravityScale = d.gravity_scale;
+    def.fixedRotation = d.fixed_rotation;
+    def.bullet = d.bullet;
+    def.linearDamping = d.linear_damping;
+    def.angularDamping = d.angular_damping;
+    def.enabled = wants_enabled(node);
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(&node);
+    b2Body* body = world_->CreateBody(&def);
+    node.body->body = body;
+
+    for (const ColliderDesc& c : node.colliders) {
+        b2FixtureDef fd;
+        fd.friction = c.friction;
+        fd.restitution = c.restitution;
+        fd.density = c.density;
+        switch (c.shape) {
+            case ColliderShape::Circle: {
+                b2CircleShape s;
+                s.m_radius = c.radius;
+                s.m_p = to_b2(c.offset);
+                fd.shape = &s;
+                body->CreateFixture(&fd);
+                break;
+            }
+            case ColliderShape::Box: {
+                b2PolygonShape s;
+                s.SetAsBox(c.size.x / 2, c.size.y / 2, to_b2(c.offset), c.angle * kDegToRad);
+                fd.shape = &s;
+                body->CreateFixture(&fd);
+                break;
+            }
+            case ColliderShape::Polygon: {
+                b2Vec2 pts[b2_maxPolygonVertices];
+                const int n = int(std::min<std::size_t>(c.points.size(), b2_maxPolygonVertices));
+                for (int i = 0; i < n; ++i) pts[i] = to_b2(c.points[std::size_t(i)]);
+                b2PolygonShape s;
+                s.Set(pts, n);
+                fd.shape = &s;
+                body->CreateFixture(&fd);
+                break;
+            }
+            case ColliderShape::Edge: {
+                // Separate two-sided segments: Box2D's chains collide from one side only.
+                const std::size_t n = c.points.size();
+                const std::size_t segments = c.loop && n > 2 ? n : n - 1;
+                for (std::size_t i = 0; i < segments; ++i) {
+                    const Vec2 a = c.points[i], b = c.points[(i + 1) % n];
+                    if ((a - b).length() < 1e-4f) continue;
+                    b2EdgeShape s;
+                    s.SetTwoSided(to_b2(a), to_b2(b));
+                    fd.shape = &s;
+                    body->CreateFixture(&fd);
+                }
+                break;
+            }
+        }
+    }
+}
+
+void PhysicsWorld::destroy_body(detail::Node& node) {
+    if (!node.body || !node.body->body) return;
+    std::erase(moving_, &node);
+    world_->DestroyBody(node.body->body);
+    node.body->body = nullptr;
+}
+
+void PhysicsWorld::refresh_enabled(detail::Node& node) {
+    if (!node.body || !node.body->body) return;
+    const bool want = wants_enabled(node);
+    if (node.body->body->IsEnabled() != want) node.body->body->SetEnabled(want);
+}
+
+void PhysicsWorld::teleport(detail::Node& node) {
+    if (!node.body || !node.body->body) return;
+    b2Body* body = node.body->body;
+    const Vec3 pos = node.world_position();
+    body->SetTransform({pos.x, pos.y}, node.world_rotation() * kDegToRad);
+    body->SetAwake(true);
+    // A static or sleeping neighbour would not notice the move on its own.
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+}
+
+void PhysicsWorld::move_to(detail::Node& node, Vec2 target) {
+    if (!node.body || !node.body->body) return;
+    b2Body* body = node.body->body;
+    if (body->GetType() == b2_staticBody) {
+        const Vec3 cur = node.world_position();
+        node.set_world_position({target.x, target.y, cur.z});
+        teleport(node);
+        return;
+    }
+    const b2Vec2 delta = to_b2(target) - body->GetPosition();
+    body->SetLinearVelocity((1.0f / kStep) * delta);
+    body->SetAwake(true);
+    if (!node.body->moving) {
+        node.body->moving = true;
+        moving_.push_back(&node);
+    }
+}
+
+void PhysicsWorld::ignore_layers(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    const std::uint32_t bit_b = 1u << b, bit_a = 1u << a;
+    const bool was = layers_ignored(a, b);
+    if (ignore) {
+        ignore_[std::size_t(a)] |= bit_b;
+        ignore_[std::size_t(b)] |= bit_a;
+    } else {
+        ignore_[std::size_t(a)] &= ~bit_b;
+        ignore_[std::size_t(b)] &= ~bit_a;
+    }
+    if (was != ignore) refilter_ = true;
+}
+
+bool PhysicsWorld::layers_ignored(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (ignore_[std::size_t(a)] >> b) & 1u;
+}
+
+void PhysicsWorld::step() {
+    if (refilter_) {
+        // Contacts that already touch are only re-judged after Refilter().
+        for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+        refilter_ = false;
+    }
+    contacts_.clear();
+    world_->Step(kStep, 8, 3);
+    for (detail::Node* n : moving_) {
+        if (n->body && n->body->body) n->body->body->SetLinearVelocity({0.0f, 0.0f});
+        if (n->body) n->body->moving = false;
+    }
+    moving_.clear();
+    write_back();
+}
+
+namespace {
+void teleport_children(PhysicsWorld& physics, detail::Node& node) {
+    for (auto& c : node.children) {
+        physics.teleport(*c);
+        teleport_children(physics, *c);
+    }
+}
+}  // namespace
+
+void PhysicsWorld::write_back() {
+    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+        if (b->GetType() == b2_staticBody || !b->IsEnabled() || !b->IsAwake()) continue;
+        detail::Node* n = node_of(b);
+        const b2Vec2 p = b->GetPosition();
+        const Vec3 cur = n->world_position();
+        n->set_world_position({p.x, p.y, cur.z});
+        const float parent_rot = n->parent ? n->parent->world_rotation() : 0.0f;
+        n->euler.z = b->GetAngle() * kRadToDeg - parent_rot;
+        if (!n->children.empty()) teleport_children(*this, *n);
+    }
+}
+
+}  // namespace bankshot::engine

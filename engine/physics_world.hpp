@@ -1,0 +1,63 @@
+// Box2D underneath the objects: one world per loaded scene, a global layer
+// matrix, and collision-begin notices queued during a step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/node.hpp"
+
+class b2World;
+
+namespace bankshot::engine {
+
+class PhysicsWorld {
+public:
+    static constexpr float kStep = 0.02f;
+
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Drops every body and starts an empty world (scene load).
+    void reset();
+
+    // Gives a node with colliders or a body its Box2D body, at its world transform.
+    void create_body(detail::Node& node);
+    void destroy_body(detail::Node& node);
+    // Enabled while the object is shown, exists and is simulated.
+    void refresh_enabled(detail::Node& node);
+    // Puts the body where its object is and wakes it (and what touches it).
+    void teleport(detail::Node& node);
+    // Sets the velocity that reaches `target` in one step; taken back after it.
+    void move_to(detail::Node& node, Vec2 target);
+
+    // One step; then writes moved bodies back to their objects. The
+    // collision-begin pairs of the step are in contacts() afterwards.
+    void step();
+    std::vector<std::pair<detail::Node*, detail::Node*>>& contacts() { return contacts_; }
+
+    void ignore_layers(int a, int b, bool ignore);
+    bool layers_ignored(int a, int b) const;
+
+    b2World& world() { return *world_; }
+
+private:
+    class Listener;
+    class Filter;
+    void write_back();
+
+    std::unique_ptr<b2World> world_;
+    std::unique_ptr<Listener> listener_;
+    std::unique_ptr<Filter> filter_;
+    std::array<std::uint32_t, 32> ignore_{};  // bit b of ignore_[a]: layers a and b don't collide
+    bool refilter_ = false;
+    std::vector<std::pair<detail::Node*, detail::Node*>> contacts_;
+    std::vector<detail::Node*> moving_;
+};
+
+}  // namespace bankshot::engine
