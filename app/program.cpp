@@ -175,9 +175,16 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
     w.content_dir = o.content_dir;
     sdl::SdlBackend backend(w);
     if (!backend.ok()) {
-        std::cerr << "bankshot: cannot open the window: " << backend.error()
-                  << "\n(bankshot --headless plays without one)\n";
-        return kExitFailed;
+        if (offscreen) {
+            std::cerr << "bankshot: cannot render off screen: " << backend.error() << "\n";
+            return kExitFailed;
+        }
+        // No display (a server, a container): still show that the game runs.
+        std::cerr << "bankshot: cannot open the window (" << backend.error() << "); playing "
+                  << (script ? "the script" : "a short demo") << " headless instead\n";
+        if (script) return run_headless(o, ads, *script);
+        std::istringstream demo(kDemoScript);
+        return run_headless(o, ads, demo);
     }
     engine::Engine engine(engine_options(o, ads), backend);
     engine.set_screen_size(backend.game_width(), backend.game_height());
