@@ -1,0 +1,172 @@
+// Bricks: shuttling, the bomb ball and the invisible ball.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/play/Ballcontroller.hpp"
+#include "game/play/brick.hpp"
+#include "platform/drawing.hpp"
+#include "platform/physics.hpp"
+#include "support/harness.hpp"
+
+namespace bankshot::game {
+namespace {
+
+using bankshot::testing::Harness;
+
+constexpr int kBrickScene = 7;
+
+class BrickTest : public ::testing::Test {
+protected:
+    Harness h{std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "hazards"};
+
+    void SetUp() override {
+        h.load(kBrickScene);
+        h.frames(1);
+    }
+    void send_down(Object ball) { ball.body().set_velocity({0.0f, -4.0f}); }
+    bool sound_played(const std::string& sound) {
+        auto& s = h.backend().sounds_played;
+        return std::find(s.begin(), s.end(), sound) != s.end();
+    }
+};
+
+TEST_F(BrickTest, ShuttlesBetweenItsEndsInItsParentsFrame) {
+    // Ends at local x -1 and 1 under a parent at (0.5, 3); speed 2.
+    Object b = h.find("MoverBrick");
+    ASSERT_TRUE(b.exists());
+    const float step = 2.0f * float(Harness::kFrame);
+    std::vector<float> turns;
+    float prev = b.local_position().x;
+    float dir = 0.0f;
+    for (int i = 0; i < int(3.2 / Harness::kFrame); ++i) {
+        h.frames(1);
+        const Vec3 local = b.local_position();
+        const Vec3 world = b.position();
+        ASSERT_LE(std::abs(local.x - prev), step + 1e-4f) << "frame " << i;
+        ASSERT_GE(local.x, -1.0f - 1e-4f);
+        ASSERT_LE(local.x, 1.0f + 1e-4f);
+        ASSERT_NEAR(local.y, 0.0f, 1e-5f);
+        ASSERT_NEAR(world.x, local.x + 0.5f, 1e-4f);
+        ASSERT_NEAR(world.y, 3.0f, 1e-4f);
+        const float d = local.x - prev;
+        if (d != 0.0f) {
+            const float nd = d > 0 ? 1.0f : -1.0f;
+            if (dir == 0.0f) {
+                EXPECT_GT(nd, 0.0f) << "first heads for the marker";
+            }
+            if (dir != 0.0f && nd != dir) turns.push_back(prev);
+            dir = nd;
+        }
+        prev = local.x;
+    }
+    // It turns on coming within 0.1 of an end: high, low, high.
+    ASSERT_EQ(turns.size(), 3u);
+    EXPECT_GE(turns[0], 0.9f - 1e-4f);
+    EXPECT_LE(turns[1], -0.9f + 1e-4f);
+    EXPECT_GE(turns[2], 0.9f - 1e-4f);
+}
+
+TEST_F(BrickTest, CoincidentEndsOrZeroSpeedStandStill) {
+    for (const char* name : {"CoincidentBrick", "StoppedBrick"}) {
+        SCOPED_TRACE(name);
+        Object b = h.find(name);
+        ASSERT_TRUE(b.exists());
+        const Vec3 before = b.position();
+        h.run_for(1.0);
+        EXPECT_EQ(b.position(), before);
+    }
+}
+
+TEST_F(BrickTest, StandsStillWhileTimeIsStopped) {
+    Object b = h.find("MoverBrick");
+    h.run_for(0.3);
+    const Vec3 before = b.position();
+    h.world().time().set_time_scale(0.0f);
+    h.run_for(1.0);
+    EXPECT_EQ(b.position(), before);
+    h.world().time().set_time_scale(1.0f);
+    h.run_for(0.1);
+    EXPECT_GT(b.position().x, before.x);
+}
+
+TEST_F(BrickTest, ABombBallBlowsTheBrickUpAndHandsBackThePlainBall) {
+    Ballcontroller::bomoball_active = true;
+    Object target = h.find("Target");
+    Object bomb = h.find("BombBall");
+    ASSERT_TRUE(target.exists() && bomb.exists());
+    send_down(bomb);
+    for (int i = 0; i < 60 && bomb.exists(); ++i) h.frames(1);
+    ASSERT_FALSE(bomb.exists()) << "the bomb ball is used up on the hit";
+
+    EXPECT_TRUE(target.exists());
+    EXPECT_FALSE(target.sprite().enabled()) << "vanishes at once";
+    EXPECT_TRUE(sound_played("hit"));
+    Object blast = h.find("blast(Clone)");
+    ASSERT_TRUE(blast.exists());
+    EXPECT_NEAR(blast.position().x, target.position().x, 1e-4f);
+    EXPECT_NEAR(blast.position().y, target.position().y, 1e-4f);
+    EXPECT_FALSE(Ballcontroller::bomoball_active);
+    EXPECT_TRUE(Ballcontroller::ball_active);
+
+    h.run_for(0.45);
+    EXPECT_TRUE(target.exists()) << "removed before half a second";
+    h.run_for(0.1);
+    EXPECT_FALSE(target.exists());
+    EXPECT_TRUE(blast.exists()) << "the blast is not the brick's to remove";
+}
+
+TEST(BrickLayersTest, OnlyASelectedInvisibleBallPassesThroughAndNothingElseHarmsTheBrick) {
+    struct Case {
+        const char* ball;
+        bool invisible_selected;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"GhostBall", true, true},
+        {"GhostBall", false, false},
+        {"PlainBall", true, false},
+        {"PlainBall", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ball) + (c.invisible_selected ? " with" : " without") + " the invisible ball selected");
+        // The layer switch lasts for the run, so every case gets a fresh one.
+        Harness h{std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "hazards"};
+        h.load(kBrickScene);
+        Ballcontroller::invisibleball_active = c.invisible_selected;
+        Ballcontroller::bomoball_active = true;  // a plain hit must not end a bomb selection
+        h.frames(1);
+        Physics& physics = h.world().physics();
+        EXPECT_EQ(physics.layer_collision_ignored(brick::kInvisibleBallLayer, brick::kBrickLayer), c.invisible_selected);
+        Object ball = h.find(c.ball);
+        Object target = h.find("Target");
+        ball.body().set_velocity({0.0f, -4.0f});
+        h.run_for(0.6);
+        ASSERT_TRUE(ball.exists());
+        // The target's underside is at y -1.15; resting on top the ball's centre is at -0.7.
+        if (c.passes) {
+            EXPECT_LT(ball.position().y, -1.3f);
+        } else {
+            EXPECT_GT(ball.position().y, -0.8f);
+        }
+        EXPECT_TRUE(target.exists());
+        EXPECT_TRUE(target.sprite().enabled());
+        EXPECT_FALSE(h.find("blast(Clone)").exists());
+        EXPECT_TRUE(Ballcontroller::bomoball_active);
+
+        if (c.invisible_selected) {
+            // Nothing switches it back, not even the next level.
+            Ballcontroller::invisibleball_active = false;
+            h.load(kBrickScene);
+            h.frames(1);
+            EXPECT_TRUE(physics.layer_collision_ignored(brick::kInvisibleBallLayer, brick::kBrickLayer));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bankshot::game
