@@ -18,15 +18,13 @@ const std::string kRewardedPlacement = "rewardedVideo";
 
 enum class Ending { Finish, Skip, Close, Fail };
 
-}  // namespace
-
 // Everything the networks and their ad objects share. Ad objects handed to
 // the game keep it alive through a shared pointer, so an ad the game still
 // holds never reaches into freed state. The mutex guards state touched by
 // update() and the ending calls, which a backend may make from any thread;
 // events themselves are only ever raised from tasks drained by the game.
-struct Core : std::enable_shared_from_this<Core> {
-    Core(AdSettings s, EngineLog& l, MainThreadQueue& q)
+struct Networks : std::enable_shared_from_this<Networks> {
+    Networks(AdSettings s, EngineLog& l, MainThreadQueue& q)
         : settings(s), log(l), queue(q), game_thread(std::this_thread::get_id()) {}
 
     struct Timer {
@@ -113,11 +111,9 @@ struct Core : std::enable_shared_from_this<Core> {
     }
 };
 
-namespace {
-
 class SimBanner : public BannerView, public std::enable_shared_from_this<SimBanner> {
 public:
-    explicit SimBanner(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    explicit SimBanner(std::shared_ptr<Networks> core) : core_(std::move(core)) {}
 
     void load(const AdRequest&) override {
         const bool fill = core_->fill(true);
@@ -146,7 +142,7 @@ public:
     bool visible() const override { return loaded_ && shown_ && !destroyed_; }
 
 private:
-    std::shared_ptr<Core> core_;
+    std::shared_ptr<Networks> core_;
     bool loaded_ = false;
     bool shown_ = false;
     bool destroyed_ = false;
@@ -154,7 +150,7 @@ private:
 
 class SimInterstitial : public InterstitialAd, public std::enable_shared_from_this<SimInterstitial> {
 public:
-    explicit SimInterstitial(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    explicit SimInterstitial(std::shared_ptr<Networks> core) : core_(std::move(core)) {}
 
     void load(const AdRequest&) override {
         const bool fill = core_->fill(true);
@@ -181,7 +177,7 @@ public:
         }
         auto self = shared_from_this();  // the game may drop it while it shows
         auto core = core_;
-        Core::Showing s{"primary", "interstitial", 0.0, kInterstitialDuration,
+        Networks::Showing s{"primary", "interstitial", 0.0, kInterstitialDuration,
                         [core, self](Ending) { core->queue.post([self] { self->closed.raise(); }); }};
         if (core_->begin_show(std::move(s))) loaded_ = false;
     }
@@ -191,14 +187,14 @@ public:
     }
 
 private:
-    std::shared_ptr<Core> core_;
+    std::shared_ptr<Networks> core_;
     bool loaded_ = false;
     bool destroyed_ = false;
 };
 
 class SimRewarded : public RewardedVideoAd, public std::enable_shared_from_this<SimRewarded> {
 public:
-    explicit SimRewarded(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    explicit SimRewarded(std::shared_ptr<Networks> core) : core_(std::move(core)) {}
 
     void load(const AdRequest&, const std::string&) override {
         const bool fill = core_->fill(true);
@@ -225,7 +221,7 @@ public:
         }
         auto self = shared_from_this();
         auto core = core_;
-        Core::Showing s{"primary", "rewarded", 0.0, kRewardedDuration, [core, self](Ending how) {
+        Networks::Showing s{"primary", "rewarded", 0.0, kRewardedDuration, [core, self](Ending how) {
                             core->queue.post([self, how] {
                                 if (how == Ending::Finish) self->rewarded.raise(Reward{"coins", 10.0});
                                 self->closed.raise();
@@ -235,13 +231,13 @@ public:
     }
 
 private:
-    std::shared_ptr<Core> core_;
+    std::shared_ptr<Networks> core_;
     bool loaded_ = false;
 };
 
 class SimPrimary : public PrimaryAdNetwork {
 public:
-    explicit SimPrimary(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+    explicit SimPrimary(std::weak_ptr<Networks> core) : core_(std::move(core)) {}
 
     void initialize(std::function<void()> on_complete) override {
         auto core = core_.lock();
@@ -269,13 +265,13 @@ public:
     }
 
 private:
-    std::weak_ptr<Core> core_;
+    std::weak_ptr<Networks> core_;
     std::shared_ptr<SimRewarded> rewarded_;
 };
 
 class SimSecondary : public SecondaryAdNetwork, public std::enable_shared_from_this<SimSecondary> {
 public:
-    explicit SimSecondary(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+    explicit SimSecondary(std::weak_ptr<Networks> core) : core_(std::move(core)) {}
 
     void initialize(const std::string& game_id, bool) override {
         auto core = core_.lock();
@@ -305,7 +301,7 @@ public:
         auto core = core_.lock();
         auto self = shared_from_this();
         const bool rewarded = placement == kRewardedPlacement;
-        Core::Showing s{"secondary", rewarded ? "rewarded" : "interstitial", 0.0,
+        Networks::Showing s{"secondary", rewarded ? "rewarded" : "interstitial", 0.0,
                         rewarded ? kRewardedDuration : kInterstitialDuration,
                         [core, self, placement](Ending how) { self->ended(core, placement, how); }};
         if (core->begin_show(std::move(s))) ready_flag(placement) = false;
@@ -316,7 +312,7 @@ private:
         return placement.empty() ? ready_interstitial_ : ready_rewarded_;
     }
 
-    void ended(const std::shared_ptr<Core>& core, const std::string& placement, Ending how) {
+    void ended(const std::shared_ptr<Networks>& core, const std::string& placement, Ending how) {
         const ShowResult result = how == Ending::Finish ? ShowResult::Finished
                                   : how == Ending::Fail ? ShowResult::Failed
                                                         : ShowResult::Skipped;
@@ -333,7 +329,7 @@ private:
         });
     }
 
-    std::weak_ptr<Core> core_;
+    std::weak_ptr<Networks> core_;
     bool ready_interstitial_ = false;
     bool ready_rewarded_ = false;
 };
@@ -341,14 +337,14 @@ private:
 }  // namespace
 
 struct SimulatedAds::Impl {
-    std::shared_ptr<Core> core;
+    std::shared_ptr<Networks> core;
     std::unique_ptr<SimPrimary> primary;
     std::shared_ptr<SimSecondary> secondary;
 };
 
 SimulatedAds::SimulatedAds(AdSettings settings, EngineLog& log, MainThreadQueue& queue)
     : impl_(std::make_unique<Impl>()) {
-    impl_->core = std::make_shared<Core>(settings, log, queue);
+    impl_->core = std::make_shared<Networks>(settings, log, queue);
     impl_->primary = std::make_unique<SimPrimary>(impl_->core);
     impl_->secondary = std::make_shared<SimSecondary>(impl_->core);
 }
@@ -371,7 +367,7 @@ void SimulatedAds::set_settings(const AdSettings& settings) {
 const AdSettings& SimulatedAds::settings() const { return impl_->core->settings; }
 
 void SimulatedAds::update(double unscaled_dt) {
-    Core& core = *impl_->core;
+    Networks& core = *impl_->core;
     std::vector<std::function<void()>> due;
     {
         std::lock_guard lock(core.mutex);
