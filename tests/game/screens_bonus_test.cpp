@@ -1,0 +1,280 @@
+// The bonus round: hurdles and coins falling on a timetable, catching coins,
+// losing to a hurdle, paying the round out; the wallet payout and the mover
+// of other scenes; the body that follows the pointer.
+#include <gtest/gtest.h>
+
+#include "game/play/MovingPlayer.hpp"
+#include "game/results/BonusRound_Controller.hpp"
+#include "game/results/Coin_Controller.hpp"
+#include "game/results/Coin_OnBonusRound.hpp"
+#include "platform/physics.hpp"
+#include "screens_fixture.hpp"
+
+namespace bankshot::testing::screens {
+namespace {
+
+using game::BonusRound_Controller;
+using game::MovingPlayer;
+namespace keys = game::keys;
+
+constexpr const char* kHurdle = "hurdle(Clone)";
+constexpr const char* kCoin = "coin(Clone)";
+
+class BonusRound : public ::testing::Test {
+protected:
+    BonusRound() : h(content()) {}
+
+    void open() {
+        h.load(game::scenes::kBonusRound);
+        h.frames(1);
+    }
+    BonusRound_Controller& round() { return *h.behaviour<BonusRound_Controller>("Controller"); }
+    Object player() { return h.find("Player"); }
+    int hurdles() { return h.engine().count(kHurdle); }
+    int coins() { return h.engine().count(kCoin); }
+    // A coin spawned right on the player's body, as if it had been caught.
+    Object catch_coin() {
+        Vec3 at = player().position();
+        return h.world().spawn(round().coin_pref, at);
+    }
+    int bonus() { return h.prefs().get_int(keys::kBonusCoins); }
+
+    Harness h;
+};
+
+TEST_F(BonusRound, HurdlesFallEveryOneAndAHalfSecondsAndCoinsFromFourAndAHalf) {
+    h.prefs().set_int(keys::kBonusCoins, 70);  // left over from an earlier round
+    open();
+    EXPECT_EQ(bonus(), 0);
+    EXPECT_FALSE(BonusRound_Controller::Lose);
+    const float top = round().screenbounds.y;
+    EXPECT_NEAR(top, 5.0f, 1e-3f);
+    EXPECT_NEAR(round().screenbounds.x, 2.8125f, 1e-3f);
+
+    h.run_for(1.4);
+    EXPECT_EQ(hurdles(), 0);
+    h.run_for(0.2);  // 1.6 s
+    EXPECT_EQ(hurdles(), 1);
+    Object first = h.find(kHurdle);
+    EXPECT_NEAR(first.position().y, 2.0f * top, 0.1f);
+    EXPECT_LE(std::abs(first.position().x), round().screenbounds.x);
+    EXPECT_TRUE(contains(h.log_lines(), "Pref num  0"));
+
+    h.run_for(1.5);  // 3.1 s
+    EXPECT_EQ(hurdles(), 2);
+    EXPECT_EQ(coins(), 0);
+    h.run_for(1.3);  // 4.4 s
+    EXPECT_EQ(coins(), 0);
+    h.run_for(0.2);  // 4.6 s
+    EXPECT_EQ(hurdles(), 3);
+    EXPECT_EQ(coins(), 1);
+    h.run_for(1.5);  // 6.1 s
+    EXPECT_EQ(hurdles(), 4);
+    EXPECT_EQ(coins(), 2);
+}
+
+TEST_F(BonusRound, HurdlesFallAtTheirSpeedPerFrame) {
+    open();
+    h.run_for(1.6);
+    Object hurdle = h.find(kHurdle);
+    ASSERT_TRUE(hurdle.exists());
+    const float y0 = hurdle.position().y;
+    h.frames(10);
+    // 0.8 x the fixed step per frame, whatever the frame time.
+    EXPECT_NEAR(y0 - hurdle.position().y, 10 * 0.8f * 0.02f, 1e-3f);
+}
+
+TEST_F(BonusRound, CaughtCoinsFlyToTheCounterAndCountTenEach) {
+    open();
+    for (int i = 0; i < 3; ++i) catch_coin();
+    h.run_for(0.1);
+    EXPECT_EQ(h.backend().sounds_played.size(), 3u) << "each catch plays the pickup sound";
+    EXPECT_EQ(bonus(), 0) << "counted on arrival, not on the catch";
+    h.run_for(1.2);  // 8.2 units to fly at 10 a second
+    EXPECT_EQ(coins(), 0);
+    EXPECT_EQ(bonus(), 30);
+    EXPECT_EQ(label_text(h, "Counter"), "30");
+    EXPECT_EQ(round().coinsss, 30);
+}
+
+TEST_F(BonusRound, TheCounterClimbsOneStepOfTenPerFrame) {
+    open();
+    h.prefs().set_int(keys::kBonusCoins, 30);
+    h.frames(1);
+    EXPECT_EQ(label_text(h, "Counter"), "10");
+    h.frames(1);
+    EXPECT_EQ(label_text(h, "Counter"), "20");
+    h.frames(5);
+    EXPECT_EQ(label_text(h, "Counter"), "30");
+}
+
+TEST_F(BonusRound, AHurdleOnThePlayerEndsTheRound) {
+    open();
+    h.run_for(1.6);
+    Object hurdle = h.find(kHurdle);
+    ASSERT_TRUE(hurdle.exists());
+    EXPECT_FALSE(round().losecanvas.active_self());
+    hurdle.set_position(player().position());
+    h.frames(3);
+    EXPECT_TRUE(BonusRound_Controller::Lose);
+    EXPECT_FALSE(hurdle.exists());
+    EXPECT_FALSE(player().exists());
+    EXPECT_TRUE(round().losecanvas.active_self());
+
+    // Spawning goes on, but every later hurdle is gone in its first frame.
+    h.run_for(1.5);
+    EXPECT_EQ(hurdles(), 0);
+}
+
+TEST_F(BonusRound, AHurdleOnTheGroundGoesASecondLater) {
+    open();
+    h.run_for(1.6);
+    Object hurdle = h.find(kHurdle);
+    ASSERT_TRUE(hurdle.exists());
+    h.log_lines();
+    hurdle.set_position({1.5f, -5.1f, 0.0f});
+    h.frames(3);
+    EXPECT_EQ(count(h.log_lines(), "Collided"), 1);
+    h.run_for(0.8);
+    EXPECT_TRUE(hurdle.exists());
+    h.run_for(0.3);
+    EXPECT_FALSE(hurdle.exists());
+    EXPECT_FALSE(BonusRound_Controller::Lose);
+}
+
+TEST_F(BonusRound, CollectPaysTheRoundIntoTheWalletOnce) {
+    h.prefs().set_int(keys::kCoins, 100);
+    open();
+    catch_coin();
+    catch_coin();
+    h.run_for(1.5);
+    ASSERT_EQ(bonus(), 20);
+
+    h.run_for(0.2);
+    Object hurdle = h.find(kHurdle);
+    ASSERT_TRUE(hurdle.exists());
+    hurdle.set_position(player().position());
+    h.frames(3);
+    ASSERT_TRUE(round().losecanvas.active_self());
+
+    round().CollectBonus();
+    round().CollectBonus();  // a second press before the screen changes
+    EXPECT_EQ(h.prefs().get_int(keys::kCoins), 120);
+    EXPECT_EQ(bonus(), 0);
+    h.frames(1);
+    EXPECT_EQ(scene_index(h), game::scenes::kStart);
+    EXPECT_EQ(h.prefs().get_int(keys::kCoins), 120);
+}
+
+TEST_F(BonusRound, TheCollectButtonSitsOnTheLosePanel) {
+    h.prefs().set_int(keys::kCoins, 5);
+    open();
+    std::string error;
+    EXPECT_FALSE(h.engine().press("BonusRound_Controller.CollectBonus", &error)) << "hidden while playing";
+    BonusRound_Controller::Lose = true;
+    h.frames(1);
+    h.press("BonusRound_Controller.CollectBonus");
+    EXPECT_EQ(scene_index(h), game::scenes::kStart);
+    EXPECT_EQ(h.prefs().get_int(keys::kCoins), 5);
+}
+
+TEST_F(BonusRound, ACoinCaughtBeforeTheLossStillCounts) {
+    open();
+    catch_coin();
+    h.frames(3);
+    BonusRound_Controller::Lose = true;
+    h.run_for(1.2);
+    EXPECT_EQ(bonus(), 10);
+    EXPECT_EQ(label_text(h, "Counter"), "10");
+}
+
+TEST_F(BonusRound, AnUncaughtCoinFallsAndIgnoresItsSceneTarget) {
+    open();
+    Object coin = h.world().spawn(round().coin_pref, {-2.0f, 3.0f, 0.0f});
+    h.frames(10);
+    EXPECT_NEAR(coin.position().y, 3.0f - 10 * 0.8f * 0.02f, 1e-3f);
+    EXPECT_FLOAT_EQ(coin.position().x, -2.0f);
+    auto* c = coin.get<game::Coin_OnBonusRound>().get();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->target.x, 1.95f);
+    EXPECT_FLOAT_EQ(c->target.y, 4.15f);
+}
+
+// The body follows the held pointer sideways, easing by `speed`.
+class FollowPointer : public BonusRound {
+protected:
+    MovingPlayer& mover() { return *h.behaviour<MovingPlayer>("Player"); }
+    Body body() { return player().body(); }
+};
+
+TEST_F(FollowPointer, ReachesTheTargetInOneStepWhenSpeedCoversIt) {
+    open();
+    mover().speed = 100.0f;  // 100 x 0.02 >= 1
+    const float y0 = body().position().y;
+    h.engine().pointer_down({1080.0f * 0.75f, 1500.0f});  // world x 1.40625
+    h.frames(3);
+    EXPECT_NEAR(body().position().x, 1.40625f, 1e-3f);
+    EXPECT_NEAR(body().position().y, y0, 1e-3f) << "the pointer's height plays no part";
+    EXPECT_FLOAT_EQ(mover().poss.x, 1.40625f);
+}
+
+TEST_F(FollowPointer, EasesAFractionOfTheWayPerStepAndStopsOnRelease) {
+    open();
+    mover().speed = 10.0f;  // a fifth of the remaining way per fixed step
+    h.engine().pointer_down({0.0f, 100.0f});  // world x -2.8125
+    h.run_for(0.1);
+    const float x = body().position().x;
+    EXPECT_LT(x, -0.5f);
+    EXPECT_GT(x, -2.8125f + 0.1f) << "easing, not a jump";
+    h.engine().pointer_up();
+    h.frames(2);
+    const float stopped = body().position().x;
+    h.frames(10);
+    EXPECT_FLOAT_EQ(body().position().x, stopped);
+    EXPECT_FLOAT_EQ(body().velocity().x, 0.0f);
+    EXPECT_FLOAT_EQ(body().velocity().y, 0.0f);
+}
+
+TEST_F(FollowPointer, ZeroSpeedHoldsTheBodyStillAndAPushedBodyReturnsToItsHeight) {
+    open();
+    mover().speed = 0.0f;
+    const Vec2 start = body().position();
+    h.engine().pointer_down({1000.0f, 960.0f});
+    h.frames(10);
+    EXPECT_NEAR(body().position().x, start.x, 1e-4f);
+    h.engine().pointer_up();
+    h.frames(1);
+
+    mover().speed = 5.0f;
+    body().set_position({start.x, start.y + 1.0f});
+    h.engine().pointer_down({540.0f, 960.0f});
+    h.run_for(1.0);
+    EXPECT_NEAR(body().position().y, start.y, 0.05f);
+}
+
+TEST(WalletPayout, PaysItsAmountOnceWhenItStarts) {
+    for (int before : {0, 100}) {
+        Harness h(content());
+        if (before) h.prefs().set_int(keys::kCoins, before);
+        h.load(game::scenes::kGetCoins);
+        h.frames(5);
+        EXPECT_EQ(h.prefs().get_int(keys::kCoins), before + 50);
+        EXPECT_EQ(game::Coin_Controller::publiccoins, 50);
+        EXPECT_TRUE(contains(h.log_lines(), "50"));
+    }
+}
+
+TEST(CoinPicker, FliesToTheOriginAndStaysThere) {
+    Harness h(content());
+    h.load(game::scenes::kGetCoins);
+    h.frames(1);
+    Object flyer = h.find("Flyer");
+    const Vec3 p = flyer.position();
+    EXPECT_NEAR(std::hypot(p.x, p.y), std::hypot(2.0f, 2.0f) - 10.0f / 60.0f, 0.02f);
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
+    h.run_for(0.5);
+    EXPECT_EQ(flyer.position(), (Vec3{0.0f, 0.0f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace bankshot::testing::screens

@@ -1,0 +1,31 @@
+// Fixture scenes for the screens around the levels: logo, start, level
+// select, win screen, store, rate-us, bonus round, and a few bare levels.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/state/keys.hpp"
+#include "platform/preferences.hpp"
+#include "support/harness.hpp"
+
+namespace bankshot::testing::screens {
+
+inline std::filesystem::path content() { return std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "screens"; }
+
+inline int scene_index(Harness& h) { return h.engine().scene().index; }
+inline std::string scene_name(Harness& h) { return h.engine().scene().name; }
+
+inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+inline int count(const std::vector<std::string>& lines, const std::string& line) {
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+inline std::string label_text(Harness& h, const std::string& name) { return h.find(name).label().text(); }
+
+}  // namespace bankshot::testing::screens
