@@ -195,64 +195,101 @@ void triangulate(const std::vector<Vec2>& polygon, std::vector<int>& indices) {
     for (int i = 1; i + 1 < n; ++i) indices.insert(indices.end(), {0, i, i + 1});
 }
 
-void tessellate(const DrawItem& item, const WorldView& view, std::vector<Vertex>& out) {
-    if (item.kind != DrawItem::Kind::Shape) return;
-    if (item.alpha <= 0.0f) return;
+namespace {
 
-    const float scale_max = std::max(std::abs(item.scale.x), std::abs(item.scale.y));
-    thread_local std::vector<Vec2> edge;
-    boundary(item, view.pixels_per_unit * scale_max, edge);
-    const int n = static_cast<int>(edge.size());
-    if (n < 3) return;
+// A shape's edge and the inner edge of its outline, in local units, plus
+// what is needed to place and colour them.
+struct ShapeEdges {
+    std::vector<Vec2> edge;
+    std::vector<Vec2> inner;  // equal to `edge` without an outline
+    float outline = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    bool convex = true;
+};
 
-    float top = edge[0].y, bottom = edge[0].y;
-    for (const Vec2& p : edge) {
-        top = std::max(top, p.y);
-        bottom = std::min(bottom, p.y);
+bool is_convex(const std::vector<Vec2>& pts) {
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cross(pts[i], pts[(i + 1) % n], pts[(i + 2) % n]) < -1e-7f) return false;
     }
-    const float span = top - bottom;
+    return true;
+}
+
+// False when the item draws nothing.
+bool shape_edges(const DrawItem& item, const WorldView& view, ShapeEdges& s) {
+    if (item.kind != DrawItem::Kind::Shape || !(item.alpha > 0.0f)) return false;
+    const float scale_max = std::max(std::abs(item.scale.x), std::abs(item.scale.y));
+    boundary(item, view.pixels_per_unit * scale_max, s.edge);
+    const int n = static_cast<int>(s.edge.size());
+    if (n < 3) return false;
+    s.top = s.bottom = s.edge[0].y;
+    for (const Vec2& p : s.edge) {
+        s.top = std::max(s.top, p.y);
+        s.bottom = std::min(s.bottom, p.y);
+    }
+    s.convex = item.shape != ShapeKind::Polygon || is_convex(s.edge);
 
     // The outline lies inside the shape's edge, so a sprite covers exactly its size.
     float width = std::max(0.0f, item.outline_width);
-    const bool convex_kind = item.shape != ShapeKind::Polygon;
-    if (convex_kind) {
-        const float limit = std::min(std::abs(item.size.x), item.shape == ShapeKind::Circle ? std::abs(item.size.x)
-                                                                                             : std::abs(item.size.y)) *
-                            0.5f;
-        width = std::min(width, limit);
+    if (item.shape != ShapeKind::Polygon) {
+        const float d = item.shape == ShapeKind::Circle ? std::abs(item.size.x)
+                                                         : std::min(std::abs(item.size.x), std::abs(item.size.y));
+        width = std::min(width, d * 0.5f);
     }
-    thread_local std::vector<Vec2> inner;
-    inner.assign(edge.begin(), edge.end());
-    if (width > 0.0f) {
-        for (int i = 0; i < n; ++i) {
-            const Vec2 prev = edge[(i + n - 1) % n], cur = edge[i], next = edge[(i + 1) % n];
-            Vec2 d1 = cur - prev, d2 = next - cur;
-            const float l1 = d1.length(), l2 = d2.length();
-            if (l1 <= 0.0f || l2 <= 0.0f) continue;
-            // Inward normals of a counter-clockwise outline point left of each edge.
-            const Vec2 n1{-d1.y / l1, d1.x / l1}, n2{-d2.y / l2, d2.x / l2};
-            Vec2 m = n1 + n2;
-            const float ml = m.length();
-            if (ml < 1e-6f) {
-                m = n2;
-            } else {
-                m = m * (1.0f / ml);
-            }
-            const float cosine = std::max(m.x * n2.x + m.y * n2.y, 0.25f);  // miter limit of 4
-            inner[i] = cur + m * (width / cosine);
-        }
+    s.outline = item.outline.a > 0.0f ? width : 0.0f;
+    s.inner.assign(s.edge.begin(), s.edge.end());
+    if (s.outline <= 0.0f) return true;
+    for (int i = 0; i < n; ++i) {
+        const Vec2 prev = s.edge[(i + n - 1) % n], cur = s.edge[i], next = s.edge[(i + 1) % n];
+        const Vec2 d1 = cur - prev, d2 = next - cur;
+        const float l1 = d1.length(), l2 = d2.length();
+        if (l1 <= 0.0f || l2 <= 0.0f) continue;
+        // Inward normals of a counter-clockwise outline point left of each edge.
+        const Vec2 n1{-d1.y / l1, d1.x / l1}, n2{-d2.y / l2, d2.x / l2};
+        Vec2 m = n1 + n2;
+        const float ml = m.length();
+        m = ml < 1e-6f ? n2 : m * (1.0f / ml);
+        const float cosine = std::max(m.x * n2.x + m.y * n2.y, 0.25f);  // miter limit of 4
+        s.inner[i] = cur + m * (s.outline / cosine);
     }
+    return true;
+}
 
-    const float c = std::cos(item.rotation * kPi / 180.0f);
-    const float s = std::sin(item.rotation * kPi / 180.0f);
-    const Vec2 centre = view.to_pixels(item.center);
-    const float ppu = view.pixels_per_unit;
-    auto place = [&](Vec2 local, Colour8 col) {
-        const float x = local.x * item.scale.x, y = local.y * item.scale.y;
-        const float wx = x * c - y * s, wy = x * s + y * c;
+struct Placement {
+    Vec2 centre;  // pixels
+    float c = 1.0f, s = 0.0f;
+    Vec2 scale;
+    float ppu = 1.0f;
+
+    Placement(const DrawItem& item, const WorldView& view)
+        : centre(view.to_pixels(item.center)),
+          c(std::cos(item.rotation * kPi / 180.0f)),
+          s(std::sin(item.rotation * kPi / 180.0f)),
+          scale(item.scale),
+          ppu(view.pixels_per_unit) {}
+
+    Vec2 operator()(Vec2 local) const {
+        const float x = local.x * scale.x, y = local.y * scale.y;
+        return {centre.x + (x * c - y * s) * ppu, centre.y - (x * s + y * c) * ppu};
+    }
+};
+
+bool is_filled(const DrawItem& item) { return item.fill.a > 0.0f || (item.has_gradient && item.gradient_bottom.a > 0.0f); }
+
+}  // namespace
+
+void tessellate(const DrawItem& item, const WorldView& view, std::vector<Vertex>& out) {
+    thread_local ShapeEdges s;
+    if (!shape_edges(item, view, s)) return;
+    const int n = static_cast<int>(s.edge.size());
+    const Placement place(item, view);
+    const float span = s.top - s.bottom;
+    auto put = [&](Vec2 local, Colour8 col) {
+        const Vec2 p = place(local);
         Vertex v;
-        v.x = centre.x + wx * ppu;
-        v.y = centre.y - wy * ppu;
+        v.x = p.x;
+        v.y = p.y;
         v.r = col.r;
         v.g = col.g;
         v.b = col.b;
@@ -261,39 +298,135 @@ void tessellate(const DrawItem& item, const WorldView& view, std::vector<Vertex>
     };
     auto fill_colour = [&](Vec2 local) {
         if (!item.has_gradient || span <= 0.0f) return colour8(item.fill, item.alpha);
-        return mix(item.fill, item.gradient_bottom, (top - local.y) / span, item.alpha);
+        return mix(item.fill, item.gradient_bottom, (s.top - local.y) / span, item.alpha);
     };
 
-    const bool filled = item.fill.a > 0.0f || (item.has_gradient && item.gradient_bottom.a > 0.0f);
-    if (filled) {
-        if (convex_kind) {
+    if (is_filled(item)) {
+        if (s.convex) {
             const Vec2 mid{0.0f, 0.0f};
             const Colour8 mid_colour = fill_colour(mid);
             for (int i = 0; i < n; ++i) {
-                const Vec2 a = inner[i], b = inner[(i + 1) % n];
-                place(mid, mid_colour);
-                place(a, fill_colour(a));
-                place(b, fill_colour(b));
+                const Vec2 a = s.inner[i], b = s.inner[(i + 1) % n];
+                put(mid, mid_colour);
+                put(a, fill_colour(a));
+                put(b, fill_colour(b));
             }
         } else {
+            // Cut along the outer edge, which is a simple polygon; the inner
+            // edge follows it vertex for vertex.
             thread_local std::vector<int> tris;
             tris.clear();
-            triangulate(edge, tris);
-            for (int idx : tris) place(inner[idx], fill_colour(inner[idx]));
+            triangulate(s.edge, tris);
+            for (int idx : tris) put(s.inner[idx], fill_colour(s.inner[idx]));
         }
     }
-    if (width > 0.0f && item.outline.a > 0.0f) {
+    if (s.outline > 0.0f) {
         const Colour8 oc = colour8(item.outline, item.alpha);
         for (int i = 0; i < n; ++i) {
             const int j = (i + 1) % n;
-            place(edge[i], oc);
-            place(edge[j], oc);
-            place(inner[i], oc);
-            place(inner[i], oc);
-            place(edge[j], oc);
-            place(inner[j], oc);
+            put(s.edge[i], oc);
+            put(s.edge[j], oc);
+            put(s.inner[i], oc);
+            put(s.inner[i], oc);
+            put(s.edge[j], oc);
+            put(s.inner[j], oc);
         }
     }
+}
+
+namespace {
+
+// The pixels [x0, x1) of each row whose centre lies inside a convex
+// polygon, clipped to `clip`, indexed by row - clip.y; x0 >= x1 for none.
+void convex_rows(const std::vector<Vec2>& px, const PixelRect& clip, int& first, std::vector<std::pair<int, int>>& rows) {
+    rows.clear();
+    float lo = px[0].y, hi = px[0].y;
+    for (const Vec2& p : px) {
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+    }
+    first = std::max(clip.y, static_cast<int>(std::ceil(lo - 0.5f)));
+    const int last = std::min(clip.y + clip.h - 1, static_cast<int>(std::ceil(hi - 0.5f)) - 1);
+    const std::size_t n = px.size();
+    for (int y = first; y <= last; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float xl = 1e30f, xr = -1e30f;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 a = px[i], b = px[(i + 1) % n];
+            if ((a.y <= yc && yc < b.y) || (b.y <= yc && yc < a.y)) {
+                const float x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
+                xl = std::min(xl, x);
+                xr = std::max(xr, x);
+            }
+        }
+        int x0 = 0, x1 = 0;
+        if (xl <= xr) {
+            x0 = std::max(clip.x, static_cast<int>(std::ceil(xl - 0.5f)));
+            x1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(xr - 0.5f)));
+        }
+        rows.emplace_back(x0, x1);
+    }
+}
+
+}  // namespace
+
+bool rasterise_spans(const DrawItem& item, const WorldView& view, const PixelRect& clip, std::vector<ColourSpan>& out) {
+    thread_local ShapeEdges s;
+    if (item.kind != DrawItem::Kind::Shape) return true;
+    if (!shape_edges(item, view, s)) return true;
+    const float turn = std::fmod(std::abs(item.rotation), 360.0f);
+    const bool upright = turn == 0.0f;
+    if (!s.convex || (item.has_gradient && !upright)) return false;
+
+    const Placement place(item, view);
+    thread_local std::vector<Vec2> outer_px, inner_px;
+    outer_px.clear();
+    inner_px.clear();
+    for (const Vec2& p : s.edge) outer_px.push_back(place(p));
+    for (const Vec2& p : s.inner) inner_px.push_back(place(p));
+
+    thread_local std::vector<std::pair<int, int>> outer_rows, inner_rows;
+    int outer_first = 0, inner_first = 0;
+    convex_rows(outer_px, clip, outer_first, outer_rows);
+    const bool ring = s.outline > 0.0f;
+    if (ring) convex_rows(inner_px, clip, inner_first, inner_rows);
+
+    const Colour8 flat = colour8(item.fill, item.alpha);
+    const float span = s.top - s.bottom;
+    const float local_per_pixel = place.ppu * item.scale.y != 0.0f ? 1.0f / (place.ppu * item.scale.y) : 0.0f;
+    const bool filled = is_filled(item);
+    const Colour8 oc = colour8(item.outline, item.alpha);
+    auto emit = [&](int y, int x0, int x1, Colour8 c) {
+        if (x0 < x1 && c.a > 0) out.push_back({y, x0, x1, c.r, c.g, c.b, c.a});
+    };
+    for (std::size_t k = 0; k < outer_rows.size(); ++k) {
+        const int y = outer_first + static_cast<int>(k);
+        const auto [ox0, ox1] = outer_rows[k];
+        if (ox0 >= ox1) continue;
+        int ix0 = ox1, ix1 = ox1;  // no inner part: the whole row is outline
+        if (!ring) {
+            ix0 = ox0;
+        } else {
+            const int ik = y - inner_first;
+            if (ik >= 0 && ik < static_cast<int>(inner_rows.size()) && inner_rows[ik].first < inner_rows[ik].second) {
+                ix0 = std::clamp(inner_rows[ik].first, ox0, ox1);
+                ix1 = std::clamp(inner_rows[ik].second, ix0, ox1);
+            }
+        }
+        if (ring) {
+            emit(y, ox0, ix0, oc);
+            emit(y, ix1, ox1, oc);
+        }
+        if (filled && ix0 < ix1) {
+            Colour8 c = flat;
+            if (item.has_gradient && span > 0.0f) {
+                const float local_y = (place.centre.y - (static_cast<float>(y) + 0.5f)) * local_per_pixel;
+                c = mix(item.fill, item.gradient_bottom, (s.top - local_y) / span, item.alpha);
+            }
+            emit(y, ix0, ix1, c);
+        }
+    }
+    return true;
 }
 
 AdView ad_view(const engine::AdOverlay& overlay) {

@@ -58,6 +58,21 @@ struct WorldView {
 // rotation and scale applied) to `out`. Text items add nothing.
 void tessellate(const engine::DrawItem& item, const WorldView& view, std::vector<Vertex>& out);
 
+// One run of pixels [x0, x1) of row y in a single colour.
+struct ColourSpan {
+    int y = 0;
+    int x0 = 0;
+    int x1 = 0;
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// The fast way for the software renderer: a shape as rows of pixels, which
+// it fills far quicker than triangles. Covers convex shapes at any turn, and
+// gradients on upright ones; false (and nothing added) for the rest, which
+// go through tessellate(). Rows are clipped to `clip`.
+bool rasterise_spans(const engine::DrawItem& item, const WorldView& view, const PixelRect& clip,
+                     std::vector<ColourSpan>& out);
+
 // Triangulates a simple polygon (either winding) into index triples; a
 // polygon that cannot be cut into ears falls back to a fan.
 void triangulate(const std::vector<Vec2>& polygon, std::vector<int>& indices);

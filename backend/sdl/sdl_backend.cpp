@@ -70,6 +70,8 @@ struct SdlBackend::Impl {
     bool ttf = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  // the window's, on the software path
+    bool direct = false;             // rows of pixels written straight into `surface`
 
     Font fonts[2];  // regular, bold
     std::unordered_map<std::string, TextEntry> texts;
@@ -85,6 +87,8 @@ struct SdlBackend::Impl {
     bool idle = false;  // the last frame put nothing new on screen
     int shake_step = 0;
     std::vector<Vertex> vertices;
+    std::vector<ColourSpan> spans;
+    std::vector<SDL_Rect> rects;
 
     // Pointer: the mouse's left button or the first finger.
     bool mouse_held = false;
@@ -128,12 +132,12 @@ struct SdlBackend::Impl {
             return;
         }
         if (hardware) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer) {
+        if (renderer) {
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        } else if (!attach_surface()) {
             error = std::string("SDL renderer: ") + SDL_GetError();
             return;
         }
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         layout();
 
         if (TTF_Init() == 0) {
@@ -197,8 +201,7 @@ struct SdlBackend::Impl {
         audio = 0;
         if (haptic) SDL_HapticClose(haptic);
         haptic = nullptr;
-        for (auto& [key, entry] : texts) SDL_DestroyTexture(entry.texture);
-        texts.clear();
+        drop_texts();
         for (Font& f : fonts) {
             if (f.font) TTF_CloseFont(f.font);
             f.font = nullptr;
@@ -212,12 +215,50 @@ struct SdlBackend::Impl {
         SDL_Quit();
     }
 
+    void drop_texts() {
+        for (auto& [key, entry] : texts) SDL_DestroyTexture(entry.texture);
+        texts.clear();
+    }
+
+    // The software path draws into the window's own surface: SDL's renderer
+    // for triangles and text, and plain loops for rows of pixels, which SDL
+    // fills slowly. A resize replaces the surface, and with it the renderer.
+    bool attach_surface() {
+        drop_texts();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        surface = SDL_GetWindowSurface(window);
+        if (!surface) return false;
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        if (!renderer) return false;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        const SDL_PixelFormat* f = surface->format;
+        auto byte_lane = [](Uint8 shift, Uint8 loss) { return loss == 0 && shift % 8 == 0; };
+        direct = f->BytesPerPixel == 4 && !SDL_MUSTLOCK(surface) && byte_lane(f->Rshift, f->Rloss) &&
+                 byte_lane(f->Gshift, f->Gloss) && byte_lane(f->Bshift, f->Bloss) &&
+                 (f->Amask == 0 || byte_lane(f->Ashift, f->Aloss));
+        dirty = true;
+        return true;
+    }
+
     // --- layout and input ---------------------------------------------------
 
     // True when the game area changed.
     bool layout() {
         int dw = 0, dh = 0, ww = 0, wh = 0;
-        SDL_GetRendererOutputSize(renderer, &dw, &dh);
+        if (surface) {
+            int pw = 0, ph = 0;
+            SDL_GetWindowSizeInPixels(window, &pw, &ph);
+            if ((pw != surface->w || ph != surface->h) && !attach_surface()) {
+                error = std::string("SDL window surface: ") + SDL_GetError();
+                ok = false;
+                return false;
+            }
+            dw = surface->w;
+            dh = surface->h;
+        } else {
+            SDL_GetRendererOutputSize(renderer, &dw, &dh);
+        }
         SDL_GetWindowSize(window, &ww, &wh);
         scale_x = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
         scale_y = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
@@ -369,7 +410,85 @@ struct SdlBackend::Impl {
         vertices.clear();
     }
 
+    // Consecutive spans of one colour go out as one call; rows that repeat
+    // the one above are merged into taller rectangles.
+    void fill_spans() {
+        if (direct) {
+            SDL_RenderFlush(renderer);  // what was queued lies below these rows
+            write_spans();
+            spans.clear();
+            return;
+        }
+        std::size_t i = 0;
+        while (i < spans.size()) {
+            const ColourSpan& first = spans[i];
+            rects.clear();
+            std::size_t j = i;
+            for (; j < spans.size(); ++j) {
+                const ColourSpan& sp = spans[j];
+                if (sp.r != first.r || sp.g != first.g || sp.b != first.b || sp.a != first.a) break;
+                SDL_Rect* merged = nullptr;
+                for (std::size_t k = rects.size(); k-- > 0 && rects.size() - k <= 2;) {
+                    SDL_Rect& r = rects[k];
+                    if (r.x == sp.x0 && r.w == sp.x1 - sp.x0 && r.y + r.h == sp.y) merged = &r;
+                }
+                if (merged) {
+                    ++merged->h;
+                } else {
+                    rects.push_back({sp.x0, sp.y, sp.x1 - sp.x0, 1});
+                }
+            }
+            SDL_SetRenderDrawBlendMode(renderer, first.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer, first.r, first.g, first.b, first.a);
+            SDL_RenderFillRects(renderer, rects.data(), static_cast<int>(rects.size()));
+            i = j;
+        }
+        spans.clear();
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
+
+    Uint32* row(int y) const {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    }
+
+    void write_spans() {
+        const SDL_PixelFormat* f = surface->format;
+        constexpr Uint32 kLanes = 0x00FF00FF;
+        for (const ColourSpan& sp : spans) {
+            Uint32* px = row(sp.y);
+            const Uint32 colour = SDL_MapRGBA(f, sp.r, sp.g, sp.b, 255);
+            if (sp.a == 255) {
+                std::fill(px + sp.x0, px + sp.x1, colour);
+                continue;
+            }
+            // Source over, two 8-bit channels at a time in 16-bit lanes; the
+            // alpha channel, where there is one, comes out as SDL's blending makes it.
+            const Uint32 a = sp.a, ia = 255 - sp.a;
+            const Uint32 src_lo = (colour & kLanes) * a;
+            const Uint32 src_hi = ((colour >> 8) & kLanes) * a;
+            for (int x = sp.x0; x < sp.x1; ++x) {
+                const Uint32 d = px[x];
+                Uint32 lo = (d & kLanes) * ia + src_lo + 0x00800080u;
+                Uint32 hi = ((d >> 8) & kLanes) * ia + src_hi + 0x00800080u;
+                lo = ((lo + ((lo >> 8) & kLanes)) >> 8) & kLanes;  // exact rounding of / 255
+                hi = ((hi + ((hi >> 8) & kLanes)) >> 8) & kLanes;
+                px[x] = lo | (hi << 8);
+            }
+        }
+    }
+
+    void draw_shape(const DrawItem& item, const WorldView& view) {
+        const PixelRect clip = area;
+        if (rasterise_spans(item, view, clip, spans)) {
+            flush();
+            fill_spans();
+        } else {
+            tessellate(item, view, vertices);
+        }
+    }
+
     void fill_background(const DrawList& f) {
+        if (direct) SDL_RenderFlush(renderer);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         const Color& top = f.background_top;
         const Color& bottom = f.background_bottom;
@@ -386,7 +505,13 @@ struct SdlBackend::Impl {
             }
             const bool same = y > 0 && y < area.h && c[0] == run[0] && c[1] == run[1] && c[2] == run[2];
             if (same) continue;
-            if (y > 0) {
+            if (y > 0 && direct) {
+                const Uint32 value = SDL_MapRGBA(surface->format, run[0], run[1], run[2], 255);
+                for (int r = run_start; r < y; ++r) {
+                    Uint32* px = row(area.y + r) + area.x;
+                    std::fill(px, px + area.w, value);
+                }
+            } else if (y > 0) {
                 SDL_SetRenderDrawColor(renderer, run[0], run[1], run[2], 255);
                 const SDL_Rect band{area.x, area.y + run_start, area.w, y - run_start};
                 SDL_RenderFillRect(renderer, &band);
@@ -416,20 +541,20 @@ struct SdlBackend::Impl {
             TTF_SetFontSize(font.font, points);
             font.size = points;
         }
-        SDL_Surface* surface = nullptr;
+        SDL_Surface* rendered = nullptr;
         if (text.find('\n') != std::string::npos) {
             TTF_SetFontWrappedAlign(font.font, TTF_WRAPPED_ALIGN_CENTER);
-            surface = TTF_RenderUTF8_Blended_Wrapped(font.font, text.c_str(), c, 0);
+            rendered = TTF_RenderUTF8_Blended_Wrapped(font.font, text.c_str(), c, 0);
         } else {
-            surface = TTF_RenderUTF8_Blended(font.font, text.c_str(), c);
+            rendered = TTF_RenderUTF8_Blended(font.font, text.c_str(), c);
         }
-        if (!surface) return nullptr;
+        if (!rendered) return nullptr;
         TextEntry entry;
-        entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
-        entry.w = surface->w;
-        entry.h = surface->h;
+        entry.texture = SDL_CreateTextureFromSurface(renderer, rendered);
+        entry.w = rendered->w;
+        entry.h = rendered->h;
         entry.used = presents;
-        SDL_FreeSurface(surface);
+        SDL_FreeSurface(rendered);
         if (!entry.texture) return nullptr;
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         return &texts.emplace(std::move(key), entry).first->second;
@@ -455,8 +580,12 @@ struct SdlBackend::Impl {
         if (item.scale.x < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
         if (item.scale.y < 0.0f) flip |= SDL_FLIP_VERTICAL;
         SDL_SetTextureAlphaMod(t->texture, to_byte(item.alpha * item.text_color.a));
-        SDL_RenderCopyExF(renderer, t->texture, nullptr, &dst, -static_cast<double>(item.rotation), &pivot,
-                          static_cast<SDL_RendererFlip>(flip));
+        if (item.rotation == 0.0f && flip == SDL_FLIP_NONE) {
+            SDL_RenderCopyF(renderer, t->texture, nullptr, &dst);  // the turning copy is far slower
+        } else {
+            SDL_RenderCopyExF(renderer, t->texture, nullptr, &dst, -static_cast<double>(item.rotation), &pivot,
+                              static_cast<SDL_RendererFlip>(flip));
+        }
     }
 
     // The sprite drawn for the button under a held pointer, found by its
@@ -491,7 +620,7 @@ struct SdlBackend::Impl {
         it.size = {w, h};
         it.corner_radius = radius;
         it.fill = fill;
-        tessellate(it, v, vertices);
+        draw_shape(it, v);
         flush();
     }
 
@@ -545,9 +674,12 @@ struct SdlBackend::Impl {
 
     void draw(const DrawList& f) {
         ++presents;
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderSetClipRect(renderer, nullptr);
-        SDL_RenderClear(renderer);
+        if (area.w != drawable_w || area.h != drawable_h) {
+            // Clearing costs as much as painting, so only when there are bars beside the game.
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+        }
         if (area.w <= 0 || area.h <= 0) return;
         const SDL_Rect clip{area.x, area.y, area.w, area.h};
         SDL_RenderSetClipRect(renderer, &clip);
@@ -574,9 +706,9 @@ struct SdlBackend::Impl {
                     c->g *= 0.78f;
                     c->b *= 0.78f;
                 }
-                tessellate(darker, view, vertices);
+                draw_shape(darker, view);
             } else {
-                tessellate(item, view, vertices);
+                draw_shape(item, view);
             }
         }
         flush();
@@ -598,6 +730,15 @@ struct SdlBackend::Impl {
         }
     }
 
+    void show() {
+        if (surface) {
+            SDL_RenderFlush(renderer);
+            SDL_UpdateWindowSurface(window);
+        } else {
+            SDL_RenderPresent(renderer);
+        }
+    }
+
     bool read(FramePixels& out, std::string* message) {
         if (!ok) {
             if (message) *message = error;
@@ -615,7 +756,7 @@ struct SdlBackend::Impl {
         const SDL_Rect rect{area.x, area.y, area.w, area.h};
         const int result =
             SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), area.w * 4);
-        SDL_RenderPresent(renderer);
+        show();
         if (result != 0) {
             if (message) *message = std::string("reading the frame: ") + SDL_GetError();
             return false;
@@ -705,7 +846,7 @@ void SdlBackend::present(const engine::DrawList& frame) {
     d.dirty = false;
     d.idle = false;
     d.draw(d.last);
-    SDL_RenderPresent(d.renderer);
+    d.show();
 }
 
 int SdlBackend::play_sound(const std::string& sound, float volume, bool loop) {
