@@ -1,0 +1,435 @@
+// Level checker: proves that every level can be won, and how comfortably.
+//
+// For each level scene it plays the real scene headless (real physics, real
+// timing of moving parts) through the scripted driver, searching launch
+// directions and waiting times shot by shot until the goal is full. The
+// winning sequence is written as a driver script to content/solutions/, which
+// the test suite replays. For every shot it reports the margin: how wide the
+// band of winning directions around the chosen one is.
+//
+//   level_checker [--content DIR] [--levels 1-12] [--out DIR] [--step DEG]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/driver.hpp"
+#include "backend/headless/headless_backend.hpp"
+#include "engine/analytics.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "engine/sim_ads.hpp"
+#include "platform/preferences.hpp"
+#include "platform/registry.hpp"
+
+namespace fs = std::filesystem;
+using bankshot::engine::AdSettings;
+using bankshot::engine::Engine;
+using bankshot::engine::EngineOptions;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kDragLength = 400.0;      // pixels; only the direction matters
+constexpr int kPollFrames = 3;             // outcome is checked this often
+constexpr int kShotTimeoutFrames = 60 * 14;
+constexpr int kSettleFrames = 90;          // after the win, for the win screen to load
+const std::vector<int> kDelays = {0, 20, 40, 60, 90, 120, 150, 180, 240};  // frames before a shot
+
+enum class Outcome { Won, Scored, Lost, NoLaunch, Timeout, Error };
+
+const char* to_string(Outcome o) {
+    switch (o) {
+        case Outcome::Won: return "won";
+        case Outcome::Scored: return "scored";
+        case Outcome::Lost: return "lost";
+        case Outcome::NoLaunch: return "no launch";
+        case Outcome::Timeout: return "timeout";
+        case Outcome::Error: return "error";
+    }
+    return "?";
+}
+
+// A shot as the script will hold it.
+struct Shot {
+    std::vector<std::string> before;  // presses that prepare it (e.g. select the bomb ball)
+    int delay_frames = 0;
+    double angle = 0.0;               // degrees right of straight up
+    int settle_frames = 0;            // frames the ball needed to reach its end
+    double margin = 0.0;              // width of the winning band, degrees
+};
+
+std::string fmt(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    std::string s = buf;
+    if (s == "-0.0") s = "0.0";
+    return s;
+}
+
+std::string drag_command(double angle) {
+    const double rad = angle * M_PI / 180.0;
+    // The launcher aims away from the drag.
+    return "drag " + fmt(-std::sin(rad) * kDragLength) + " " + fmt(-std::cos(rad) * kDragLength);
+}
+
+fs::path make_temp_dir() {
+    std::string tmpl = (fs::temp_directory_path() / "bankshot-checker-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    return tmpl;
+}
+
+// One engine on one level scene, replayed from the start for every attempt.
+class Player {
+public:
+    Player(const fs::path& content, int scene, const AdSettings& ads) : scene_(scene) {
+        data_dir_ = make_temp_dir();
+        EngineOptions options;
+        options.content_dir = content;
+        options.data_dir = data_dir_;
+        options.seed = 1;
+        options.ads = ads;
+        bankshot::reset_class_fields();
+        engine_ = std::make_unique<Engine>(options, backend_);
+        std::vector<bankshot::engine::ContentError> errors;
+        if (!engine_->load_content(errors)) {
+            for (auto& e : errors) std::cerr << e.to_string() << "\n";
+            std::exit(2);
+        }
+        driver_ = std::make_unique<bankshot::app::ScriptDriver>(*engine_, sink_, &backend_);
+    }
+    ~Player() {
+        driver_.reset();
+        engine_.reset();
+        std::error_code ec;
+        fs::remove_all(data_dir_, ec);
+    }
+
+    // Back to the level's first frame, as a fresh run of the program starts.
+    bool restart() {
+        std::string error;
+        std::string ignored;
+        if (engine_->ads().showing()) engine_->ads().close(&ignored);
+        bankshot::reset_class_fields();
+        if (!engine_->load_scene(scene_, &error)) {
+            std::cerr << error << "\n";
+            return false;
+        }
+        engine_->analytics().drain();
+        engine_->log().drain();
+        return true;
+    }
+
+    bool run(const std::string& command) {
+        sink_.str("");
+        return driver_->execute(command);
+    }
+
+    bool try_press(const std::string& op) { return run("press " + op); }
+
+    // Fires one shot and plays on until its ball has found its end.
+    Outcome shoot(const Shot& shot, bool last, int* settle_frames) {
+        for (auto& b : shot.before)
+            if (!run(b)) return Outcome::Error;
+        if (shot.delay_frames > 0 && !run("frames " + std::to_string(shot.delay_frames))) return Outcome::Error;
+        if (!run(drag_command(shot.angle))) return Outcome::Error;
+        bool launched = false;
+        for (int f = 0; f <= kShotTimeoutFrames; f += kPollFrames) {
+            const Outcome o = observe(launched);
+            if (o == Outcome::Won || o == Outcome::Lost || (o == Outcome::Scored && !last)) {
+                if (settle_frames) *settle_frames = f;
+                return o;
+            }
+            if (!launched && f > 60) return Outcome::NoLaunch;
+            if (!run("frames " + std::to_string(kPollFrames))) return Outcome::Error;
+        }
+        return Outcome::Timeout;
+    }
+
+    // Replays shots that are already settled, frame for frame as the script will.
+    bool replay(const std::vector<Shot>& shots) {
+        for (auto& s : shots) {
+            for (auto& b : s.before)
+                if (!run(b)) return false;
+            if (s.delay_frames > 0 && !run("frames " + std::to_string(s.delay_frames))) return false;
+            if (!run(drag_command(s.angle))) return false;
+            if (s.settle_frames > 0 && !run("frames " + std::to_string(s.settle_frames))) return false;
+        }
+        engine_->analytics().drain();
+        engine_->log().drain();
+        return true;
+    }
+
+    Engine& engine() { return *engine_; }
+
+private:
+    Outcome observe(bool& launched) {
+        bool won = false, lost = false;
+        for (auto& e : engine_->analytics().drain()) {
+            if (e.name.rfind("Level_Completed", 0) == 0) won = true;
+            if (e.name.rfind("Level_Lose", 0) == 0) lost = true;
+        }
+        for (auto& l : engine_->log().drain())
+            if (l.text == "LOOSEEEE") lost = true;
+        if (lost) return Outcome::Lost;
+        if (won) return Outcome::Won;
+        const int flying = engine_->count("ballbrefab(Clone)");
+        if (flying > 0) launched = true;
+        if (launched && flying == 0) return Outcome::Scored;
+        return Outcome::Timeout;  // still going
+    }
+
+    int scene_;
+    fs::path data_dir_;
+    bankshot::headless::HeadlessBackend backend_;
+    std::unique_ptr<Engine> engine_;
+    std::ostringstream sink_;
+    std::unique_ptr<bankshot::app::ScriptDriver> driver_;
+};
+
+struct Band {
+    double lo = 0, hi = 0;
+    double width() const { return hi - lo; }
+    double centre() const { return (lo + hi) / 2; }
+};
+
+// The widest run of consecutive winning angles.
+std::optional<Band> widest_band(const std::vector<double>& angles, const std::vector<bool>& ok, double step) {
+    std::optional<Band> best;
+    for (std::size_t i = 0; i < angles.size();) {
+        if (!ok[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < angles.size() && ok[j + 1]) ++j;
+        Band b{angles[i] - step / 2, angles[j] + step / 2};
+        if (!best || b.width() > best->width()) best = b;
+        i = j + 1;
+    }
+    return best;
+}
+
+struct LevelResult {
+    bool solved = false;
+    std::vector<Shot> shots;
+    std::string why;
+};
+
+LevelResult solve(Player& player, int balls_hint, double step, bool verbose) {
+    LevelResult result;
+    std::vector<std::string> prelude;
+    // An introduction overlay must be closed before the level can be played.
+    player.restart();
+    player.run("frames 1");
+    if (player.try_press("BombBallIntro.play")) prelude = {"frames 1", "press BombBallIntro.play", "frames 40"};
+
+    const std::vector<std::vector<std::string>> options = {{}, {"press Ballcontroller.bomb"}};
+    for (int shot_no = 0; shot_no < std::max(balls_hint, 1) + 3; ++shot_no) {
+        std::optional<Shot> chosen;
+        Outcome chosen_outcome = Outcome::Lost;
+        for (auto& before : options) {
+            for (int delay : kDelays) {
+                std::vector<double> angles;
+                std::vector<bool> wins;
+                std::vector<Outcome> outcomes;
+                for (double a = -80.0; a <= 80.0 + 1e-9; a += step) {
+                    if (!player.restart()) {
+                        result.why = "scene does not load";
+                        return result;
+                    }
+                    for (auto& p : prelude) player.run(p);
+                    if (!player.replay(result.shots)) {
+                        result.why = "replay of earlier shots failed";
+                        return result;
+                    }
+                    Shot s{before, delay, a, 0, 0};
+                    const Outcome o = player.shoot(s, false, nullptr);
+                    angles.push_back(a);
+                    outcomes.push_back(o);
+                    wins.push_back(o == Outcome::Won || o == Outcome::Scored);
+                }
+                // A shot that wins the level outright beats one that only scores.
+                for (Outcome want : {Outcome::Won, Outcome::Scored}) {
+                    std::vector<bool> ok(wins.size());
+                    for (std::size_t i = 0; i < ok.size(); ++i) ok[i] = outcomes[i] == want;
+                    auto band = widest_band(angles, ok, step);
+                    if (!band) continue;
+                    const bool better = !chosen || (want == Outcome::Won && chosen_outcome != Outcome::Won) ||
+                                        (want == chosen_outcome && band->width() > chosen->margin + 1e-9);
+                    if (better) {
+                        chosen = Shot{before, delay, band->centre(), 0, band->width()};
+                        chosen_outcome = want;
+                    }
+                    break;
+                }
+                if (chosen && chosen->margin >= 4.0) break;  // comfortable enough: stop searching delays
+            }
+            if (chosen) break;
+        }
+        if (!chosen) {
+            result.why = "no direction wins shot " + std::to_string(shot_no + 1);
+            return result;
+        }
+        // Play the chosen shot once more to learn how long its ball takes.
+        player.restart();
+        for (auto& p : prelude) player.run(p);
+        player.replay(result.shots);
+        int settle = 0;
+        const Outcome o = player.shoot(*chosen, chosen_outcome == Outcome::Won, &settle);
+        if (o != chosen_outcome) {
+            result.why = std::string("the chosen centre shot ") + to_string(o) + " instead of " +
+                         to_string(chosen_outcome);
+            return result;
+        }
+        chosen->settle_frames = settle;
+        if (verbose)
+            std::cerr << "  shot " << shot_no + 1 << ": angle " << fmt(chosen->angle) << " delay "
+                      << chosen->delay_frames << " frames, margin " << fmt(chosen->margin) << " deg, "
+                      << to_string(o) << "\n";
+        result.shots.push_back(*chosen);
+        if (chosen_outcome == Outcome::Won) {
+            // Prelude presses belong to the script too.
+            if (!prelude.empty()) {
+                result.shots.front().before.insert(result.shots.front().before.begin(), prelude.begin(),
+                                                   prelude.end());
+            }
+            result.solved = true;
+            return result;
+        }
+    }
+    result.why = "the goal was never filled";
+    return result;
+}
+
+std::string script_text(int level, const LevelResult& r) {
+    std::ostringstream out;
+    out << "# Level " << level << ": a winning sequence found by tools/level_checker.\n";
+    out << "# Replayed by the tests from a fresh start of scene " << level + 4 << "; it must end on the win screen.\n";
+    int n = 0;
+    for (auto& s : r.shots) {
+        ++n;
+        out << "# shot " << n << ": " << fmt(s.angle) << " degrees from straight up, winning band " << fmt(s.margin)
+            << " degrees wide\n";
+        for (auto& b : s.before) out << b << "\n";
+        if (s.delay_frames > 0) out << "frames " << s.delay_frames << "\n";
+        out << drag_command(s.angle) << "\n";
+        if (n < int(r.shots.size()) && s.settle_frames > 0) out << "frames " << s.settle_frames << "\n";
+    }
+    out << "frames " << kSettleFrames << "\n";
+    out << "scene\n";
+    return out.str();
+}
+
+// Plays a script from a fresh program start, as the test does.
+bool verify(const fs::path& content, int scene, const std::string& script) {
+    Player fresh(content, scene, AdSettings{});
+    if (!fresh.restart()) return false;
+    std::istringstream in(script);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (!fresh.run(line)) return false;
+    }
+    return fresh.engine().scene().index == 3;
+}
+
+struct Args {
+    fs::path content = BANKSHOT_CONTENT_DIR;
+    fs::path out;
+    int first = 1, last = 48;
+    double step = 1.0;
+    bool verbose = false;
+};
+
+Args parse(int argc, char** argv) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string k = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "level_checker: " << k << " needs a value\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (k == "--content") a.content = value();
+        else if (k == "--out") a.out = value();
+        else if (k == "--step") a.step = std::stod(value());
+        else if (k == "--verbose") a.verbose = true;
+        else if (k == "--levels") {
+            const std::string v = value();
+            const auto dash = v.find('-');
+            a.first = std::stoi(v.substr(0, dash));
+            a.last = dash == std::string::npos ? a.first : std::stoi(v.substr(dash + 1));
+        } else if (k == "--help") {
+            std::cout << "usage: level_checker [--content DIR] [--levels A-B] [--out DIR] [--step DEG] [--verbose]\n";
+            std::exit(0);
+        } else {
+            std::cerr << "level_checker: unknown option " << k << "\n";
+            std::exit(2);
+        }
+    }
+    if (a.out.empty()) a.out = a.content / "solutions";
+    if (a.step <= 0.05) a.step = 0.05;
+    return a;
+}
+
+// The goal saves its count when it starts.
+int balls_needed(Engine& engine) { return engine.prefs().get_int("no_ofballs"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Args args = parse(argc, argv);
+    fs::create_directories(args.out);
+    AdSettings no_ads;  // no ad may block input while searching
+    no_ads.primary_fill = false;
+    no_ads.secondary_fill = false;
+
+    int failures = 0, checked = 0;
+    std::cout << "level  shots  margins (degrees)\n";
+    for (int level = args.first; level <= args.last; ++level) {
+        const int scene = level + 4;
+        Player player(args.content, scene, no_ads);
+        if (!player.engine().has_scene(scene)) continue;
+        ++checked;
+        player.restart();
+        player.run("frames 2");
+        const int balls = balls_needed(player.engine());
+        if (args.verbose) std::cerr << "level " << level << " (" << balls << " balls)\n";
+        LevelResult r = solve(player, balls, args.step, args.verbose);
+        if (!r.solved) {
+            std::cout << level << "  UNSOLVED: " << r.why << "\n";
+            ++failures;
+            continue;
+        }
+        const std::string script = script_text(level, r);
+        if (!verify(args.content, scene, script)) {
+            std::cout << level << "  UNSOLVED: the sequence does not replay to a win from a fresh start\n";
+            ++failures;
+            continue;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "level_%02d.txt", level);
+        std::ofstream(args.out / name) << script;
+        std::cout << level << "  " << r.shots.size() << "     ";
+        for (auto& s : r.shots) std::cout << fmt(s.margin) << " ";
+        std::cout << "\n";
+    }
+    std::cout << checked << " levels checked, " << failures << " unsolved\n";
+    return failures == 0 ? 0 : 1;
+}
