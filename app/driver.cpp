@@ -22,7 +22,8 @@ namespace bankshot::app {
 
 namespace {
 
-using nlohmann::json;
+// Keys print in the order they are set, so replies read as documented.
+using json = nlohmann::ordered_json;
 
 // A command that cannot be carried out; its message becomes {"error": ...}.
 struct CommandError {
