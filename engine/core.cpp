@@ -777,9 +777,10 @@ void Core::frame(double dt) {
     ads_->update(dt);
     apply_pointer();
 
-    frame_dt_ = float(dt * double(time_scale_));
-    scene_time_ += double(frame_dt_);
-    accumulator_ += double(frame_dt_);
+    const double scaled = dt * double(time_scale_);
+    frame_dt_ = float(scaled);
+    scene_time_ += scaled;
+    accumulator_ += scaled;
     int steps = 0;
     while (accumulator_ + 1e-9 >= PhysicsWorld::kStep) {
         accumulator_ -= PhysicsWorld::kStep;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -124,11 +125,8 @@ public:
     }
 
     void run_for(double seconds) {
-        double passed = 0.0;
-        while (passed + 1e-9 < seconds) {
-            engine_->frame(kFrame);
-            passed += kFrame;
-        }
+        const int n = int(std::ceil(seconds / kFrame - 1e-6));
+        frames(n);
     }
 
     Object find(const std::string& name) { return engine_->find(name); }
