@@ -53,6 +53,7 @@ TEST_F(LaunchTest, DragDownLaunchesOneBallStraightUpAtThirteenAndOnlyOnce) {
     // At most one physics step of gravity has acted since the launch.
     EXPECT_LE(v.y, kSpeed + 1e-3f);
     EXPECT_GT(v.y, kSpeed - 0.5f);
+    h.frames(2);
     EXPECT_FALSE(launcher().object().sprite().enabled()) << "the launcher hides while a ball flies";
 
     // The template was not simulated: the launch must switch it on, or the
