@@ -1,0 +1,1270 @@
+#!/usr/bin/env python3
+"""Writes the game's content: content/scenes/*.json, content/templates/*.json
+and content/sounds.json.
+
+The build never runs this; the generated JSON is committed next to it. Run it
+again after changing a layout:  python3 tools/content/gen_content.py
+"""
+
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CONTENT = os.path.join(ROOT, "content")
+
+# The camera shows 10 units of height on a 9:16 screen.
+HALF_W = 2.8125
+HALF_H = 5.0
+SCREEN = [2 * HALF_W, 2 * HALF_H]
+
+# Where every level's launcher stands and where the play field ends.
+LAUNCHER = (0.0, -3.6)
+WALL_THICK = 0.3          # walls are centred on the screen edges
+GROUND_Y = -4.9
+GROUND_H = 0.4
+
+# ---------------------------------------------------------------- palette
+BG_TOP = "#2A1B5C"
+BG_BOTTOM = "#0C1636"
+INK = "#FFFFFF"
+INK_DIM = "#C8C1F5"
+INK_DARK = "#231A4A"
+ORANGE = "#FF8A1F"
+ORANGE_DEEP = "#E0561A"
+YELLOW = "#FFC93C"
+GOLD = "#FFC83D"
+GOLD_DEEP = "#C98A0B"
+VIOLET = "#5B47C9"
+VIOLET_DEEP = "#3E2D9E"
+CARD = "#33246E"
+CARD_EDGE = "#8C7BF0"
+GREEN = "#35C27A"
+GREEN_DEEP = "#1E8F58"
+RED = "#E8505B"
+RED_DEEP = "#A8303A"
+TEAL = "#2EE6C8"
+TEAL_DEEP = "#12A38C"
+WALL = "#4C3D96"
+WALL_EDGE = "#7D6BE6"
+BRICK = "#E76F51"
+BRICK_DEEP = "#B9442A"
+MOVER = "#F4A261"
+MOVER_DEEP = "#C9702C"
+LAVA = "#FF6A00"
+LAVA_DEEP = "#B31200"
+LASER = "#FF2E63"
+DIM = "#07051AC4"
+
+# Sorting orders: play field 0-9, HUD 20-29, panels 40-59, intros 60+.
+O_BACK, O_FIELD, O_GOAL, O_BALL, O_ARROW = 0, 3, 4, 6, 7
+O_HUD = 20
+O_PANEL = 40
+O_INTRO = 60
+
+# ---------------------------------------------------------------- helpers
+
+
+def r3(v):
+    return round(v, 4)
+
+
+def pos(x, y):
+    return [r3(x), r3(y)]
+
+
+def obj(name, position=None, children=None, **kw):
+    """An object; keyword arguments are its keys in the content format."""
+    d = {"name": name}
+    for key in ("tag", "layer", "active"):
+        if key in kw and kw[key] is not None:
+            d[key] = kw.pop(key)
+    if position is not None:
+        d["position"] = pos(*position)
+    for key, value in kw.items():
+        if value is not None:
+            d[key] = value
+    if children:
+        d["children"] = children
+    return d
+
+
+def sprite(shape, size=None, color=INK, order=O_FIELD, radius=None, gradient=None, outline=None,
+           points=None, enabled=None):
+    s = {"shape": shape}
+    if size is not None:
+        s["size"] = [r3(size[0]), r3(size[1])]
+    if radius is not None:
+        s["radius"] = r3(radius)
+    if points is not None:
+        s["points"] = [pos(*p) for p in points]
+    s["color"] = color
+    if gradient:
+        s["gradient"] = gradient
+    if outline:
+        s["outline"] = {"color": outline[0], "width": r3(outline[1])}
+    s["order"] = order
+    if enabled is not None:
+        s["enabled"] = enabled
+    return s
+
+
+def label(text, size=0.3, color=INK, order=O_HUD + 2, bold=True, align=None):
+    d = {"text": text, "size": r3(size), "color": color, "bold": bold, "order": order}
+    if align:
+        d["align"] = align
+    return d
+
+
+def box(w, h, **kw):
+    c = {"shape": "box", "size": [r3(w), r3(h)]}
+    c.update(kw)
+    return c
+
+
+def circle(r, **kw):
+    c = {"shape": "circle", "radius": r3(r)}
+    c.update(kw)
+    return c
+
+
+def call(target, operation):
+    return {"target": target, "call": operation}
+
+
+def set_active(target, value):
+    return {"target": target, "set_active": value}
+
+
+def behaviour(cls, **fields):
+    return {"class": cls, "fields": fields}
+
+
+def audio(sound, volume=None):
+    a = {"sound": sound}
+    if volume is not None:
+        a["volume"] = volume
+    return a
+
+
+STYLES = {
+    "primary": (ORANGE, ORANGE_DEEP, "#FFD08A"),
+    "secondary": (VIOLET, VIOLET_DEEP, "#A99BFF"),
+    "good": (GREEN, GREEN_DEEP, "#9BF0C4"),
+    "bad": (RED, RED_DEEP, "#FFA3A9"),
+    "gold": (YELLOW, GOLD_DEEP, "#FFF0B0"),
+}
+
+
+def ui_button(name, position, size, text, clicks, style="primary", order=O_HUD, text_size=None,
+              interactable=None, active=None, children=None, radius=None, text_color=INK):
+    """A rounded button with a bold label drawn on it."""
+    fill, deep, edge = STYLES[style]
+    b = {"size": [r3(size[0]), r3(size[1])], "on_click": clicks}
+    if interactable is not None:
+        b["interactable"] = interactable
+    return obj(name, position, children=children, active=active,
+               sprite=sprite("rounded", size, fill, order, radius=radius if radius is not None else min(size) * 0.32,
+                             gradient=deep, outline=(edge, 0.035)),
+               label=label(text, text_size or min(0.34, size[1] * 0.46), text_color, order + 1) if text else None,
+               button=b)
+
+
+def dim_layer(order, color=DIM):
+    """A full-screen shade that also swallows presses meant for what lies under it."""
+    return obj("Dim", (0, 0), sprite=sprite("rect", SCREEN, color, order),
+               button={"size": SCREEN, "on_click": []})
+
+
+def card(name, position, size, order, color=CARD, title=None, title_y=None, children=None):
+    kids = []
+    if title:
+        kids.append(obj("Title", (0, title_y if title_y is not None else size[1] / 2 - 0.5),
+                        label=label(title, 0.46, YELLOW, order + 2)))
+    kids += children or []
+    return obj(name, position, children=kids,
+               sprite=sprite("rounded", size, color, order, radius=0.3, gradient="#241858",
+                             outline=(CARD_EDGE, 0.05)))
+
+
+def coin_icon(name, position, d=0.42, order=O_HUD + 1):
+    return obj(name, position,
+               sprite=sprite("circle", (d, d), GOLD, order, gradient=GOLD_DEEP, outline=("#FFF1B8", d * 0.08)),
+               children=[obj("Shine", (-d * 0.12, d * 0.12),
+                             sprite=sprite("circle", (d * 0.34, d * 0.34), "#FFF3C4AA", order + 1))])
+
+
+def wallet(name, position, label_name, order=O_HUD, text="0"):
+    """A gold coin with the number next to it, on a dark pill."""
+    return obj(name, position, sprite=sprite("rounded", (1.7, 0.56), "#150E34CC", order, radius=0.28,
+                                             outline=(GOLD_DEEP, 0.03)),
+               children=[coin_icon("Coin", (-0.6, 0), 0.42, order + 1),
+                         obj(label_name, (0.2, 0), label=label(text, 0.34, GOLD, order + 2))])
+
+
+def camera_object(extra_children=None):
+    return obj("Main Camera", (0, 0), tag="MainCamera",
+               camera={"size": 5, "background": BG_TOP, "background_bottom": BG_BOTTOM},
+               listener={"enabled": True},
+               behaviours=[behaviour("SoundController", audd="Main Camera")],
+               children=extra_children)
+
+
+def ad_manager():
+    return obj("AdManager", behaviours=[behaviour("AdManager", secondaryAdid="4000001")])
+
+
+def settings_offstage():
+    """Screens without settings toggles still load the settings, so that the
+    listener follows them: the toggles here are empty stand-ins."""
+    return obj("Settings", behaviours=[behaviour("SoundANDVibration_Controller",
+                                                 soundon_btn="Settings/SoundOn", soundoff_btn="Settings/SoundOff",
+                                                 vibrateon_btn="Settings/VibrateOn",
+                                                 vibrateoff_btn="Settings/VibrateOff")],
+               children=[obj("SoundOn"), obj("SoundOff"), obj("VibrateOn"), obj("VibrateOff")])
+
+
+def speaker_icon(order, on):
+    kids = [obj("Box", (-0.12, 0), sprite=sprite("rect", (0.12, 0.16), INK, order)),
+            obj("Cone", (0, 0), sprite=sprite("polygon", None, INK, order,
+                                              points=[(-0.08, 0.06), (0.06, 0.17), (0.06, -0.17), (-0.08, -0.06)]))]
+    if on:
+        kids.append(obj("Wave", (0.14, 0), sprite=sprite("capsule", (0.05, 0.22), INK, order)))
+        kids.append(obj("Wave2", (0.22, 0), sprite=sprite("capsule", (0.05, 0.34), INK, order)))
+    else:
+        kids.append(obj("Cross", (0.18, 0), rotation=45, sprite=sprite("rect", (0.05, 0.3), RED, order + 1)))
+        kids.append(obj("Cross2", (0.18, 0), rotation=-45, sprite=sprite("rect", (0.05, 0.3), RED, order + 1)))
+    return obj("Icon", (0, 0), children=kids)
+
+
+def phone_icon(order, on):
+    kids = [obj("Phone", (0, 0), sprite=sprite("rounded", (0.18, 0.3), INK, order, radius=0.04)),
+            obj("Screen", (0, 0.01), sprite=sprite("rect", (0.12, 0.2), INK_DARK, order + 1))]
+    if on:
+        kids.append(obj("BuzzL", (-0.18, 0), sprite=sprite("capsule", (0.04, 0.2), INK, order)))
+        kids.append(obj("BuzzR", (0.18, 0), sprite=sprite("capsule", (0.04, 0.2), INK, order)))
+    else:
+        kids.append(obj("Cross", (0, 0), rotation=45, sprite=sprite("rect", (0.05, 0.4), RED, order + 2)))
+    return obj("Icon", (0, 0), children=kids)
+
+
+def settings_toggles(controller_path, base_path, x0, y, order, spacing=0.9):
+    """The four alternative buttons of the sound and vibration settings."""
+    size = (0.72, 0.72)
+    sound = call(controller_path, "SoundANDVibration_Controller.Soundsss")
+    vibrate = call(controller_path, "SoundANDVibration_Controller.Vibration")
+    return [
+        ui_button("SoundOn", (x0, y), size, None, [sound], "secondary", order, children=[speaker_icon(order + 2, True)]),
+        ui_button("SoundOff", (x0, y), size, None, [sound], "secondary", order, active=False,
+                  children=[speaker_icon(order + 2, False)]),
+        ui_button("VibrateOn", (x0 + spacing, y), size, None, [vibrate], "secondary", order,
+                  children=[phone_icon(order + 2, True)]),
+        ui_button("VibrateOff", (x0 + spacing, y), size, None, [vibrate], "secondary", order, active=False,
+                  children=[phone_icon(order + 2, False)]),
+    ]
+
+
+def settings_controller(name, base_path):
+    return obj(name, behaviours=[behaviour("SoundANDVibration_Controller",
+                                           soundon_btn=base_path + "/SoundOn", soundoff_btn=base_path + "/SoundOff",
+                                           vibrateon_btn=base_path + "/VibrateOn",
+                                           vibrateoff_btn=base_path + "/VibrateOff")])
+
+
+def star_shape(r_out, r_in, points=5):
+    pts = []
+    for i in range(points * 2):
+        a = math.pi / 2 + i * math.pi / points
+        r = r_out if i % 2 == 0 else r_in
+        pts.append((r * math.cos(a), r * math.sin(a)))
+    return pts
+
+
+def lock_icon(name, position, order, active=True, scale=1.0):
+    s = scale
+    return obj(name, position, active=active, children=[
+        obj("Shackle", (0, 0.1 * s), sprite=sprite("circle", (0.3 * s, 0.3 * s), "#00000000", order,
+                                                   outline=("#E9E4FF", 0.06 * s))),
+        obj("Body", (0, -0.06 * s), sprite=sprite("rounded", (0.42 * s, 0.32 * s), "#E9E4FF", order + 1,
+                                                  radius=0.06 * s, gradient="#B5AAF0")),
+        obj("Keyhole", (0, -0.05 * s), sprite=sprite("circle", (0.09 * s, 0.09 * s), INK_DARK, order + 2)),
+    ])
+
+
+def background_deco(order=O_BACK):
+    """Soft shapes behind everything, so no screen is a flat gradient."""
+    return obj("Backdrop", (0, 0), children=[
+        obj("GlowA", (-1.9, 3.2), sprite=sprite("circle", (3.4, 3.4), "#6B4FE01A", order)),
+        obj("GlowB", (2.2, -1.4), sprite=sprite("circle", (4.2, 4.2), "#3FA9F512", order)),
+        obj("GlowC", (-1.2, -3.9), sprite=sprite("circle", (2.6, 2.6), "#FF8A1F0D", order)),
+    ])
+
+
+# ---------------------------------------------------------------- sounds
+
+SOUNDS = {
+    "bounce": {"wave": "sine", "freq": [620, 420], "duration": 0.07, "volume": 0.45, "release": 0.03},
+    "goal": {"notes": [
+        {"wave": "triangle", "freq": [660, 660], "duration": 0.09, "volume": 0.5},
+        {"wave": "triangle", "freq": [880, 880], "duration": 0.09, "volume": 0.5, "at": 0.08},
+        {"wave": "sine", "freq": [1320, 1320], "duration": 0.16, "volume": 0.35, "at": 0.16, "release": 0.1},
+    ]},
+    "lose": {"notes": [
+        {"wave": "triangle", "freq": [440, 330], "duration": 0.22, "volume": 0.5},
+        {"wave": "triangle", "freq": [330, 220], "duration": 0.32, "volume": 0.5, "at": 0.2, "release": 0.15},
+    ]},
+    "win1": {"notes": [
+        {"wave": "square", "freq": [523, 523], "duration": 0.1, "volume": 0.22},
+        {"wave": "square", "freq": [659, 659], "duration": 0.1, "volume": 0.22, "at": 0.1},
+        {"wave": "square", "freq": [784, 784], "duration": 0.18, "volume": 0.22, "at": 0.2, "release": 0.08},
+    ]},
+    "win2": {"notes": [
+        {"wave": "triangle", "freq": [784, 784], "duration": 0.3, "volume": 0.35, "release": 0.2},
+        {"wave": "triangle", "freq": [988, 988], "duration": 0.3, "volume": 0.3, "release": 0.2},
+        {"wave": "sine", "freq": [1175, 1175], "duration": 0.4, "volume": 0.25, "at": 0.05, "release": 0.3},
+    ]},
+    "lava": {"notes": [
+        {"wave": "noise", "duration": 0.3, "volume": 0.35, "release": 0.2},
+        {"wave": "saw", "freq": [220, 80], "duration": 0.25, "volume": 0.25},
+    ]},
+    "blast": {"notes": [
+        {"wave": "noise", "duration": 0.35, "volume": 0.55, "attack": 0.002, "release": 0.25},
+        {"wave": "sine", "freq": [140, 40], "duration": 0.3, "volume": 0.6},
+    ]},
+    "coin": {"notes": [
+        {"wave": "square", "freq": [988, 988], "duration": 0.06, "volume": 0.2},
+        {"wave": "square", "freq": [1319, 1319], "duration": 0.12, "volume": 0.2, "at": 0.06, "release": 0.06},
+    ]},
+    "click": {"wave": "sine", "freq": [900, 700], "duration": 0.04, "volume": 0.3},
+}
+
+# ---------------------------------------------------------------- templates
+
+
+def ball_body():
+    return {"type": "dynamic", "bullet": True}
+
+
+def ball_collider():
+    return circle(0.18, restitution=0.7, friction=0.05, density=1.0)
+
+
+def ball_behaviour():
+    return behaviour("ball_prefab", rbb=".", speed=13.0, audio=".")
+
+
+def templates():
+    t = {}
+    t["ballbrefab"] = obj("ballbrefab", tag="Ball_prefab",
+                          sprite=sprite("circle", (0.36, 0.36), "#FFFFFF", O_BALL, gradient="#D9D4FF",
+                                        outline=(YELLOW, 0.035)),
+                          collider=ball_collider(), body=ball_body(), audio=audio("bounce"),
+                          behaviours=[ball_behaviour()],
+                          children=[obj("Shine", (-0.05, 0.06),
+                                        sprite=sprite("circle", (0.1, 0.1), "#FFFFFFDD", O_BALL + 1))])
+    # Every ball is named "ballbrefab", so the launcher waits while any of them flies.
+    t["bombball"] = obj("ballbrefab", tag="bombball",
+                        sprite=sprite("circle", (0.36, 0.36), "#2B2838", O_BALL, gradient="#0E0C16",
+                                      outline=("#6D6880", 0.03)),
+                        collider=ball_collider(), body=ball_body(), audio=audio("bounce"),
+                        behaviours=[ball_behaviour()],
+                        children=[obj("Cap", (0.08, 0.15), rotation=-30,
+                                      sprite=sprite("rect", (0.1, 0.07), "#6D6880", O_BALL + 1)),
+                                  obj("Fuse", (0.13, 0.22), rotation=-30,
+                                      sprite=sprite("rect", (0.03, 0.1), "#C8A878", O_BALL + 1)),
+                                  obj("Spark", (0.16, 0.28),
+                                      sprite=sprite("circle", (0.09, 0.09), YELLOW, O_BALL + 2,
+                                                    outline=(ORANGE, 0.02)),
+                                      animator={"default": "fizz", "states": {"fizz": {
+                                          "duration": 0.3, "loop": True,
+                                          "keys": [{"t": 0, "scale": 1.0, "alpha": 1.0},
+                                                   {"t": 0.15, "scale": 1.5, "alpha": 0.6},
+                                                   {"t": 0.3, "scale": 1.0, "alpha": 1.0}]}}})])
+    t["invisibleball"] = obj("ballbrefab", tag="invisibleball", layer=8,
+                             sprite=sprite("circle", (0.36, 0.36), "#A8ECFF55", O_BALL,
+                                           outline=("#DDF8FFAA", 0.035)),
+                             collider=ball_collider(), body=ball_body(), audio=audio("bounce"),
+                             behaviours=[ball_behaviour()],
+                             children=[obj("Core", (0, 0),
+                                           sprite=sprite("circle", (0.14, 0.14), "#FFFFFF66", O_BALL + 1))])
+    # Effects have no behaviour: they play once, fade out and stay invisible.
+    fade = {"default": "burst", "states": {"burst": {
+        "duration": 0.45, "loop": False,
+        "keys": [{"t": 0, "scale": 0.4, "alpha": 1.0}, {"t": 0.2, "scale": 1.2, "alpha": 0.8},
+                 {"t": 0.45, "scale": 1.6, "alpha": 0.0}]}}}
+    t["blast"] = obj("blast", sprite=sprite("polygon", None, YELLOW, O_BALL + 2,
+                                            points=star_shape(0.55, 0.25, 8), outline=(ORANGE, 0.05)),
+                     animator=fade,
+                     children=[obj("Core", (0, 0), sprite=sprite("circle", (0.4, 0.4), "#FFFFFFCC", O_BALL + 3))])
+    t["lava_burn"] = obj("lava_burn", sprite=sprite("circle", (0.5, 0.5), "#FF6A00AA", O_BALL + 2,
+                                                    outline=(YELLOW, 0.04)),
+                         animator=fade,
+                         children=[obj("Ember", (0.1, 0.12), sprite=sprite("circle", (0.12, 0.12), YELLOW, O_BALL + 3)),
+                                   obj("Smoke", (-0.08, 0.2),
+                                       sprite=sprite("circle", (0.22, 0.22), "#55506A88", O_BALL + 3))])
+
+    # Bonus round. Hurdles are dynamic bodies without gravity: the kinematic
+    # player body only reports contacts with dynamic ones. The damping stops
+    # a knock from one falling thing sending another sideways for long.
+    def hurdle_body():
+        return {"type": "dynamic", "gravity_scale": 0, "fixed_rotation": True, "linear_damping": 8}
+
+    def hurdle_block(name, position, w, h, speed, color=BRICK, deep=BRICK_DEEP):
+        return obj(name, position, sprite=sprite("rounded", (w, h), color, O_FIELD, radius=0.08, gradient=deep,
+                                                 outline=("#FFC2A8", 0.03)),
+                   collider=box(w, h), body=hurdle_body(),
+                   behaviours=[behaviour("BonusRoundBricks", speed=speed)])
+
+    t["hurdle_block"] = hurdle_block("hurdle_block", None, 1.1, 0.36, 2.4)
+    t["hurdle_bar"] = hurdle_block("hurdle_bar", None, 1.8, 0.3, 2.0, MOVER, MOVER_DEEP)
+    spike = obj("hurdle_spike", sprite=sprite("polygon", None, LASER, O_FIELD, points=[(0, -0.4), (0.32, 0.2), (-0.32, 0.2)],
+                                              outline=("#FFB3C6", 0.03)),
+                collider={"shape": "polygon", "points": [pos(0, -0.4), pos(0.32, 0.2), pos(-0.32, 0.2)]},
+                body=hurdle_body(), behaviours=[behaviour("BonusRoundBricks", speed=2.8)])
+    t["hurdle_spike"] = spike
+    # A pair that falls together; each part handles its own contacts and loss.
+    t["hurdle_pair"] = obj("hurdle_pair", behaviours=[behaviour("BonusMultipleBricks", speed=2.2)], children=[
+        hurdle_block("Left", (-0.75, 0), 0.7, 0.32, 2.2),
+        hurdle_block("Right", (0.75, 0), 0.7, 0.32, 2.2),
+    ])
+    t["bonus_coin"] = obj("bonus_coin",
+                          sprite=sprite("circle", (0.46, 0.46), GOLD, O_BALL, gradient=GOLD_DEEP,
+                                        outline=("#FFF1B8", 0.04)),
+                          collider=circle(0.23), body=hurdle_body(), audio=audio("coin"),
+                          behaviours=[behaviour("Coin_OnBonusRound", speedfortrans=2.0, speed=10.0,
+                                                target=[1.95, 4.15], audd=".")],
+                          children=[obj("Shine", (-0.07, 0.07),
+                                        sprite=sprite("circle", (0.14, 0.14), "#FFF6D0CC", O_BALL + 1)),
+                                    obj("Mark", (0, 0), label=label("10", 0.2, GOLD_DEEP, O_BALL + 2))])
+    return t
+
+
+# ---------------------------------------------------------------- level parts
+
+
+def walls():
+    def wall(name, x, y, w, h):
+        return obj(name, (x, y), tag="borders", collider=box(w, h),
+                   sprite=sprite("rect", (w, h), WALL, O_FIELD - 1, gradient=VIOLET_DEEP, outline=(WALL_EDGE, 0.03)))
+    return obj("Walls", children=[
+        wall("LeftWall", -HALF_W, 0, WALL_THICK, 2 * HALF_H + 0.4),
+        wall("RightWall", HALF_W, 0, WALL_THICK, 2 * HALF_H + 0.4),
+        wall("TopWall", 0, HALF_H, 2 * HALF_W + WALL_THICK, WALL_THICK),
+    ])
+
+
+def ground_object(level):
+    return obj("ground", (0, GROUND_Y), tag="ground", collider=box(2 * HALF_W + 0.6, GROUND_H),
+               sprite=sprite("rect", (2 * HALF_W, GROUND_H), "#1B1240", O_FIELD, gradient="#0A0620",
+                             outline=("#E8505B66", 0.03)),
+               audio=audio("lose"),
+               behaviours=[behaviour("ground", losecanvas="LosePanel", toulose_txtt="LosePanel/LoseText",
+                                     watchAdtoRetry_btn="LosePanel/WatchAd", palyy="PausePanel",
+                                     audio="ground", Inputfield="InputManager",
+                                     gameObjs=["HUD/PauseButton", "HUD/BallsLeft", "HUD/BombButton",
+                                               "HUD/InvisButton"],
+                                     Levelnum=level)])
+
+
+def launcher(name, template, look, active):
+    arrow_pts = [(-0.05, 0.3), (0.05, 0.3), (0.05, 1.15), (-0.05, 1.15)]
+    head_pts = [(-0.16, 0.0), (0.16, 0.0), (0.0, 0.3)]
+    return obj(name, LAUNCHER, tag="Player", active=active, sprite=look,
+               behaviours=[behaviour("PlayerController", InputInstance="InputManager",
+                                     wrapper=name + "/arrow/wrapper", ballprefab=template, Ballamount=1,
+                                     groundinstance="ground", speed=13)],
+               children=[
+                   obj("Base", (0, -0.3), sprite=sprite("rounded", (0.9, 0.28), VIOLET, O_BALL - 1, radius=0.12,
+                                                       gradient=VIOLET_DEEP, outline=(WALL_EDGE, 0.03))),
+                   obj("arrow", (0, 0), active=False,
+                       sprite=sprite("polygon", None, YELLOW + "DD", O_ARROW, points=arrow_pts),
+                       children=[obj("wrapper", (0, 1.15),
+                                     sprite=sprite("polygon", None, ORANGE, O_ARROW, points=head_pts,
+                                                   outline=(YELLOW, 0.03)))]),
+               ])
+
+
+def launchers():
+    plain = sprite("circle", (0.36, 0.36), "#FFFFFF", O_BALL, gradient="#D9D4FF", outline=(YELLOW, 0.035))
+    bomb = sprite("circle", (0.36, 0.36), "#2B2838", O_BALL, gradient="#0E0C16", outline=(ORANGE, 0.035))
+    ghost = sprite("circle", (0.36, 0.36), "#A8ECFF55", O_BALL, outline=("#DDF8FFAA", 0.035))
+    return [launcher("ball", "ballbrefab", plain, True),
+            launcher("bobmball", "bombball", bomb, False),
+            launcher("invisble_ball", "invisibleball", ghost, False)]
+
+
+def input_manager(level, hand=None, hint=None):
+    return obj("InputManager", behaviours=[behaviour("InputManager", hand=hand, pointinhhand=hint, Level=level,
+                                                     speed=0.01)])
+
+
+def hud(level, balls, level_no_invisible=True):
+    o = O_HUD
+    bomb_icon = obj("Icon", (0, 0.06), sprite=sprite("circle", (0.34, 0.34), "#2B2838", o + 1, outline=(ORANGE, 0.03)),
+                    children=[obj("Spark", (0.12, 0.14), sprite=sprite("circle", (0.1, 0.1), YELLOW, o + 2))])
+    ghost_icon = obj("Icon", (0, 0.06), sprite=sprite("circle", (0.34, 0.34), "#A8ECFF66", o + 1,
+                                                      outline=("#DDF8FF", 0.03)))
+    return obj("HUD", children=[
+        obj("Title", (0, 4.42), label=label("Level %d" % level, 0.44, INK, o + 2)),
+        ui_button("PauseButton", (-2.08, 4.42), (0.72, 0.72), None, [call("ground", "ground.Pause")], "secondary", o,
+                  children=[obj("BarL", (-0.09, 0), sprite=sprite("rounded", (0.1, 0.32), INK, o + 2, radius=0.03)),
+                            obj("BarR", (0.09, 0), sprite=sprite("rounded", (0.1, 0.32), INK, o + 2, radius=0.03))]),
+        obj("BallsLeft", (1.95, 4.42), sprite=sprite("rounded", (1.1, 0.6), "#150E34CC", o, radius=0.28,
+                                                     outline=(WALL_EDGE, 0.03)),
+            children=[obj("Ball", (-0.27, 0), sprite=sprite("circle", (0.3, 0.3), INK, o + 1, outline=(YELLOW, 0.03))),
+                      obj("Count", (0.2, 0), label=label(str(balls), 0.36, YELLOW, o + 2))]),
+        ui_button("BombButton", (-2.0, -4.33), (1.0, 0.62), None,
+                  [call("BallController", "Ballcontroller.bomb")], "primary", o, interactable=False,
+                  children=[bomb_icon, obj("Count", (0.3, -0.16), label=label("0", 0.24, INK, o + 3))]),
+        ui_button("InvisButton", (2.0, -4.33), (1.0, 0.62), None,
+                  [call("BallController", "Ballcontroller.invisbleball")], "secondary", o, interactable=False,
+                  children=[ghost_icon, obj("Count", (0.28, -0.16),
+                                            label=label("Lv20" if level_no_invisible else "0", 0.2, INK_DIM, o + 3))]),
+    ])
+
+
+def ball_controller():
+    return obj("BallController", behaviours=[behaviour(
+        "Ballcontroller", bombbtn="HUD/BombButton", invisble_ball_btn="HUD/InvisButton", ball="ball",
+        bobmball="bobmball", invisble_ball="invisble_ball", number_of_bombs="HUD/BombButton/Count",
+        number_of_invisbleballs="HUD/InvisButton/Count")])
+
+
+def lose_panel(level):
+    o = O_PANEL
+    return obj("LosePanel", active=False,
+               behaviours=[behaviour("gamelosecanvas_operator", lose_canvas="LosePanel", Inputfield="InputManager",
+                                     levelnum=level, retrybtn="LosePanel/Retry", Watchad="LosePanel/WatchAd")],
+               children=[
+                   dim_layer(o),
+                   card("Card", (0, 0.2), (4.6, 5.2), o + 1, children=[
+                       obj("Face", (0, 1.3), sprite=sprite("circle", (1.1, 1.1), RED, o + 2, gradient=RED_DEEP,
+                                                           outline=("#FFA3A9", 0.05)),
+                           children=[obj("EyeL", (-0.18, 0.1), sprite=sprite("circle", (0.12, 0.12), INK, o + 3)),
+                                     obj("EyeR", (0.18, 0.1), sprite=sprite("circle", (0.12, 0.12), INK, o + 3)),
+                                     obj("Mouth", (0, -0.2), sprite=sprite("capsule", (0.4, 0.08), INK, o + 3))]),
+                       obj("Level", (0, 2.05), label=label("Level %d" % level, 0.32, INK_DIM, o + 3)),
+                   ]),
+                   obj("LoseText", (0, 0.55), active=False, label=label("Ball lost!", 0.5, YELLOW, o + 4)),
+                   ui_button("WatchAd", (0, -0.35), (3.4, 0.78), "Watch ad & continue",
+                             [call("LosePanel", "gamelosecanvas_operator.watchad"),
+                              call("ground", "ground.WatchAdToRetry")], "good", o + 3, text_size=0.3, active=False),
+                   ui_button("Retry", (0, -1.3), (3.4, 0.78), "Retry",
+                             [call("LosePanel", "gamelosecanvas_operator.Retry"), call("ground", "ground.Retry")],
+                             "primary", o + 3, text_size=0.38),
+                   ui_button("Home", (0, -2.2), (2.2, 0.66), "Home", [call("ground", "ground.Home")], "secondary",
+                             o + 3, text_size=0.3),
+               ])
+
+
+def pause_panel():
+    o = O_PANEL + 8
+    return obj("PausePanel", active=False, children=[
+        dim_layer(o),
+        card("Card", (0, 0.2), (4.4, 5.0), o + 1, title="Paused", title_y=1.85),
+        ui_button("Play", (0, 0.75), (3.0, 0.86), "Play", [call("ground", "ground.Playyyy")], "primary", o + 3,
+                  text_size=0.42),
+        ui_button("Home", (0, -0.3), (3.0, 0.72), "Home", [call("ground", "ground.Home")], "secondary", o + 3,
+                  text_size=0.32),
+        obj("SettingsTitle", (0, -1.15), label=label("Sound   Vibration", 0.24, INK_DIM, o + 3)),
+    ] + settings_toggles("Settings", "PausePanel", -0.45, -1.75, o + 3))
+
+
+def goal_object(name, position, level, balls, size=(1.3, 0.5), extra=None, rotation=None, body=None, path=None):
+    w, h = size
+    return obj(name, position, rotation=rotation,
+               sprite=sprite("rounded", size, TEAL, O_GOAL, radius=min(w, h) * 0.45, gradient=TEAL_DEEP,
+                             outline=("#D6FFF7", 0.05)),
+               collider=box(w, h), body=body, audio=audio("goal"),
+               behaviours=[behaviour("Goal", audio=path or name,
+                                     balls=balls, Levelnumber=level,
+                                     numberofballsremaining="HUD/BallsLeft/Count")] + (extra or []),
+               children=[obj("Star", (0, 0), sprite=sprite("polygon", None, "#FFFFFFCC", O_GOAL + 1,
+                                                           points=star_shape(min(h, w) * 0.36, min(h, w) * 0.16)))])
+
+
+def brick_object(name, path, position, size, rotation=0, speed=0.0, marker_path=None, moving=False):
+    """A brick; a fixed one points its far end at itself."""
+    w, h = size
+    color, deep = (MOVER, MOVER_DEEP) if moving else (BRICK, BRICK_DEEP)
+    return obj(name, position, tag="brick", layer=9, rotation=rotation if rotation else None,
+               sprite=sprite("rounded", size, color, O_FIELD, radius=min(0.09, h * 0.3), gradient=deep,
+                             outline=("#FFD2BF", 0.03)),
+               collider=box(w, h, friction=0.2),
+               body={"type": "kinematic"} if moving else None,
+               audio=audio("blast"),
+               behaviours=[behaviour("brick", blast="blast", theobjectToIgnore=None, speed=speed,
+                                     childtransform=path, transformB=marker_path or path)],
+               children=[obj("Seam", (0, 0), sprite=sprite("rect", (max(w - 0.16, 0.05), 0.03), "#00000022",
+                                                           O_FIELD + 1))] if w > h else None)
+
+
+def moving_brick(rail, a, b, size, speed, rotation=0):
+    """A rail holding a brick that shuttles from `a` to the marker at `b`."""
+    return obj(rail, (0, 0), children=[
+        brick_object("Brick", rail + "/Brick", a, size, rotation, speed, rail + "/B", moving=True),
+        obj("B", b),
+    ])
+
+
+def lava_tile(name, position, size, rotation=0):
+    w, h = size
+    return obj(name, position, rotation=rotation if rotation else None,
+               sprite=sprite("rounded", size, LAVA, O_FIELD, radius=min(0.08, h * 0.3), gradient=LAVA_DEEP,
+                             outline=(YELLOW, 0.035)),
+               collider=box(w, h), audio=audio("lava"),
+               behaviours=[behaviour("Lava_tile", aud=name, ps_prefab="lava_burn")],
+               children=[obj("Bubble", (-w * 0.25, h * 0.1), sprite=sprite("circle", (0.1, 0.1), YELLOW, O_FIELD + 1)),
+                         obj("Bubble2", (w * 0.2, -h * 0.1), sprite=sprite("circle", (0.07, 0.07), "#FFE08A", O_FIELD + 1))])
+
+
+def laser(name, y, x0, x1, timer=0.5):
+    """A beam between two emitters; while on it burns a plain ball like lava."""
+    length = x1 - x0
+    cx = (x0 + x1) / 2
+    flicker = {"lasecloseanim": {"duration": 2.0, "loop": False, "keys": [
+        {"t": 0.0, "alpha": 1.0}, {"t": 0.3, "alpha": 0.45}, {"t": 0.6, "alpha": 1.0}, {"t": 0.9, "alpha": 0.35},
+        {"t": 1.2, "alpha": 0.9}, {"t": 1.5, "alpha": 0.25}, {"t": 1.8, "alpha": 0.7}, {"t": 2.0, "alpha": 0.2}]},
+        "on": {"duration": 0.4, "loop": True, "keys": [{"t": 0, "alpha": 1.0}, {"t": 0.2, "alpha": 0.8},
+                                                       {"t": 0.4, "alpha": 1.0}]}}
+    return obj(name, (cx, y),
+               behaviours=[behaviour("Laser_Operator", ps1=name + "/EmitterL/Glow", ps2=name + "/EmitterR/Glow",
+                                     laser=name + "/Beam", waittertimer=timer)],
+               children=[
+                   obj("EmitterL", (-length / 2, 0), sprite=sprite("rounded", (0.3, 0.42), "#3A3452", O_FIELD + 1,
+                                                                   radius=0.08, outline=(LASER, 0.03)),
+                       children=[obj("Glow", (0, 0), active=False,
+                                     sprite=sprite("circle", (0.42, 0.42), "#FF2E6399", O_FIELD + 2))]),
+                   obj("EmitterR", (length / 2, 0), sprite=sprite("rounded", (0.3, 0.42), "#3A3452", O_FIELD + 1,
+                                                                  radius=0.08, outline=(LASER, 0.03)),
+                       children=[obj("Glow", (0, 0), active=False,
+                                     sprite=sprite("circle", (0.42, 0.42), "#FF2E6399", O_FIELD + 2))]),
+                   obj("Beam", (0, 0), active=False,
+                       sprite=sprite("capsule", (length - 0.3, 0.12), LASER, O_FIELD, outline=("#FFC2D1", 0.02)),
+                       collider=box(length - 0.3, 0.12), audio=audio("lava"),
+                       animator={"default": "on", "states": flicker},
+                       behaviours=[behaviour("Lava_tile", aud=name + "/Beam", ps_prefab="lava_burn")]),
+               ])
+
+
+def post(name, x, y0, y1, w=0.22):
+    """A plain solid pillar the ball bounces off (not a brick: bombs leave it)."""
+    return obj(name, (x, (y0 + y1) / 2), tag="borders", collider=box(w, y1 - y0),
+               sprite=sprite("rect", (w, y1 - y0), WALL, O_FIELD, gradient=VIOLET_DEEP, outline=(WALL_EDGE, 0.03)))
+
+
+def tutorial_hand():
+    """Level 1's hand: shows a pull down and release."""
+    o = O_INTRO
+    hand = obj("gametutorial", (0.55, -2.4), children=[
+        obj("Palm", (0, -0.25), sprite=sprite("rounded", (0.5, 0.55), "#FFE0C2", o, radius=0.2, gradient="#F2B98C",
+                                              outline=(INK_DARK, 0.03))),
+        obj("Finger", (-0.05, 0.15), sprite=sprite("capsule", (0.16, 0.55), "#FFE0C2", o + 1, outline=(INK_DARK, 0.03))),
+        obj("Thumb", (-0.28, -0.15), rotation=35,
+            sprite=sprite("capsule", (0.14, 0.36), "#FFE0C2", o + 1, outline=(INK_DARK, 0.03))),
+        obj("Tap", (-0.05, 0.48), sprite=sprite("circle", (0.36, 0.36), "#FFFFFF00", o - 1, outline=(YELLOW, 0.04))),
+    ], animator={"default": "movinngfinger", "states": {
+        "movinngfinger": {"duration": 1.4, "loop": True, "keys": [
+            {"t": 0.0, "offset": [0, 0], "alpha": 1.0}, {"t": 0.9, "offset": [0, -1.1], "alpha": 1.0},
+            {"t": 1.1, "offset": [0, -1.1], "alpha": 0.2}, {"t": 1.4, "offset": [0, 0], "alpha": 0.0}]},
+        "rutorialanim": {"duration": 0.8, "loop": True, "keys": [
+            {"t": 0.0, "scale": 1.0}, {"t": 0.4, "scale": 1.15}, {"t": 0.8, "scale": 1.0}]},
+    }})
+    tip = obj("TutorialTip", (0, -0.6), label=label("Pull down, then let go!", 0.32, YELLOW, O_HUD + 2))
+    return [hand, tip]
+
+
+def pointer_hint(target, text):
+    o = O_INTRO
+    tx, ty = target
+    return obj("PointerHint", (tx, ty - 0.75), children=[
+        obj("Arrow", (0, 0.1), sprite=sprite("polygon", None, YELLOW, o,
+                                             points=[(-0.18, -0.1), (0.18, -0.1), (0, 0.25)], outline=(ORANGE, 0.03))),
+        obj("Stem", (0, -0.15), sprite=sprite("rect", (0.1, 0.3), YELLOW, o)),
+        obj("Text", (0, -0.55), label=label(text, 0.28, YELLOW, o + 1)),
+    ], animator={"default": "bob", "states": {"bob": {"duration": 0.9, "loop": True, "keys": [
+        {"t": 0, "offset": [0, 0]}, {"t": 0.45, "offset": [0, 0.15]}, {"t": 0.9, "offset": [0, 0]}]}}})
+
+
+def bomb_intro():
+    o = O_INTRO
+    return obj("BombIntro", behaviours=[behaviour("BombBallIntro", objects_to_close=["InputManager", "HUD/PauseButton",
+                                                                                     "HUD/BallsLeft", "HUD/InvisButton"],
+                                                  objs_on_intro="BombIntro/Panel", goal_get="Goal")],
+               children=[obj("Panel", active=False, children=[
+                   dim_layer(o),
+                   card("Card", (0, 0.6), (4.7, 5.6), o + 1, title="Bomb ball!", title_y=2.2, children=[
+                       obj("Bomb", (0, 1.05), sprite=sprite("circle", (1.0, 1.0), "#2B2838", o + 2, gradient="#0E0C16",
+                                                            outline=(ORANGE, 0.05)),
+                           children=[obj("Spark", (0.38, 0.42),
+                                         sprite=sprite("polygon", None, YELLOW, o + 3, points=star_shape(0.2, 0.08)))]),
+                       obj("Line1", (0, 0.0), label=label("A brick blocks the goal.", 0.28, INK, o + 3, bold=False)),
+                       obj("Line2", (0, -0.42), label=label("Tap the bomb button below,", 0.28, INK, o + 3, bold=False)),
+                       obj("Line3", (0, -0.84), label=label("then shoot: bombs blow bricks up!", 0.28, INK, o + 3,
+                                                            bold=False)),
+                   ]),
+                   ui_button("Play", (0, -1.55), (2.8, 0.82), "Got it!", [call("BombIntro", "BombBallIntro.play")],
+                             "primary", o + 4, text_size=0.38),
+                   obj("Pointer", (-2.0, -3.5), sprite=sprite("polygon", None, YELLOW, o + 2,
+                                                              points=[(-0.2, 0.1), (0.2, 0.1), (0, -0.3)],
+                                                              outline=(ORANGE, 0.03)),
+                       animator={"default": "bob", "states": {"bob": {"duration": 0.8, "loop": True, "keys": [
+                           {"t": 0, "offset": [0, 0]}, {"t": 0.4, "offset": [0, 0.18]}, {"t": 0.8, "offset": [0, 0]}]}}}),
+               ])])
+
+
+# ---------------------------------------------------------------- levels
+#
+# Physics for design: g = -9.81, launch speed 13 from LAUNCHER, the ball's
+# radius 0.18; inner wall faces at x = +-2.6625 and y = 4.85, the ground's top
+# at y = -4.7. Flat tops are tilted so a ball never comes to rest on them.
+
+
+def level_1():
+    return dict(balls=1, goal=goal_object("Goal", (0, 2.2), 1, 1, (1.7, 0.55)),
+                extra=tutorial_hand(), hand="gametutorial")
+
+
+def level_2():
+    return dict(balls=1, goal=goal_object("Goal", (1.65, 3.2), 2, 1, (1.3, 0.5)),
+                extra=[brick_object("Brick", "Brick", (-0.2, 1.1), (1.5, 0.3), rotation=12)])
+
+
+def level_3():
+    # The goal hides behind a wall of bricks on the left: bank it off the right
+    # wall, or lob it high over the wall.
+    return dict(balls=1, goal=goal_object("Goal", (-1.85, 2.4), 3, 1, (1.1, 0.5)),
+                extra=[brick_object("Wall", "Wall", (-0.95, 1.2), (0.3, 3.4)),
+                       brick_object("Cap", "Cap", (-1.7, -0.6), (1.5, 0.28), rotation=-14)])
+
+
+def level_4():
+    return dict(balls=1, goal=goal_object("Goal", (0, 3.3), 4, 1, (1.5, 0.5)),
+                extra=[moving_brick("Slider", (-1.7, 1.2), (1.7, 1.2), (1.3, 0.3), 1.6),
+                       pointer_hint((-0.3, 0.8), "Wait for the gap!")],
+                hint="PointerHint")
+
+
+def level_5():
+    rail = obj("GoalRail", (0, 0), behaviours=[behaviour("Goal_Movement", speed=1.3, childtransform="GoalRail/Goal",
+                                                         transformB="GoalRail/B")],
+               children=[goal_object("Goal", (-1.6, 3.3), 5, 1, (1.2, 0.5), path="GoalRail/Goal"), obj("B", (1.6, 3.3))])
+    return dict(balls=1, goal=rail, goal_path="GoalRail/Goal",
+                extra=[brick_object("BrickL", "BrickL", (-1.75, 0.6), (1.1, 0.28), rotation=-15),
+                       brick_object("BrickR", "BrickR", (1.75, 0.6), (1.1, 0.28), rotation=15)])
+
+
+def level_6():
+    return dict(balls=2, goal=goal_object("Goal", (1.8, 3.4), 6, 2, (1.2, 0.5)),
+                extra=[brick_object("Roof", "Roof", (0.1, 1.9), (1.6, 0.3), rotation=-10),
+                       brick_object("Post", "Post", (-1.4, 0.0), (0.3, 1.8))])
+
+
+def level_7():
+    return dict(balls=1, goal=goal_object("Goal", (-1.7, 3.3), 7, 1, (1.2, 0.5)),
+                extra=[lava_tile("Lava", (0.55, 1.0), (1.7, 0.32), rotation=10),
+                       lava_tile("LavaWall", (2.55, 1.5), (0.22, 3.4))])
+
+
+def level_8():
+    spin = behaviour("rotating_goal", speed=[0, 0, 75])
+    return dict(balls=2, goal=goal_object("Goal", (0, 2.9), 8, 2, (1.9, 0.42), extra=[spin]),
+                extra=[brick_object("BrickL", "BrickL", (-1.9, 1.0), (1.2, 0.28), rotation=-18),
+                       brick_object("BrickR", "BrickR", (1.9, 1.0), (1.2, 0.28), rotation=18),
+                       lava_tile("Lava", (0, 0.6), (0.9, 0.28), rotation=8)])
+
+
+def level_9():
+    return dict(balls=1, goal=goal_object("Goal", (-1.6, 3.3), 9, 1, (1.3, 0.5)),
+                extra=[laser("Laser", 0.8, -2.6625, 0.7)])
+
+
+def level_10():
+    rail = obj("GoalRail", (0, 0), behaviours=[behaviour("Goal_Movement", speed=1.1, childtransform="GoalRail/Goal",
+                                                         transformB="GoalRail/B")],
+               children=[goal_object("Goal", (1.5, 3.5), 10, 2, (1.2, 0.5), path="GoalRail/Goal"), obj("B", (-1.5, 3.5))])
+    return dict(balls=2, goal=rail, goal_path="GoalRail/Goal",
+                extra=[moving_brick("Slider", (1.6, 1.3), (-1.6, 1.3), (1.2, 0.3), 1.4),
+                       brick_object("Post", "Post", (0, -0.6), (0.6, 0.28), rotation=20)])
+
+
+def level_11():
+    spin = behaviour("rotating_goal", speed=[0, 0, -90])
+    return dict(balls=2, goal=goal_object("Goal", (1.4, 3.2), 11, 2, (1.8, 0.42), extra=[spin]),
+                extra=[moving_brick("Slider", (-1.8, 0.9), (1.2, 0.9), (1.1, 0.3), 1.5),
+                       lava_tile("LavaL", (-1.7, 2.6), (1.5, 0.3), rotation=-12),
+                       lava_tile("LavaWall", (2.55, -0.6), (0.22, 2.4))])
+
+
+def level_12():
+    # The goal sits in a pocket closed by a brick: only a bomb ball opens it.
+    return dict(balls=1, goal=goal_object("Goal", (0, 3.9), 12, 1, (1.3, 0.5)),
+                extra=[post("PostL", -1.0, 2.05, 4.85), post("PostR", 1.0, 2.05, 4.85),
+                       brick_object("Lid", "Lid", (0, 2.2), (2.2, 0.3)),
+                       bomb_intro()],
+                bomb_intro=True)
+
+
+LEVELS = [level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10, level_11,
+          level_12]
+
+
+def level_scene(n, d):
+    objects = [
+        camera_object(),
+        ad_manager(),
+        settings_controller("Settings", "PausePanel"),
+        background_deco(),
+        walls(),
+        ground_object(n),
+        input_manager(n, d.get("hand"), d.get("hint")),
+    ]
+    objects += launchers()
+    objects.append(ball_controller())
+    objects.append(d["goal"])
+    objects += d.get("extra", [])
+    objects.append(hud(n, d["balls"]))
+    objects.append(lose_panel(n))
+    objects.append(pause_panel())
+    return {"name": "Level %d" % n, "index": n + 4, "objects": objects}
+
+
+# ---------------------------------------------------------------- screens
+
+
+def logo_scene():
+    o = O_HUD
+    mark = obj("Logo", (0, 0.8), children=[
+        obj("Ring", (0, 0), sprite=sprite("circle", (2.4, 2.4), "#00000000", o, outline=(ORANGE, 0.12))),
+        obj("Disc", (0, 0), sprite=sprite("circle", (1.9, 1.9), VIOLET, o + 1, gradient=VIOLET_DEEP)),
+        obj("Ball", (0.35, 0.3), sprite=sprite("circle", (0.6, 0.6), INK, o + 2, outline=(YELLOW, 0.05))),
+        obj("Path", (-0.25, -0.25), rotation=45, sprite=sprite("capsule", (0.16, 1.0), YELLOW, o + 2)),
+        obj("Spark", (-0.6, -0.6), sprite=sprite("polygon", None, YELLOW, o + 3, points=star_shape(0.2, 0.08))),
+    ], animator={"default": "in", "states": {"in": {"duration": 1.2, "loop": False, "keys": [
+        {"t": 0, "scale": 0.6, "alpha": 0.0}, {"t": 0.7, "scale": 1.05, "alpha": 1.0}, {"t": 1.2, "scale": 1.0}]}}})
+    return {"name": "Logo", "index": 0, "objects": [
+        camera_object(),
+        settings_offstage(),
+        background_deco(),
+        mark,
+        obj("Maker", (0, -1.1), label=label("PEBBLE PEAK", 0.56, INK, o + 2)),
+        obj("Studio", (0, -1.7), label=label("G A M E S", 0.3, ORANGE, o + 2)),
+        obj("Screen", behaviours=[behaviour("companylogoscreen")]),
+    ]}
+
+
+def title_art(y):
+    o = O_HUD
+    return obj("TitleArt", (0, y), children=[
+        obj("Bank", (0, 0.35), label=label("BANK", 0.9, YELLOW, o + 2)),
+        obj("Shot", (0, -0.45), label=label("SHOT", 0.9, ORANGE, o + 2)),
+        obj("Ball", (1.55, 0.75), sprite=sprite("circle", (0.4, 0.4), INK, o + 1, outline=(YELLOW, 0.04))),
+        obj("Trail", (1.05, 0.95), rotation=-70, sprite=sprite("capsule", (0.1, 0.8), "#FFC93C88", o)),
+    ])
+
+
+def start_scene():
+    o = O_HUD
+    main = obj("MainCanvas", children=[
+        title_art(2.6),
+        wallet("Wallet", (-1.7, 4.45), "CoinsText"),
+        obj("Ruby", (1.7, 4.45), sprite=sprite("rounded", (1.4, 0.56), "#150E34CC", o, radius=0.28,
+                                               outline=("#E8505B88", 0.03)),
+            children=[obj("Gem", (-0.45, 0), rotation=45, sprite=sprite("rect", (0.28, 0.28), RED, o + 1,
+                                                                         outline=("#FFA3A9", 0.03))),
+                      obj("RubyText", (0.15, 0), label=label("0", 0.34, "#FFA3A9", o + 2))]),
+        ui_button("Store", (-0.95, -1.05), (1.7, 0.8), "Store", [call("Start", "Start_Controller.store")],
+                  "secondary", o, text_size=0.32),
+        ui_button("GetCoins", (0.95, -1.05), (1.7, 0.8), "Coins", [call("Start", "Start_Controller.getcoins")],
+                  "gold", o, text_size=0.32, text_color=INK_DARK),
+        ui_button("GameInfo", (-0.95, -2.05), (1.7, 0.8), "Info", [call("Start", "Start_Controller.Gameinfo")],
+                  "secondary", o, text_size=0.32, interactable=False),
+        ui_button("Share", (0.95, -2.05), (1.7, 0.8), "Share", [call("Start", "Start_Controller.Share")],
+                  "secondary", o, text_size=0.32),
+        ui_button("NoAds", (-1.9, -3.2), (1.3, 0.62), "No ads", [call("Start", "Start_Controller.NoAdbtn")],
+                  "bad", o, text_size=0.24),
+        ui_button("Exit", (1.9, -3.2), (1.3, 0.62), "Exit", [call("Start", "Start_Controller.sure_to_exit")],
+                  "secondary", o, text_size=0.26),
+        obj("GameInfoNote", (-0.95, -2.6), label=label("beat level 12", 0.18, INK_DIM, o + 2, bold=False)),
+    ] + settings_toggles("Settings", "MainCanvas", -0.45, -3.2, o))
+    # The start button pulses once the banner has been asked for.
+    start_btn = ui_button("StartButton", (0, 0.3), (3.4, 1.1), "PLAY", [call("Start", "Start_Controller.StartGame")],
+                          "primary", o, text_size=0.56)
+    start_btn["animator"] = {"states": {"start_btn_anim": {"duration": 1.2, "loop": True, "keys": [
+        {"t": 0, "scale": 1.0}, {"t": 0.6, "scale": 1.08}, {"t": 1.2, "scale": 1.0}]}}}
+    main["children"].insert(3, start_btn)
+
+    share = obj("ShareCanvas", active=False, children=[
+        dim_layer(O_PANEL),
+        card("Card", (0, 0.3), (4.6, 4.6), O_PANEL + 1, title="Share Bankshot", title_y=1.6, children=[
+            obj("Text", (0, 0.6), label=label("Tell your friends about it!", 0.28, INK, O_PANEL + 3, bold=False)),
+            obj("Dots", (0, -0.2), children=[
+                obj("A", (-0.9, 0), sprite=sprite("circle", (0.6, 0.6), "#3B5998", O_PANEL + 2)),
+                obj("B", (0, 0), sprite=sprite("circle", (0.6, 0.6), "#1DA1F2", O_PANEL + 2)),
+                obj("C", (0.9, 0), sprite=sprite("circle", (0.6, 0.6), GREEN, O_PANEL + 2)),
+            ]),
+        ]),
+        ui_button("Close", (0, -1.3), (2.4, 0.75), "Close", [call("Start", "Start_Controller.Share_cancel")],
+                  "primary", O_PANEL + 3),
+    ])
+    exit_panel = obj("ExitPanel", active=False, children=[
+        dim_layer(O_PANEL + 10),
+        card("Card", (0, 0.3), (4.4, 3.6), O_PANEL + 11, title="Leave the game?", title_y=1.0),
+        ui_button("Yes", (-1.0, -0.4), (1.7, 0.78), "Exit", [call("Start", "Start_Controller.exit")], "bad",
+                  O_PANEL + 13),
+        ui_button("No", (1.0, -0.4), (1.7, 0.78), "Stay", [call("Start", "Start_Controller.cancel_exit")], "good",
+                  O_PANEL + 13),
+    ])
+    return {"name": "Start", "index": 1, "objects": [
+        camera_object(),
+        ad_manager(),
+        settings_controller("Settings", "MainCanvas"),
+        background_deco(),
+        main,
+        share,
+        exit_panel,
+        obj("Start", behaviours=[behaviour("Start_Controller", button="MainCanvas/GameInfo",
+                                           Ruby_txt="MainCanvas/Ruby/RubyText",
+                                           coins_text="MainCanvas/Wallet/CoinsText",
+                                           startbtn="MainCanvas/StartButton", maincanvas="MainCanvas",
+                                           sharecanvas="ShareCanvas", noad_btn="MainCanvas/NoAds",
+                                           suretioexit="ExitPanel")]),
+    ]}
+
+
+def level_select_scene():
+    o = O_HUD
+    fields = {"rateuscan": "RateUsBanner", "canvas1": "Pages/Page1", "canvas2": "Pages/Page2",
+              "canvas3": "Pages/Page3", "canvas4": "Pages/Page4", "playbonusround": "BonusBadge"}
+    pages = []
+    for p in range(4):
+        page_name = "Page%d" % (p + 1)
+        kids = [obj("Heading", (0, 3.3), label=label("Levels %d - %d" % (12 * p + 1, 12 * p + 12), 0.36, INK_DIM,
+                                                      o + 2))]
+        for i in range(12):
+            n = 12 * p + i + 1
+            col, row = i % 3, i // 3
+            x, y = -1.65 + 1.65 * col, 2.1 - 1.45 * row
+            path = "Pages/%s/Level%d" % (page_name, n)
+            children = [obj("Ln", (0, 0.02), active=(n == 1), label=label(str(n), 0.5, INK, o + 3))]
+            if n > 1:
+                children.append(lock_icon("Lock", (0, 0.02), o + 3))
+                fields["level_%d" % n] = path
+                fields["Ln%d" % n] = path + "/Ln"
+                fields["Lock%d" % n] = path + "/Lock"
+            kids.append(ui_button("Level%d" % n, (x, y), (1.3, 1.18), None,
+                                  [call("LevelSelect", "Level_Controller.Level%d" % n)],
+                                  "primary" if n % 10 else "gold", o, radius=0.3,
+                                  interactable=(n == 1), children=children))
+        nav = []
+        if p == 0:
+            nav.append(ui_button("Next", (1.6, -3.55), (1.5, 0.7), "Next", [call("LevelSelect", "Level_Controller.canvas1next")],
+                                 "secondary", o, text_size=0.3))
+        if p == 1:
+            nav.append(ui_button("Prev", (-1.6, -3.55), (1.5, 0.7), "Back",
+                                 [call("LevelSelect", "Level_Controller.canvas2previous")], "secondary", o, text_size=0.3))
+            nav.append(ui_button("Next", (1.6, -3.55), (1.5, 0.7), "Next",
+                                 [call("LevelSelect", "Level_Controller.canvas2next")], "secondary", o, text_size=0.3))
+        if p == 2:
+            nav.append(ui_button("Prev", (-1.6, -3.55), (1.5, 0.7), "Back",
+                                 [call("LevelSelect", "Level_Controller.canvas3previous")], "secondary", o, text_size=0.3))
+            # The controller only hides pages 1-3 here: the button shows page 4 itself.
+            nav.append(ui_button("Next", (1.6, -3.55), (1.5, 0.7), "Next",
+                                 [set_active("Pages/Page4", True),
+                                  call("LevelSelect", "Level_Controller.canvas3next")], "secondary", o, text_size=0.3))
+        if p == 3:
+            nav.append(ui_button("Prev", (-1.6, -3.55), (1.5, 0.7), "Back",
+                                 [call("LevelSelect", "Level_Controller.canvas4previous"),
+                                  set_active("Pages/Page4", False)], "secondary", o, text_size=0.3))
+        dots = obj("Dots", (0, -3.55), children=[
+            obj("Dot%d" % (k + 1), (-0.36 + 0.24 * k, 0),
+                sprite=sprite("circle", (0.14, 0.14), YELLOW if k == p else "#FFFFFF44", o + 1)) for k in range(4)])
+        pages.append(obj(page_name, active=(p == 0), children=kids + nav + [dots]))
+    return {"name": "LevelSelect", "index": 2, "objects": [
+        camera_object(),
+        ad_manager(),
+        settings_offstage(),
+        background_deco(),
+        obj("Header", (0, 4.35), children=[
+            obj("Title", (0, 0), label=label("Choose a level", 0.5, YELLOW, o + 2)),
+        ]),
+        ui_button("Home", (-2.05, 4.35), (0.8, 0.72), None, [call("LevelSelect", "Level_Controller.GO_ToHomePage")],
+                  "secondary", o, children=[home_icon(o + 2)]),
+        obj("Pages", children=pages),
+        obj("RateUsBanner", (0, -4.45), label=label("Enjoying Bankshot? Rate us after level 6!", 0.2, INK_DIM, o + 2,
+                                                     bold=False)),
+        obj("BonusBadge", (2.05, 4.35), sprite=sprite("polygon", None, YELLOW, o + 1, points=star_shape(0.3, 0.13),
+                                                      outline=(ORANGE, 0.03))),
+        obj("LevelSelect", behaviours=[behaviour("Level_Controller", **fields)]),
+    ]}
+
+
+def home_icon(order):
+    return obj("Icon", (0, 0), children=[
+        obj("Roof", (0, 0.1), sprite=sprite("polygon", None, INK, order, points=[(-0.24, 0), (0.24, 0), (0, 0.2)])),
+        obj("House", (0, -0.08), sprite=sprite("rect", (0.32, 0.2), INK, order)),
+        obj("Door", (0, -0.12), sprite=sprite("rect", (0.09, 0.12), VIOLET_DEEP, order + 1)),
+    ])
+
+
+def win_scene():
+    o = O_HUD
+    confetti = []
+    colors = [YELLOW, ORANGE, TEAL, RED, "#A99BFF"]
+    for i in range(14):
+        x = -2.4 + (i * 0.37) % 4.8
+        y = 3.0 + ((i * 7) % 5) * 0.35
+        confetti.append(obj("Bit%d" % i, (x, y), rotation=(i * 37) % 90,
+                            sprite=sprite("rect", (0.14, 0.26), colors[i % 5], o)))
+    content = obj("WinContent", children=[
+        obj("Confetti", children=confetti,
+            animator={"default": "drift", "states": {"drift": {"duration": 2.4, "loop": True, "keys": [
+                {"t": 0, "offset": [0, 0]}, {"t": 1.2, "offset": [0, -0.25]}, {"t": 2.4, "offset": [0, 0]}]}}}),
+        card("Card", (0, 0.5), (4.8, 5.6), o - 2, children=[
+            obj("Stars", (0, 1.7), children=[
+                obj("S1", (-1.0, -0.15), sprite=sprite("polygon", None, YELLOW, o, points=star_shape(0.42, 0.18),
+                                                       outline=(ORANGE, 0.04))),
+                obj("S2", (0, 0.15), sprite=sprite("polygon", None, YELLOW, o, points=star_shape(0.58, 0.25),
+                                                   outline=(ORANGE, 0.05))),
+                obj("S3", (1.0, -0.15), sprite=sprite("polygon", None, YELLOW, o, points=star_shape(0.42, 0.18),
+                                                      outline=(ORANGE, 0.04))),
+            ]),
+            obj("Complete", (0, 0.55), label=label("Complete!", 0.5, YELLOW, o + 2)),
+            obj("ScoreText", (0, -0.15), label=label("+100 points", 0.3, INK_DIM, o + 2, bold=False)),
+            obj("Counter", (0, -0.95), sprite=sprite("rounded", (2.6, 0.7), "#150E34CC", o, radius=0.3,
+                                                     outline=(GOLD_DEEP, 0.03)),
+                behaviours=[behaviour("coin_counter", SCORE="WinContent/Card/Counter/Coins")],
+                children=[coin_icon("Coin", (-0.85, 0), 0.5, o + 1),
+                          obj("Coins", (0.25, 0), label=label("...", 0.4, GOLD, o + 2))]),
+        ]),
+        obj("LevelName", (0, 4.15), label=label("Level", 0.6, INK, o + 2)),
+        ui_button("Home", (-1.2, -3.2), (1.9, 0.86), "Home", [call("Win", "WinScreenController.Home")], "secondary",
+                  o, text_size=0.34),
+        ui_button("Next", (1.2, -3.2), (1.9, 0.86), "Next", [call("Win", "WinScreenController.next_Level")],
+                  "primary", o, text_size=0.38),
+    ])
+    bonus = obj("BonusOffer", active=False, children=[
+        dim_layer(O_PANEL),
+        card("Card", (0, 0.4), (4.7, 5.4), O_PANEL + 1, title="Bonus round!", title_y=2.0, children=[
+            obj("Coins", (0, 0.8), children=[coin_icon("C%d" % k, (-0.8 + 0.8 * k, 0.1 * (k % 2)), 0.6, O_PANEL + 2)
+                                             for k in range(3)]),
+            obj("Text", (0, -0.1), label=label("Catch falling coins,", 0.28, INK, O_PANEL + 3, bold=False)),
+            obj("Text2", (0, -0.5), label=label("dodge the bricks!", 0.28, INK, O_PANEL + 3, bold=False)),
+        ]),
+        ui_button("WatchAd", (0, -1.2), (3.6, 0.84), "Watch ad to play", [call("Win", "WinScreenController.WatchAdtoplayBonus")],
+                  "good", O_PANEL + 3, text_size=0.32),
+        ui_button("Cancel", (0, -2.15), (2.4, 0.7), "No thanks", [call("Win", "WinScreenController.Cancell")],
+                  "secondary", O_PANEL + 3, text_size=0.28),
+    ])
+    return {"name": "WinScreen", "index": 3, "objects": [
+        camera_object(),
+        ad_manager(),
+        settings_offstage(),
+        background_deco(),
+        content,
+        bonus,
+        obj("Sounds", children=[obj("Fanfare", audio=audio("win1")), obj("Chime", audio=audio("win2"))]),
+        obj("Win", behaviours=[behaviour("WinScreenController", obj="WinContent/Card", coincounter="WinContent/Card/Counter",
+                                         Level_Finished="WinContent/LevelName", score=100,
+                                         score_text="WinContent/Card/ScoreText", audio="Sounds/Chime",
+                                         audio2="Sounds/Fanfare", winscreensss=["WinContent"],
+                                         bonuslevelcan="BonusOffer")]),
+    ]}
+
+
+def store_scene():
+    o = O_HUD
+
+    def shelf_item(name, y, title, price, buy_call, count_name, icon, active=None):
+        return obj(name, (0, y), active=active,
+                   sprite=sprite("rounded", (4.8, 1.9), CARD, o - 2, radius=0.3, gradient="#241858",
+                                 outline=(CARD_EDGE, 0.04)),
+                   children=[
+                       icon,
+                       obj("Name", (0.2, 0.45), label=label(title, 0.34, INK, o + 2, align="left")),
+                       obj("Owned", (0.2, -0.05), label=label("Owned:", 0.24, INK_DIM, o + 2, bold=False, align="left")),
+                       obj(count_name, (1.4, -0.05), label=label("0", 0.26, YELLOW, o + 2, align="left")),
+                       ui_button("Buy", (1.25, -0.55), (1.9, 0.6), None, [buy_call], "gold", o,
+                                 children=[coin_icon("Coin", (-0.55, 0), 0.34, o + 2),
+                                           obj("Price", (0.2, 0), label=label(price, 0.3, INK_DARK, o + 3))]),
+                   ])
+
+    bomb_icon = obj("Icon", (-1.55, 0.05), sprite=sprite("circle", (1.0, 1.0), "#2B2838", o, gradient="#0E0C16",
+                                                         outline=(ORANGE, 0.05)),
+                    children=[obj("Spark", (0.38, 0.4), sprite=sprite("polygon", None, YELLOW, o + 1,
+                                                                      points=star_shape(0.2, 0.08)))])
+    ghost_icon = obj("Icon", (-1.55, 0.05), sprite=sprite("circle", (1.0, 1.0), "#A8ECFF55", o,
+                                                          outline=("#DDF8FF", 0.05)),
+                     children=[obj("Core", (0, 0), sprite=sprite("circle", (0.4, 0.4), "#FFFFFF66", o + 1))])
+    shelf1 = shelf_item("Shelf1", 1.6, "Bomb ball", "500", call("Store", "storecontroller.Buybombball"), "BombCount",
+                        bomb_icon)
+    shelf2 = shelf_item("Shelf2", -0.5, "Invisible ball", "1000", call("Store", "storecontroller.BuyInvisball"),
+                        "InvisCount", ghost_icon)
+    locked = obj("Shelf2Locked", (0, -0.5), label=label("Finish level 20 to open", 0.26, INK_DIM, o, bold=False))
+    outof = obj("OutOfCoins", active=False, children=[
+        dim_layer(O_PANEL),
+        card("Card", (0, 0.3), (4.6, 4.2), O_PANEL + 1, title="Not enough coins", title_y=1.4, children=[
+            coin_icon("Coin", (0, 0.4), 0.8, O_PANEL + 2),
+            obj("Text", (0, -0.4), label=label("Win levels to earn more.", 0.28, INK, O_PANEL + 3, bold=False)),
+        ]),
+        ui_button("Get", (-1.0, -1.15), (1.8, 0.74), "Get coins", [call("Store", "storecontroller.Getcoins")], "gold",
+                  O_PANEL + 3, text_size=0.28, text_color=INK_DARK),
+        ui_button("Close", (1.0, -1.15), (1.8, 0.74), "OK", [call("Store", "storecontroller.cancel")], "primary",
+                  O_PANEL + 3, text_size=0.32),
+    ])
+    return {"name": "Store", "index": 4, "objects": [
+        camera_object(),
+        ad_manager(),
+        settings_offstage(),
+        background_deco(),
+        obj("Title", (0, 3.45), label=label("Store", 0.7, YELLOW, o + 2)),
+        ui_button("Home", (-2.05, 4.4), (0.8, 0.72), None, [call("Store", "storecontroller.gohome")], "secondary", o,
+                  children=[home_icon(o + 2)]),
+        wallet("Wallet", (1.55, 4.4), "CoinsText"),
+        obj("Ruby", (0.0, 4.4), sprite=sprite("rounded", (1.2, 0.56), "#150E34CC", o, radius=0.28,
+                                              outline=("#E8505B88", 0.03)),
+            children=[obj("Gem", (-0.35, 0), rotation=45, sprite=sprite("rect", (0.26, 0.26), RED, o + 1)),
+                      obj("RubyText", (0.15, 0), label=label("0", 0.32, "#FFA3A9", o + 2))]),
+        locked,
+        shelf1,
+        shelf2,
+        ui_button("GetCoins", (0, -2.6), (3.2, 0.8), "Get more coins", [call("Store", "storecontroller.Getcoins")],
+                  "gold", o, text_size=0.3, text_color=INK_DARK),
+        outof,
+        obj("Store", behaviours=[behaviour("storecontroller", coin_txt="Wallet/CoinsText", ruby_text="Ruby/RubyText",
+                                           numberof_bombballs="Shelf1/BombCount",
+                                           numberof_invisballs="Shelf2/InvisCount", outofcoin_canvas="OutOfCoins",
+                                           shelf2=["Shelf2"])]),
+    ]}
+
+
+def unused_scene():
+    o = O_HUD
+    return {"name": "Unused", "index": 53, "objects": [
+        camera_object(),
+        background_deco(),
+        card("Card", (0, 0.5), (4.6, 5.0), o, title="Bankshot", title_y=1.8, children=[
+            obj("Line1", (0, 0.8), label=label("Design, code and art", 0.28, INK_DIM, o + 2, bold=False)),
+            obj("Line2", (0, 0.35), label=label("Pebble Peak Games", 0.34, INK, o + 2)),
+            obj("Line3", (0, -0.4), label=label("Thanks for playing!", 0.3, YELLOW, o + 2)),
+        ]),
+    ]}
+
+
+def rate_scene():
+    o = O_HUD
+    stars = []
+    for k in range(5):
+        x = -1.6 + 0.8 * k
+        stars.append(ui_button("Star%d" % (k + 1), (x, 0.8), (0.74, 0.74), None,
+                               [call("Rate", "Rateuss.star%drating" % (k + 1))], "secondary", o,
+                               children=[obj("Empty", (0, 0), sprite=sprite("polygon", None, "#FFFFFF22", o + 1,
+                                                                             points=star_shape(0.3, 0.13),
+                                                                             outline=("#FFFFFF88", 0.025))),
+                                         obj("Lit", (0, 0), sprite=sprite("polygon", None, YELLOW, o + 2,
+                                                                           points=star_shape(0.3, 0.13),
+                                                                           outline=(ORANGE, 0.03)))]))
+    return {"name": "RateUs", "index": 54, "objects": [
+        camera_object(),
+        settings_offstage(),
+        background_deco(),
+        ui_button("Home", (-2.05, 4.4), (0.8, 0.72), None, [call("Rate", "Rateuss.Home")], "secondary", o,
+                  children=[home_icon(o + 2)]),
+        card("Card", (0, 0.6), (4.9, 6.0), o - 2, title="Enjoying Bankshot?", title_y=2.4, children=[
+            obj("Ask", (0, 1.6), label=label("Tap a star to rate us", 0.28, INK_DIM, o + 2, bold=False)),
+        ]),
+        obj("Stars", children=stars),
+        obj("Review", (0, -0.2), label=label("", 0.42, YELLOW, o + 2)),
+        ui_button("RateNow", (0, -1.2), (3.4, 0.86), "Rate now", [call("Rate", "Rateuss.rateus")], "primary", o,
+                  text_size=0.38),
+        ui_button("Later", (0, -2.15), (2.6, 0.7), "Later", [call("Rate", "Rateuss.Later")], "secondary", o,
+                  text_size=0.3),
+        obj("Rate", behaviours=[behaviour("Rateuss", satr1="Stars/Star1/Lit", satr2="Stars/Star2/Lit",
+                                          satr3="Stars/Star3/Lit", satr4="Stars/Star4/Lit", satr5="Stars/Star5/Lit",
+                                          thisone="Card", review_txt="Review", canvas1="Card", canvas2="Stars",
+                                          canvas3="RateNow", canvas4="Later")]),
+    ]}
+
+
+def bonus_scene():
+    o = O_HUD
+    lose = obj("LosePanel", active=False, children=[
+        dim_layer(O_PANEL),
+        card("Card", (0, 0.3), (4.6, 4.6), O_PANEL + 1, title="Round over!", title_y=1.6, children=[
+            coin_icon("Coin", (0, 0.55), 0.9, O_PANEL + 2),
+            obj("Text", (0, -0.3), label=label("Collect what you caught", 0.28, INK, O_PANEL + 3, bold=False)),
+        ]),
+        ui_button("Collect", (0, -1.0), (3.2, 0.82), "Collect", [call("Bonus", "BonusRound_Controller.CollectBonus")],
+                  "good", O_PANEL + 3, text_size=0.36),
+        ui_button("Home", (0, -1.95), (2.2, 0.66), "Home", [call("Bonus", "BonusRound_Controller.CollectBonus")],
+                  "secondary", O_PANEL + 3, text_size=0.3),
+    ])
+    player = obj("Player", (0, -3.4), tag="Player",
+                 sprite=sprite("rounded", (1.2, 0.36), ORANGE, O_BALL, radius=0.16, gradient=ORANGE_DEEP,
+                               outline=(YELLOW, 0.04)),
+                 collider=box(1.2, 0.36), body={"type": "kinematic"},
+                 behaviours=[behaviour("MovingPlayer", movementspeed=4.5, rigidbody="Player", speed=12.0)],
+                 children=[obj("Cup", (0, 0.25), sprite=sprite("rounded", (0.9, 0.16), YELLOW, O_BALL + 1,
+                                                             radius=0.06))])
+    return {"name": "BonusRound", "index": 55, "objects": [
+        camera_object(),
+        ad_manager(),
+        settings_offstage(),
+        background_deco(),
+        obj("Hint", (0, 0.5), label=label("Slide to catch the coins!", 0.3, INK_DIM, O_FIELD, bold=False),
+            animator={"default": "fade", "states": {"fade": {"duration": 4.0, "loop": False, "keys": [
+                {"t": 0, "alpha": 1.0}, {"t": 3.0, "alpha": 1.0}, {"t": 4.0, "alpha": 0.0}]}}}),
+        obj("Counter", (1.2, 4.15), sprite=sprite("rounded", (1.9, 0.62), "#150E34CC", o, radius=0.3,
+                                                  outline=(GOLD_DEEP, 0.03)),
+            children=[coin_icon("Coin", (0.75, 0), 0.46, o + 1),
+                      # The coins fly to the world point (1.95, 4.15): the coin icon sits there.
+                      obj("CoinText", (-0.25, 0), label=label("0", 0.38, GOLD, o + 2))]),
+        player,
+        obj("ground", (0, -6.2), tag="ground", collider=box(8, 1.0)),
+        lose,
+        obj("Bonus", behaviours=[behaviour("BonusRound_Controller", losecanvas="LosePanel",
+                                           coin_text="Counter/CoinText",
+                                           prefs=["hurdle_block", "hurdle_bar", "hurdle_spike", "hurdle_pair"],
+                                           coin_pref="bonus_coin")]),
+    ]}
+
+
+# ---------------------------------------------------------------- output
+
+
+def scene_file(scene):
+    return "%02d_%s.json" % (scene["index"], scene["name"].replace(" ", "_"))
+
+
+def write_json(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def main():
+    scenes = [logo_scene(), start_scene(), level_select_scene(), win_scene(), store_scene(), unused_scene(),
+              rate_scene(), bonus_scene()]
+    for i, make in enumerate(LEVELS):
+        scenes.append(level_scene(i + 1, make()))
+    scene_dir = os.path.join(CONTENT, "scenes")
+    template_dir = os.path.join(CONTENT, "templates")
+    # Stale files from an older layout would still be loaded: start clean.
+    for d in (scene_dir, template_dir):
+        if os.path.isdir(d):
+            for f in os.listdir(d):
+                if f.endswith(".json"):
+                    os.remove(os.path.join(d, f))
+    for s in scenes:
+        write_json(os.path.join(scene_dir, scene_file(s)), s)
+    for tid, t in templates().items():
+        write_json(os.path.join(template_dir, tid + ".json"), t)
+    write_json(os.path.join(CONTENT, "sounds.json"), SOUNDS)
+    print("wrote %d scenes, %d templates, %d sounds" % (len(scenes), len(templates()), len(SOUNDS)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
