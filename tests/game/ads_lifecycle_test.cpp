@@ -65,6 +65,7 @@ TEST(AdLifecycle, ARewardIsPaidOnceHoweverManyManagersHaveStarted) {
     auto& video = h.engine().ads().primary().rewarded_video();
     EXPECT_EQ(video.rewarded.size(), 1u);
     EXPECT_EQ(video.closed.size(), 1u);
+    EXPECT_EQ(h.engine().ads().secondary().finished.size(), 1u);
 
     game::WinScreenController::playbonusround = true;
     AdManager::current()->ShowRewardAd();

@@ -59,6 +59,10 @@ TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
         EXPECT_EQ(h.engine().scene().index, c.scene);
         EXPECT_EQ(continued(), c.continues);
         EXPECT_FALSE(WinScreenController::playbonusround) << "a bonus request is used up by its reward";
+
+        // The reward and the close each ask for the next video.
+        h.run_for(1.1);
+        EXPECT_EQ(count(game_lines(h), "Rewarded ad loaded"), 2);
     }
 }
 
