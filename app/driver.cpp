@@ -153,7 +153,9 @@ int ScriptDriver::run(std::istream& in) {
 bool ScriptDriver::execute(const std::string& raw) {
     const std::string line = trim(raw);
     if (line.empty() || line[0] == '#') return true;
-    const Words all(line);
+    std::string verbatim = raw;
+    while (!verbatim.empty() && (verbatim.back() == '\r' || verbatim.back() == '\n')) verbatim.pop_back();
+    const Words all(verbatim);
     const Words w(trim(strip_comment(line)));
     if (w.size() == 0) return true;
     const std::string& cmd = w[0];
@@ -229,7 +231,7 @@ bool ScriptDriver::execute(const std::string& raw) {
             reply = scene_json(engine_);
         } else if (cmd == "load-name") {
             want(w, 2, 100, "load-name NAME");
-            const std::string name = trim(Words(trim(strip_comment(line))).rest_after(0));
+            const std::string name = trim(w.rest_after(0));
             std::string error;
             if (!engine_.load_scene_by_name(name, &error))
                 fail(error.empty() ? "no scene named \"" + name + "\"" : error);

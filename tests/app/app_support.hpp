@@ -1,0 +1,110 @@
+// Runs the real bankshot program and reads back what it printed.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bankshot::testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path app_script(const std::string& name) {
+    return fs::path(BANKSHOT_TEST_DATA_DIR).parent_path() / "app" / "scripts" / name;
+}
+inline fs::path app_fixture(const std::string& name) { return fs::path(BANKSHOT_TEST_DATA_DIR) / "app" / name; }
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "bankshot-app-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+
+    // stdout as JSON objects, one a line; a line that is not JSON fails the test.
+    std::vector<nlohmann::json> lines() const {
+        std::vector<nlohmann::json> result;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_discarded() || !j.is_object()) {
+                ADD_FAILURE() << "not a JSON object line: " << line;
+                continue;
+            }
+            result.push_back(std::move(j));
+        }
+        return result;
+    }
+};
+
+inline std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+inline std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs the program with `args`, `input` on standard input.
+inline RunResult run_bankshot(const std::vector<std::string>& args, const std::string& input = "") {
+    TempDir io;
+    {
+        std::ofstream(io / "in") << input;
+    }
+    std::string command = shell_quote(BANKSHOT_BINARY);
+    for (auto& a : args) command += " " + shell_quote(a);
+    command += " <" + shell_quote((io / "in").string()) + " >" + shell_quote((io / "out").string()) + " 2>" +
+               shell_quote((io / "err").string());
+    const int status = std::system(command.c_str());
+    RunResult r;
+    // The shell reports a death by signal as 128 + the signal.
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(io / "out");
+    r.err = slurp(io / "err");
+    return r;
+}
+
+// A headless run of a script with a fresh data directory.
+inline RunResult run_script(const fs::path& content, int scene, const std::string& script_text,
+                            const fs::path& data_dir, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--headless", "--script", "-", "--content", content.string(),
+                                     "--scene", std::to_string(scene), "--data-dir", data_dir.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_bankshot(args, script_text);
+}
+
+}  // namespace bankshot::testing

@@ -1,0 +1,185 @@
+// The program's command line: options, exit codes, the content check and
+// what a script run prints and leaves in the data directory.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/app_support.hpp"
+
+namespace bankshot::testing {
+namespace {
+
+using nlohmann::json;
+
+TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheName) {
+    const RunResult help = run_bankshot({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* option : {"--headless", "--script", "--scene", "--data-dir", "--content", "--seed", "--verbose",
+                               "--check-content", "--ads", "--window", "--fullscreen", "--screenshot", "--after",
+                               "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    const RunResult version = run_bankshot({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(bankshot \d+\.\d+\.\d+\n)"))) << version.out;
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* in_message;
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, ExitWithCodeTwoAndSayWhy) {
+    TempDir dir;
+    std::ofstream(dir / "a-file") << "x";
+    std::vector<std::string> args;
+    for (auto a : GetParam().args) {
+        // "@" stands for the temporary directory.
+        if (a.rfind("@", 0) == 0) a = (dir.path().string() + a.substr(1));
+        args.push_back(a);
+    }
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) {
+        args.push_back("--data-dir");
+        args.push_back((dir / "data").string());
+    }
+    const RunResult r = run_bankshot(args);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find(GetParam().in_message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, UsageErrors,
+    ::testing::Values(UsageCase{{"--window", "540"}, "--window"},
+                      UsageCase{{"--window", "10x10"}, "--window"},
+                      UsageCase{{"--seed", "abc"}, "--seed"},
+                      UsageCase{{"--scene", "-1"}, "--scene"},
+                      UsageCase{{"--after", "2"}, "--screenshot"},
+                      UsageCase{{"--headless", "--screenshot", "@/x.png"}, "--headless"},
+                      UsageCase{{"--ads", "primary=maybe"}, "fill or nofill"},
+                      UsageCase{{"--no-such-option"}, "--no-such-option"},
+                      UsageCase{{"--headless", "--script", "@/missing.txt"}, "missing.txt"},
+                      UsageCase{{"--headless", "--script", "@"}, "directory"},
+                      UsageCase{{"--headless", "--content", "@/nowhere"}, "content"},
+                      UsageCase{{"--headless", "--data-dir", "@/a-file/sub"}, "data directory"}));
+
+TEST(CheckContent, TheShippedContentPasses) {
+    const RunResult r = run_bankshot({"--check-content"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("content ok"), std::string::npos) << r.out;
+}
+
+TEST(CheckContent, ABrokenCopyListsEveryMistakeWithFileAndPointer) {
+    const RunResult r = run_bankshot({"--check-content", "--content", app_fixture("broken").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    for (const char* where : {"templates/ballbrefab.json: /sprite/colour: ",
+                              "scenes/05_Level_1.json: /objects/4/behaviours/0/fields/Ballamount: ",
+                              "scenes/05_Level_1.json: /objects/4/behaviours/0/fields/ballprefab: ",
+                              "scenes/05_Level_1.json: /objects/5/behaviours/0/fields/numberofballsremaining: "})
+        EXPECT_NE(r.out.find(where), std::string::npos) << where << "\n" << r.out;
+    // A broken scene never starts: the game run refuses it too.
+    TempDir data;
+    const RunResult play = run_script(app_fixture("broken"), 5, "scene\n", data.path());
+    EXPECT_EQ(play.exit_code, 1);
+    EXPECT_TRUE(play.out.empty());
+    EXPECT_NE(play.err.find("/fields/ballprefab"), std::string::npos) << play.err;
+}
+
+TEST(Program, AMissingStartSceneIsAReadableError) {
+    TempDir data;
+    const RunResult r = run_script(app_fixture("launch"), 40, "scene\n", data.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("no scene 40"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST(Script, AFailingCommandPrintsAnErrorAndEndsTheRun) {
+    TempDir data;
+    const RunResult r = run_bankshot({"--headless", "--script", app_script("failing_command.txt").string(),
+                                      "--content", app_fixture("launch").string(), "--scene", "5", "--data-dir",
+                                      data.path().string()});
+    EXPECT_EQ(r.exit_code, 1);
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 2u) << r.out;  // comments and blanks print nothing; nothing runs after the error
+    EXPECT_EQ(lines[0], json::parse(R"({"ok": true, "frames": 2})"));
+    ASSERT_TRUE(lines[1].contains("error"));
+    EXPECT_NE(lines[1]["error"].get<std::string>().find("bogus-command"), std::string::npos);
+}
+
+TEST(Script, CommandsPrintOneCompactJsonLineEachAndTheDataDirKeepsTheRun) {
+    TempDir data;
+    const std::vector<std::string> args = {"--headless", "--script", app_script("driver_basics.txt").string(),
+                                           "--content", app_fixture("launch").string(), "--scene", "5",
+                                           "--data-dir", data.path().string()};
+    const RunResult r = run_bankshot(args);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto l = r.lines();
+    ASSERT_EQ(l.size(), 21u) << r.out;
+    EXPECT_EQ(l[0], json::parse(R"({"scene": 5, "name": "Level 1", "timescale": 1})"));
+    EXPECT_EQ(l[1], json::parse(R"({"ok": true, "frames": 3})"));
+    // Whole numbers print without a fraction, keys in the documented order.
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), R"({"scene":5,"name":"Level 1","timescale":1})");
+    EXPECT_EQ(l[2], json::parse(R"({"name": "Count", "active": true, "tag": "Untagged", "layer": 0,
+                                    "position": [0, 4.5], "rotation": 0, "text": "10"})"));
+    EXPECT_EQ(l[3]["tag"], "Player");
+    EXPECT_EQ(l[3]["position"], json::parse("[0, -3.5]"));
+    EXPECT_FALSE(l[3].contains("velocity"));  // the launcher has no body
+    EXPECT_EQ(l[4], json::parse(R"({"count": 0})"));
+    EXPECT_EQ(l[5], json::parse(R"({"tagged": ["Player"]})"));
+    // The value is the rest of the line, blanks and '#' included.
+    EXPECT_EQ(l[8], json::parse(R"({"key": "Motto", "int": 0, "string": " aim # low, then  "})"));
+    EXPECT_EQ(l[9], json::parse(R"({"key": "COINS", "int": -2147483648, "string": ""})"));
+    EXPECT_EQ(l[10], json::parse(R"({"key": "never-written", "int": 0, "string": ""})"));
+    // The goal saved its ball count when it started.
+    EXPECT_EQ(l[11], json::parse(R"({"prefs": {"COINS": -2147483648, "Motto": " aim # low, then  ",
+                                               "no_ofballs": 10}})"));
+    EXPECT_EQ(l[12], json::parse(R"({"events": ["Level_Started3"]})"));
+    const auto log = l[13]["log"];
+    EXPECT_NE(std::find(log.begin(), log.end(), "analytics: Level_Started3"), log.end()) << log;
+    EXPECT_EQ(l[14], json::parse(R"({"events": []})"));  // drained by the first call
+    EXPECT_EQ(l[15], json::parse(R"({"showing": false, "banner": false})"));
+    EXPECT_EQ(l[16], json::parse(R"({"vibrations": 0})"));
+    EXPECT_EQ(l[17], l[0]);
+    EXPECT_EQ(l[19], l[0]);
+
+    // Both loads started the level again: three starts in the analytics file.
+    std::ifstream analytics(data / "analytics.jsonl");
+    int starts = 0;
+    for (std::string line; std::getline(analytics, line);) {
+        const auto e = json::parse(line);
+        EXPECT_TRUE(e.contains("game_time") && e.contains("wall_time")) << line;
+        starts += e["name"] == "Level_Started3";
+    }
+    EXPECT_EQ(starts, 3);
+    EXPECT_NE(slurp(data / "bankshot.log").find("analytics: Level_Started3"), std::string::npos);
+
+    // A second run reads what the first one saved.
+    const RunResult again = run_script(app_fixture("launch"), 5, "prefs get Motto\n", data.path());
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.lines().at(0)["string"], " aim # low, then  ");
+}
+
+class BadCommands : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadCommands, PrintAnErrorAndExitOne) {
+    TempDir data;
+    const RunResult r = run_script(app_fixture("launch"), 5, std::string(GetParam()) + "\nscene\n", data.path());
+    EXPECT_EQ(r.exit_code, 1) << GetParam();
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 1u) << GetParam() << "\n" << r.out;
+    ASSERT_TRUE(lines[0].contains("error")) << r.out;
+    EXPECT_FALSE(lines[0]["error"].get<std::string>().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadCommands,
+                         ::testing::Values("frames -1", "frames two", "wait soon", "wait 1 2", "tap 10",
+                                           "drag 0 -100 forever", "pointer sideways 1 2", "press Nope.op",
+                                           "press Goal.Levelcompleted", "load 99", "load-name Level 99",
+                                           "object NoSuchThing", "prefs set-int COINS 2147483648",
+                                           "prefs set-int COINS 1.5", "prefs forget COINS", "ads primary=maybe",
+                                           "ad finish", "ad dance", "jump"));
+
+}  // namespace
+}  // namespace bankshot::testing
