@@ -17,6 +17,7 @@
 #include "engine/backend.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/sim_ads.hpp"
 #include "platform/objects.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
