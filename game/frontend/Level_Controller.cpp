@@ -30,10 +30,6 @@ int Level_Controller::highest_open_level(const std::array<int, kLevels>& finishe
 void Level_Controller::start() {
     if (AdManager* ads = AdManager::current()) ads->PriorityPrimary();
 
-    // Every level is locked until the saved progress opens it, whatever the
-    // scene holds.
-    for (auto& b : level_buttons) b.set_interactable(false);
-
     Preferences& p = prefs();
     for (int n = 1; n <= kLevels; ++n) levelfinished[std::size_t(n - 1)] = p.get_int(keys::level_finished(n));
     Levelnum = p.get_int(keys::kLevelNumber);
@@ -49,6 +45,8 @@ void Level_Controller::start() {
         canvas3.set_active(true);
     }
 
+    // Every level is locked or opened from the saved progress alone, whatever
+    // the scene holds, so none can be started before it is earned.
     const int open_up_to = highest_open_level(levelfinished);
     for (int n = 2; n <= kLevels; ++n) set_level_open(n, n <= open_up_to);
 }

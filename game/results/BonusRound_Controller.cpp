@@ -63,8 +63,6 @@ void BonusRound_Controller::update() {
 }
 
 void BonusRound_Controller::CollectBonus() {
-    if (collected_) return;
-    collected_ = true;
     Preferences& p = world().prefs();
     const int bonus = p.get_int(keys::kBonusCoins);
     p.set_int(keys::kCoins, p.get_int(keys::kCoins) + bonus);

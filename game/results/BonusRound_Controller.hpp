@@ -32,8 +32,6 @@ private:
     bool Initiator();
     void Coin_Initiator();
     float random_x();
-
-    bool collected_ = false;
 };
 
 }  // namespace bankshot::game

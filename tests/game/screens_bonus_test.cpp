@@ -229,6 +229,7 @@ TEST_F(FollowPointer, EasesAFractionOfTheWayPerStepAndStopsOnRelease) {
     h.engine().pointer_up();
     h.frames(2);
     const float stopped = body().position().x;
+    body().set_velocity({3.0f, 1.0f});  // a knock while the pointer is up
     h.frames(10);
     EXPECT_FLOAT_EQ(body().position().x, stopped);
     EXPECT_FLOAT_EQ(body().velocity().x, 0.0f);

@@ -45,6 +45,8 @@ struct Progress {
     int page;
 };
 
+void PrintTo(const Progress& c, std::ostream* os) { *os << c.what; }
+
 class UnlockRule : public LevelSelect, public ::testing::WithParamInterface<Progress> {};
 
 TEST_P(UnlockRule, OpensEveryLevelUpToTheOneAfterTheHighestFinished) {

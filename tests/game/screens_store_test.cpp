@@ -34,6 +34,8 @@ struct Purchase {
     const char* stock_key;
 };
 
+void PrintTo(const Purchase& c, std::ostream* os) { *os << c.button << " with " << c.coins << " coins"; }
+
 class StorePrices : public Store, public ::testing::WithParamInterface<Purchase> {};
 
 TEST_P(StorePrices, SellsOnlyWhenTheWalletHoldsThePrice) {

@@ -55,13 +55,17 @@ struct AfterLevel {
     int feed_closer_after;
 };
 
+void PrintTo(const AfterLevel& c, std::ostream* os) {
+    *os << "level " << c.level << " with FeedCloser " << c.feed_closer_before;
+}
+
 class WinScreenRules : public WinScreen, public ::testing::WithParamInterface<AfterLevel> {};
 
 TEST_P(WinScreenRules, DecidesTheRatingDialogAndTheBonusOffer) {
     const AfterLevel c = GetParam();
     open_after(c.level, c.feed_closer_before);
     h.frames(2);
-    EXPECT_EQ(label_text(h, "LevelName"), "Level " + std::to_string(c.level));
+    EXPECT_EQ(win().Level_Finished.text(), "Level " + std::to_string(c.level));
     EXPECT_EQ(win().bonuslevelcan.active_self(), c.bonus_offer);
     for (auto& o : win().winscreensss) EXPECT_EQ(o.active_self(), !c.bonus_offer);
     EXPECT_EQ(h.prefs().get_int(keys::kFeedCloser), c.feed_closer_after);
