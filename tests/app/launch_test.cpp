@@ -1,0 +1,116 @@
+// Aiming and launching end to end: the real program plays scripts on small
+// fixture levels and on the shipped level 1.
+#include <gtest/gtest.h>
+
+#include "app/app_support.hpp"
+
+namespace bankshot::testing {
+namespace {
+
+using nlohmann::json;
+
+RunResult play(const fs::path& content, int scene, const std::string& script, const TempDir& data) {
+    return run_bankshot({"--headless", "--script", app_script(script).string(), "--content", content.string(),
+                         "--scene", std::to_string(scene), "--data-dir", data.path().string()});
+}
+
+// The answers of every `count` command, in order.
+std::vector<int> counts(const std::vector<json>& lines) {
+    std::vector<int> out;
+    for (auto& l : lines)
+        if (l.contains("count")) out.push_back(l["count"].get<int>());
+    return out;
+}
+
+void expect_straight_up_at_launch_speed(const json& ball) {
+    ASSERT_TRUE(ball.contains("velocity")) << ball;
+    const double vx = ball["velocity"][0].get<double>();
+    const double vy = ball["velocity"][1].get<double>();
+    EXPECT_NEAR(vx, 0.0, 1e-3) << ball;
+    // 13 units per second at the spawn, less the gravity of at most two physics steps since.
+    EXPECT_LE(vy, 13.0) << ball;
+    EXPECT_GE(vy, 12.5) << ball;
+}
+
+TEST(Launch, ThreeBallsLeaveATenthOfASecondApart) {
+    TempDir data;
+    const RunResult r = play(app_fixture("launch"), 5, "three_balls.txt", data);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto lines = r.lines();
+    const auto c = counts(lines);
+    ASSERT_EQ(c.size(), 27u);
+    EXPECT_EQ(c[0], 1) << "the first ball leaves in the first fixed step after the release";
+    expect_straight_up_at_launch_speed(lines.at(5));
+
+    // c[i] is the count i + 1 frames after the release frame.
+    auto first_frame_with = [&](int n) {
+        for (std::size_t i = 0; i < 26; ++i)
+            if (c[i] >= n) return int(i) + 1;
+        return -1;
+    };
+    const int second = first_frame_with(2);
+    const int third = first_frame_with(3);
+    ASSERT_GT(second, 0);
+    ASSERT_GT(third, 0);
+    // 0.1 s is 6 frames at 60 Hz; the fixed steps (50 Hz) may shift a copy by one.
+    EXPECT_GE(second - 1, 5);
+    EXPECT_LE(second - 1, 7);
+    EXPECT_GE(third - second, 5);
+    EXPECT_LE(third - second, 7);
+    for (std::size_t i = 0; i < 26; ++i) EXPECT_LE(c[i], 3) << "frame " << i + 1;
+
+    // All three scored, and one drag launched only once.
+    EXPECT_EQ(c[26], 0);
+    EXPECT_EQ(lines.back()["text"], "7");
+}
+
+TEST(Launch, ADragReleasedInFlightWaitsAndFiresWhenTheBallIsGone) {
+    TempDir data;
+    const RunResult r = play(app_fixture("launch"), 6, "pending_drag.txt", data);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto lines = r.lines();
+    // Pairs of (balls in flight, goal's remaining count) a frame apart after the second drag.
+    std::vector<std::pair<int, std::string>> frames;
+    int in_flight = -1;
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        if (lines[i].contains("count")) in_flight = lines[i]["count"].get<int>();
+        if (lines[i].contains("text")) frames.emplace_back(in_flight, lines[i]["text"].get<std::string>());
+    }
+    ASSERT_EQ(frames.size(), 151u);
+    EXPECT_EQ(lines.at(2)["count"], 1);
+
+    // The first ball was still flying when the second drag ended.
+    ASSERT_EQ(frames.front(), std::make_pair(1, std::string("10")));
+    std::size_t scored = 0;
+    while (scored < frames.size() && frames[scored].second == "10") {
+        EXPECT_EQ(frames[scored].first, 1) << "frame " << scored << ": the pending drag fired in flight";
+        ++scored;
+    }
+    ASSERT_LT(scored, frames.size()) << "the first ball never reached the goal";
+    // Within a few frames of the first ball's end the pending drag launches the second.
+    std::size_t relaunch = scored;
+    while (relaunch < frames.size() && frames[relaunch].first == 0) ++relaunch;
+    ASSERT_LT(relaunch, frames.size()) << "the pending drag never fired";
+    EXPECT_LE(relaunch - scored, 3u);
+    for (auto& f : frames) EXPECT_LE(f.first, 1);
+
+    // The second ball scores too, and nothing fires after it: one launch per drag.
+    EXPECT_EQ(frames.back(), std::make_pair(0, std::string("8")));
+    EXPECT_EQ(lines.back()["text"], "8");
+    EXPECT_EQ(lines[lines.size() - 2]["count"], 0);
+}
+
+TEST(Launch, AnUpwardDragNeverShowsTheArrowAndLaunchesNothing) {
+    TempDir data;
+    const RunResult r = play(app_fixture("launch"), 5, "upward_drag.txt", data);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto c = counts(r.lines());
+    ASSERT_EQ(c.size(), 7u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(c[i], 0) << "arrow shown at check " << i;
+    EXPECT_EQ(c[5], 0) << "a ball was launched";
+    // The same screen shows the arrow for a downward drag: the checks above can see it.
+    EXPECT_EQ(c[6], 1);
+}
+
+}  // namespace
+}  // namespace bankshot::testing
