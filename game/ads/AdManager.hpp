@@ -29,7 +29,7 @@ public:
     void ShowFullScreenAd();
     void ShowFullScreenVideoAd();
 
-    // The live, registered manager, or null when there is none.
+    // The registered manager (it may have outlived its scene), or null.
     static AdManager* current() { return instance ? instance.get() : nullptr; }
 
     // Set in the scene.
