@@ -112,5 +112,31 @@ TEST(Launch, AnUpwardDragNeverShowsTheArrowAndLaunchesNothing) {
     EXPECT_EQ(c[6], 1);
 }
 
+TEST(ShippedLevel1, ADragStraightDownLaunchesOneBallStraightUpIntoTheGoal) {
+    TempDir data;
+    const RunResult r = play(BANKSHOT_CONTENT_DIR, 5, "level1_straight_down.txt", data);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 9u) << r.out;
+    EXPECT_EQ(lines[3]["name"], "ballbrefab(Clone)");
+    expect_straight_up_at_launch_speed(lines[3]);
+    EXPECT_EQ(lines[5]["count"], 1) << "level 1 launches one ball a drag";
+    EXPECT_EQ(lines[7]["scene"], 3) << "the win screen follows the goal";
+    EXPECT_EQ(lines[8]["events"], json::parse(R"(["Level_Started1", "Level_Completed1"])"));
+}
+
+TEST(ShippedLevel1, AnUpwardDragShowsNoArrowAndLaunchesNothing) {
+    TempDir data;
+    const RunResult r = play(BANKSHOT_CONTENT_DIR, 5, "level1_upward_drag.txt", data);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto lines = r.lines();
+    const auto c = counts(lines);
+    ASSERT_EQ(c.size(), 7u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(c[i], 0) << "arrow shown at check " << i;
+    EXPECT_EQ(c[5], 0) << "a ball was launched";
+    EXPECT_EQ(c[6], 1) << "a downward hold shows the arrow on the same level";
+    EXPECT_EQ(lines[lines.size() - 6]["scene"], 5);
+}
+
 }  // namespace
 }  // namespace bankshot::testing
