@@ -10,6 +10,7 @@ BANKSHOT_REGISTER(EngineProbe) {
     c.field("victim", &EngineProbe::victim);
     c.field("victim_probe", &EngineProbe::victim_probe);
     c.field("spawner", &EngineProbe::spawner);
+    c.field("look", &EngineProbe::look);
     c.field("seq_wait", &EngineProbe::seq_wait);
     c.field("destroy_delay", &EngineProbe::destroy_delay);
     c.field("destroy_victim", &EngineProbe::destroy_victim);

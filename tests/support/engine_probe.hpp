@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawing.hpp"
 #include "platform/input.hpp"
 #include "platform/objects.hpp"
 #include "platform/physics.hpp"
@@ -25,6 +26,7 @@ public:
     Object victim;
     Ref<EngineProbe> victim_probe;
     Template spawner;
+    Sprite look;
     float seq_wait = -1.0f;       // >= 0: start() begins a sequence that waits this long once
     float destroy_delay = -1.0f;  // >= 0: the first update destroys `victim` after this delay
     bool destroy_victim = false;  // the first update destroys `victim` at once and looks at it
