@@ -75,7 +75,8 @@ struct SdlBackend::Impl {
 
     Font fonts[2];  // regular, bold
     std::unordered_map<std::string, TextEntry> texts;
-    long long presents = 0;
+    long long presents = 0;      // draws, counting redraws for reading pixels
+    long long frames_drawn = 0;  // frames put on screen
 
     int drawable_w = 0, drawable_h = 0;
     float scale_x = 1.0f, scale_y = 1.0f;
@@ -94,7 +95,6 @@ struct SdlBackend::Impl {
     bool mouse_held = false;
     bool finger_held = false;
     SDL_FingerID finger = 0;
-    Object pressed_button;
 
     SDL_AudioDeviceID audio = 0;
     Mixer mixer;
@@ -319,16 +319,10 @@ struct SdlBackend::Impl {
         if (!in_area) return false;
         if (ad.banner_visible && game.y < static_cast<float>(banner_height())) return false;
         engine.pointer_down(game);
-        pressed_button = engine.button_at(game);
-        if (pressed_button) dirty = true;
         return true;
     }
 
-    void release(engine::Engine& engine) {
-        engine.pointer_up();
-        if (pressed_button) dirty = true;
-        pressed_button = Object();
-    }
+    void release(engine::Engine& engine) { engine.pointer_up(); }
 
     void escape(engine::Engine& engine) {
         if (engine.ads().showing()) {
@@ -588,21 +582,6 @@ struct SdlBackend::Impl {
         }
     }
 
-    // The sprite drawn for the button under a held pointer, found by its
-    // object's position; -1 when there is none.
-    int pressed_item(const DrawList& f) const {
-        if (!pressed_button || !pressed_button.active_in_hierarchy()) return -1;
-        const Vec3 p = pressed_button.position();
-        for (int i = static_cast<int>(f.items.size()) - 1; i >= 0; --i) {
-            const DrawItem& it = f.items[i];
-            if (it.kind == DrawItem::Kind::Shape && std::abs(it.center.x - p.x) < 1e-3f &&
-                std::abs(it.center.y - p.y) < 1e-3f) {
-                return i;
-            }
-        }
-        return -1;
-    }
-
     // Shapes and texts laid out in game-area pixels from the top-left, for
     // the ad overlay and the banner.
     WorldView screen_view() const {
@@ -692,21 +671,11 @@ struct SdlBackend::Impl {
             dy = static_cast<float>(o[1]) * static_cast<float>(area.h) / 1000.0f;
         }
         const WorldView view = WorldView::make(area, f, dx, dy);
-        const int pressed = pressed_item(f);
         vertices.clear();
-        for (int i = 0; i < static_cast<int>(f.items.size()); ++i) {
-            const DrawItem& item = f.items[i];
+        for (const DrawItem& item : f.items) {
             if (item.kind == DrawItem::Kind::Text) {
                 flush();
                 draw_text(item, view);
-            } else if (i == pressed) {
-                DrawItem darker = item;
-                for (Color* c : {&darker.fill, &darker.gradient_bottom, &darker.outline}) {
-                    c->r *= 0.78f;
-                    c->g *= 0.78f;
-                    c->b *= 0.78f;
-                }
-                draw_shape(darker, view);
             } else {
                 draw_shape(item, view);
             }
@@ -808,6 +777,8 @@ bool SdlBackend::save_png(const std::filesystem::path& file, std::string* error)
 
 bool SdlBackend::read_frame(FramePixels& out, std::string* error) { return impl_->read(out, error); }
 
+long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
+
 int SdlBackend::run(engine::Engine& engine) {
     if (!impl_->ok) return 1;
     using Clock = std::chrono::steady_clock;
@@ -847,6 +818,7 @@ void SdlBackend::present(const engine::DrawList& frame) {
     d.idle = false;
     d.draw(d.last);
     d.show();
+    ++d.frames_drawn;
 }
 
 int SdlBackend::play_sound(const std::string& sound, float volume, bool loop) {

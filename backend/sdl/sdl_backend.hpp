@@ -53,6 +53,10 @@ public:
     // The last presented frame's pixels. False with a message before the first frame.
     bool read_frame(FramePixels& out, std::string* error);
 
+    // Frames actually drawn: a frame that would show what is already on
+    // screen is skipped.
+    long long frames_drawn() const;
+
     // Runs the game in real time until the window closes or the game quits.
     int run(engine::Engine& engine);
 

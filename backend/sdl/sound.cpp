@@ -19,13 +19,13 @@ constexpr double kMaxSeconds = 10.0;  // longer is a typing slip, not a sound
 enum class Wave { Sine, Square, Triangle, Saw, Noise };
 
 // Throws std::string with what is wrong; the caller turns it into a report.
-double number(const json& j, const char* key, double fallback, bool required) {
+double number(const json& j, const char* key, double fallback, bool required, const std::string& where) {
     auto it = j.find(key);
     if (it == j.end()) {
-        if (required) throw std::string("missing \"") + key + "\"";
+        if (required) throw where + "missing \"" + key + "\"";
         return fallback;
     }
-    if (!it->is_number()) throw std::string("\"") + key + "\" must be a number";
+    if (!it->is_number()) throw where + "\"" + key + "\" must be a number";
     return it->get<double>();
 }
 
@@ -39,9 +39,9 @@ void render(const json& d, int rate, double start, double gain, std::vector<floa
             throw where + "unknown key \"" + it.key() + "\"";
         }
     }
-    const double volume = number(d, "volume", 1.0, false);
+    const double volume = number(d, "volume", 1.0, false, where);
     if (volume < 0.0) throw where + "\"volume\" must not be negative";
-    const double at = start + number(d, "at", 0.0, false);
+    const double at = start + number(d, "at", 0.0, false, where);
     if (at < 0.0) throw where + "\"at\" must not be negative";
 
     const bool has_notes = d.contains("notes");
@@ -81,13 +81,13 @@ void render(const json& d, int rate, double start, double gain, std::vector<floa
     } else if (wave != Wave::Noise) {
         throw where + "missing \"freq\"";
     }
-    const double duration = number(d, "duration", 0.0, true);
+    const double duration = number(d, "duration", 0.0, true, where);
     if (!(duration > 0.0) || at + duration > kMaxSeconds) {
         throw where + "\"duration\" must be above 0 and end within 10 seconds";
     }
-    const double attack = std::max(0.0, number(d, "attack", 0.005, false));
+    const double attack = std::max(0.0, number(d, "attack", 0.005, false, where));
     // A short fade at the end by default keeps the cut-off from clicking.
-    const double release = std::max(0.0, number(d, "release", std::min(0.02, duration * 0.25), false));
+    const double release = std::max(0.0, number(d, "release", std::min(0.02, duration * 0.25), false, where));
 
     const auto first = static_cast<std::size_t>(std::llround(at * rate));
     const auto count = static_cast<std::size_t>(std::llround(duration * rate));

@@ -1,0 +1,341 @@
+// The window backend on SDL's offscreen driver: fixture scenes drawn through
+// the engine and checked pixel by pixel, and input fed as SDL events.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/sdl/sdl_backend.hpp"
+#include "engine/engine.hpp"
+#include "engine/sim_ads.hpp"
+#include "platform/ads.hpp"
+#include "platform/registry.hpp"
+#include "platform/ui.hpp"
+
+namespace bankshot::sdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const FramePixels& f, int x, int y) {
+    const std::size_t i = (std::size_t(y) * std::size_t(f.width) + std::size_t(x)) * 4;
+    return {f.rgba[i], f.rgba[i + 1], f.rgba[i + 2]};
+}
+
+::testing::AssertionResult near(const FramePixels& f, int x, int y, Rgb want, int tolerance = 3) {
+    const Rgb got = pixel(f, x, y);
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << ","
+                                         << got.b << ", expected " << want.r << "," << want.g << "," << want.b;
+}
+
+// A window, an engine on the window's fixture content, and a data dir.
+class Window : public ::testing::Test {
+protected:
+    void open(int width = 540, int height = 960, engine::AdSettings ads = {}) {
+        reset_class_fields();
+        data_dir_ = fs::temp_directory_path() / ("bankshot_window_" + std::to_string(::getpid()) + "_" +
+                                                  std::to_string(++serial_));
+        fs::create_directories(data_dir_);
+        WindowOptions w;
+        w.width = width;
+        w.height = height;
+        w.offscreen = true;
+        backend_ = std::make_unique<SdlBackend>(w);
+        ASSERT_TRUE(backend_->ok()) << backend_->error();
+        engine::EngineOptions o;
+        o.content_dir = fs::path(BANKSHOT_TEST_DATA_DIR) / "window";
+        o.data_dir = data_dir_;
+        o.ads = ads;
+        o.screen_width = backend_->game_width();
+        o.screen_height = backend_->game_height();
+        engine_ = std::make_unique<engine::Engine>(o, *backend_);
+        std::vector<engine::ContentError> errors;
+        ASSERT_TRUE(engine_->load_content(errors)) << (errors.empty() ? "" : errors.front().to_string());
+    }
+
+    void TearDown() override {
+        engine_.reset();
+        backend_.reset();
+        std::error_code ec;
+        if (!data_dir_.empty()) fs::remove_all(data_dir_, ec);
+    }
+
+    void load(int scene) {
+        std::string error;
+        ASSERT_TRUE(engine_->load_scene(scene, &error)) << error;
+    }
+
+    // Hands queued SDL events to the engine, then runs frames.
+    void step(int frames = 1, double dt = 1.0 / 60.0) {
+        ASSERT_TRUE(backend_->poll(*engine_));
+        for (int i = 0; i < frames; ++i) engine_->frame(dt);
+    }
+
+    FramePixels frame() {
+        FramePixels f;
+        std::string error;
+        EXPECT_TRUE(backend_->read_frame(f, &error)) << error;
+        return f;
+    }
+
+    static void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
+    // A press and release with a frame between them, as a hand would do it.
+    void click(int x, int y) {
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        step();
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+        step();
+    }
+
+    static void key(SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = k;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
+    std::unique_ptr<SdlBackend> backend_;
+    std::unique_ptr<engine::Engine> engine_;
+    fs::path data_dir_;
+    static inline int serial_ = 0;
+};
+
+// The shapes scene, in a 540 x 960 game area: 96 pixels per unit, the
+// world's origin at pixel (270, 480).
+TEST_F(Window, ShapesSceneIsDrawnWhereAndHowTheSceneSays) {
+    open();
+    load(0);
+    step();
+    const FramePixels f = frame();
+    ASSERT_EQ(f.width, 540);
+    ASSERT_EQ(f.height, 960);
+
+    struct Probe {
+        const char* what;
+        int x, y;
+        Rgb want;
+    };
+    // The background runs from #102030 at the top to #305070 at the bottom.
+    const Rgb top{0x10, 0x20, 0x30}, bottom{0x30, 0x50, 0x70};
+    const Probe probes[] = {
+        {"background at the top corner", 0, 0, top},
+        {"background at the bottom corner", 539, 959, bottom},
+        {"rect centre", 126, 192, {255, 0, 0}},
+        {"rect outline just inside its left edge", 82, 192, {0, 0, 0}},
+        {"beside the rect", 74, 192, {22, 42, 61}},
+        {"a lower order is drawn below", 97, 192, {255, 0, 0}},
+        {"a higher order is drawn above", 155, 192, {255, 255, 255}},
+        {"circle centre", 414, 192, {0, 255, 0}},
+        {"corner of the circle's box", 466, 139, {21, 39, 57}},
+        {"turned square centre", 270, 432, {0, 0, 255}},
+        {"a diamond reaches further along the axes", 328, 432, {0, 0, 255}},
+        {"and not into the square's corners", 313, 389, {29, 51, 74}},
+        {"half-transparent white over the background", 270, 672, {147, 161, 174}},
+        // The rounded rect at (0, -3.6), 1 unit high: rows 778 to 873.
+        {"gradient's top colour", 270, 780, {255, 247, 8}},
+        {"gradient's bottom colour", 270, 871, {255, 6, 249}},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(f, p.x, p.y, p.want, 3)) << p.what;
+}
+
+TEST_F(Window, LabelTextIsDrawnCentredInItsLineBox) {
+    open();
+    load(0);
+    step();
+    const FramePixels f = frame();
+    // "BANKSHOT", 0.6 units (58 pixels) high, centred at (270, 77).
+    int left = 0, right = 0, outside = 0;
+    for (int y = 20; y < 135; ++y) {
+        for (int x = 0; x < 540; ++x) {
+            const Rgb p = pixel(f, x, y);
+            if (p.r < 200 || p.g < 200 || p.b < 200) continue;
+            if (y < 48 || y > 106) ++outside;
+            else (x < 270 ? left : right) += 1;
+        }
+    }
+    EXPECT_GT(left, 300);
+    EXPECT_GT(right, 300);
+    EXPECT_NEAR(double(left) / double(right), 1.0, 0.25);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(Window, WideWindowLetterboxesTheSamePictureAndAimsInsideIt) {
+    open();
+    load(0);
+    step();
+    const FramePixels narrow = frame();
+    TearDown();
+
+    open(800, 960);
+    EXPECT_EQ(backend_->game_width(), 540);
+    EXPECT_EQ(backend_->game_height(), 960);
+    load(0);
+    step();
+    EXPECT_EQ(engine_->screen_width(), 540);
+    const FramePixels wide = frame();
+    ASSERT_EQ(wide.width, 540);
+    EXPECT_TRUE(wide.rgba == narrow.rgba);
+
+    // The start screen's quit button sits at (-1.8, -4): game pixel (97, 864),
+    // window pixel (227, 864) with the 130-pixel bar on the left.
+    load(1);
+    step();
+    ASSERT_FALSE(engine_->find("ExitPanel"));
+    click(130 + 97 + 200, 864);  // beside it: nothing
+    EXPECT_FALSE(engine_->find("ExitPanel"));
+    click(130 + 97, 864);
+    EXPECT_TRUE(engine_->find("ExitPanel"));
+}
+
+TEST_F(Window, EscapeActsAsTheScreensBackButton) {
+    open();
+    load(1);
+    step();
+    ASSERT_FALSE(engine_->find("ExitPanel"));
+    key(SDLK_ESCAPE);
+    step();
+    EXPECT_TRUE(engine_->find("ExitPanel"));
+}
+
+TEST_F(Window, UnchangedFramesAreNotDrawnAgain) {
+    open();
+    load(0);
+    step(3);
+    const long long drawn = backend_->frames_drawn();
+    EXPECT_GE(drawn, 1);
+    step(10);
+    EXPECT_EQ(backend_->frames_drawn(), drawn);
+
+    engine_->find("Title").label().set_text("CHANGED");
+    step();
+    EXPECT_EQ(backend_->frames_drawn(), drawn + 1);
+    step(5);
+    EXPECT_EQ(backend_->frames_drawn(), drawn + 1);
+}
+
+// The simulated primary network's shared rewarded video, loaded and shown.
+struct Watch {
+    int rewards = 0;
+    int closes = 0;
+};
+
+void show_rewarded(engine::Engine& e, Watch& w, bool subscribe) {
+    RewardedVideoAd& video = e.ads().primary().rewarded_video();
+    if (subscribe) {
+        video.rewarded.connect([&w](Reward) { ++w.rewards; });
+        video.closed.connect([&w] { ++w.closes; });
+    }
+    video.load(AdRequest{}, "unit");
+    for (int i = 0; i < 10 && !video.is_loaded(); ++i) e.frame(0.1);
+    ASSERT_TRUE(video.is_loaded());
+    video.show();
+    ASSERT_TRUE(e.ads().showing());
+}
+
+// Centre of the overlay's close button, 82% down a 540 x 960 area, and a
+// point on the button beside its label.
+constexpr int kCloseX = 270, kCloseY = 787, kButtonX = 170;
+const Rgb kCloseBlue{58, 123, 255};
+
+TEST_F(Window, RewardedVideoPaysOnlyWhenClosedAfterItsCountdown) {
+    engine::AdSettings quick;
+    quick.load_delay = 0.05;
+    open(540, 960, quick);
+    load(1);
+    step();
+    Watch w;
+
+    show_rewarded(*engine_, w, true);
+    step(10, 0.1);  // one of five seconds
+    EXPECT_FALSE(near(frame(), kButtonX, kCloseY, kCloseBlue, 20)) << "no close button before the end";
+    click(kCloseX, kCloseY);
+    EXPECT_TRUE(engine_->ads().showing()) << "pressing where the button will be does nothing yet";
+    key(SDLK_ESCAPE);
+    step(2);
+    EXPECT_FALSE(engine_->ads().showing());
+    EXPECT_EQ(w.closes, 1);
+    EXPECT_EQ(w.rewards, 0) << "closed early, so no reward";
+
+    show_rewarded(*engine_, w, false);
+    step(52, 0.1);
+    EXPECT_TRUE(near(frame(), kButtonX, kCloseY, kCloseBlue, 20));
+    click(kCloseX, kCloseY);
+    step(2);
+    EXPECT_FALSE(engine_->ads().showing());
+    EXPECT_EQ(w.rewards, 1);
+    EXPECT_EQ(w.closes, 2);
+}
+
+TEST_F(Window, AdCardCoversTheGameAndTakesItsInput) {
+    engine::AdSettings quick;
+    quick.load_delay = 0.05;
+    open(540, 960, quick);
+    load(1);
+    step();
+    Watch w;
+    show_rewarded(*engine_, w, true);
+    step();
+    // The card hides the start screen's play button and keeps presses from the game.
+    const FramePixels f = frame();
+    EXPECT_FALSE(near(f, 270, 480, {0x30, 0xA0, 0x50}, 20));
+    click(97, 864);  // where the quit button is
+    EXPECT_FALSE(engine_->find("ExitPanel"));
+}
+
+TEST_F(Window, ScreenshotIsAPngOfTheGameArea) {
+    open(800, 960);
+    load(0);
+    step();
+    const fs::path png = data_dir_ / "shot.png";
+    std::string error;
+    ASSERT_TRUE(backend_->save_png(png, &error)) << error;
+    std::ifstream in(png, std::ios::binary);
+    std::vector<unsigned char> head(24);
+    in.read(reinterpret_cast<char*>(head.data()), 24);
+    ASSERT_EQ(in.gcount(), 24);
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, head.begin()));
+    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    EXPECT_EQ(be32(16), 540);
+    EXPECT_EQ(be32(20), 960);
+
+    EXPECT_FALSE(backend_->save_png(data_dir_ / "no_such_dir" / "shot.png", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(WindowBeforeAnyFrame, HasNothingToSave) {
+    WindowOptions w;
+    w.offscreen = true;
+    SdlBackend backend(w);
+    ASSERT_TRUE(backend.ok()) << backend.error();
+    FramePixels f;
+    std::string error;
+    EXPECT_FALSE(backend.read_frame(f, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace bankshot::sdl

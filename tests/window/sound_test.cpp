@@ -1,0 +1,178 @@
+// Synthesis of the sounds described in sounds.json, and the voice mixer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backend/sdl/sound.hpp"
+
+namespace bankshot::sdl {
+namespace {
+
+std::map<std::string, Samples> synth(const std::string& json, std::vector<std::string>* errors = nullptr) {
+    std::map<std::string, Samples> out;
+    std::vector<std::string> errs;
+    EXPECT_TRUE(synthesise_sounds(json, kSampleRate, out, errs));
+    if (errors) *errors = errs;
+    else EXPECT_TRUE(errs.empty()) << errs.front();
+    return out;
+}
+
+int crossings(const Samples& s, std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t i = from + 1; i < to && i < s.size(); ++i) {
+        if ((s[i - 1] < 0) != (s[i] < 0)) ++n;
+    }
+    return n;
+}
+
+int peak(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    int p = 0;
+    for (std::size_t i = from; i < to && i < s.size(); ++i) p = std::max(p, std::abs(int(s[i])));
+    return p;
+}
+
+TEST(Synthesis, ToneHasItsLengthPitchAndVolume) {
+    auto s = synth(R"({"beep": {"wave": "sine", "freq": [440, 440], "duration": 0.5, "volume": 0.5}})");
+    const Samples& beep = s.at("beep");
+    EXPECT_EQ(beep.size(), std::size_t(kSampleRate / 2));
+    EXPECT_NEAR(crossings(beep, 0, beep.size()), 440, 4);
+    EXPECT_NEAR(peak(beep), 16384, 300);
+    // The envelope starts and ends quietly, so the sound does not click.
+    EXPECT_LT(std::abs(int(beep.front())), 200);
+    EXPECT_LT(std::abs(int(beep.back())), 200);
+}
+
+TEST(Synthesis, EveryWaveSoundsAtItsFrequency) {
+    for (const char* wave : {"sine", "square", "triangle", "saw"}) {
+        auto s = synth(std::string(R"({"w": {"wave": ")") + wave + R"(", "freq": [300, 300], "duration": 1}})");
+        EXPECT_NEAR(crossings(s.at("w"), 0, kSampleRate), 600, 6) << wave;
+        EXPECT_GT(peak(s.at("w")), 30000) << wave;
+    }
+    auto n = synth(R"({"hiss": {"wave": "noise", "duration": 0.2}})");
+    // White noise crosses zero far more often than any tone here.
+    EXPECT_GT(crossings(n.at("hiss"), 0, n.at("hiss").size()), 2000);
+}
+
+TEST(Synthesis, FrequencyGlidesFromStartToEnd) {
+    auto s = synth(R"({"up": {"wave": "sine", "freq": [200, 800], "duration": 1}})");
+    const Samples& up = s.at("up");
+    const int first = crossings(up, 0, kSampleRate / 10);
+    const int last = crossings(up, kSampleRate * 9 / 10, kSampleRate);
+    EXPECT_NEAR(first, 2 * 230 / 10, 4);
+    EXPECT_NEAR(last, 2 * 770 / 10, 4);
+}
+
+TEST(Synthesis, NotesStartAtTheirTimes) {
+    auto s = synth(R"({"jingle": {"volume": 0.5, "notes": [
+        {"wave": "square", "freq": [500, 500], "duration": 0.1, "release": 0},
+        {"wave": "square", "freq": [800, 800], "duration": 0.2, "at": 0.3}]}})");
+    const Samples& j = s.at("jingle");
+    EXPECT_EQ(j.size(), std::size_t(kSampleRate / 2));  // 0.3 + 0.2
+    EXPECT_GT(peak(j, 0, kSampleRate / 10), 15000);
+    EXPECT_LT(peak(j, kSampleRate / 10 + 10, kSampleRate * 3 / 10), 1);  // the gap is silent
+    EXPECT_NEAR(peak(j, kSampleRate * 3 / 10), 16384, 300);              // the top level's volume applies
+    EXPECT_NEAR(crossings(j, kSampleRate * 3 / 10, j.size()), 320, 4);
+}
+
+TEST(Synthesis, BadDescriptionsAreReportedByNameAndTheRestKept) {
+    std::vector<std::string> errors;
+    auto s = synth(R"({
+        "good": {"wave": "sine", "freq": [440, 440], "duration": 0.1},
+        "typo": {"wave": "sine", "freq": [440, 440], "duration": 0.1, "volum": 1},
+        "wavy": {"wave": "wobble", "freq": [440, 440], "duration": 0.1},
+        "mute": {"wave": "sine", "duration": 0.1},
+        "long": {"wave": "sine", "freq": [1, 1], "duration": 60},
+        "deep": {"notes": [{"wave": "sine", "freq": [1, 2], "duration": "short"}]}})",
+                   &errors);
+    EXPECT_EQ(s.size(), 1u);
+    EXPECT_TRUE(s.count("good"));
+    ASSERT_EQ(errors.size(), 5u);
+    auto reported = [&](const std::string& start) {
+        return std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(reported("typo: unknown key \"volum\""));
+    EXPECT_TRUE(reported("wavy: "));
+    EXPECT_TRUE(reported("mute: missing \"freq\""));
+    EXPECT_TRUE(reported("long: "));
+    EXPECT_TRUE(reported("deep: notes/0: \"duration\" must be a number"));
+
+    std::map<std::string, Samples> none;
+    std::vector<std::string> errs;
+    EXPECT_FALSE(synthesise_sounds("[1, 2]", kSampleRate, none, errs));
+    EXPECT_FALSE(synthesise_sounds("{not json", kSampleRate, none, errs));
+    EXPECT_FALSE(load_sounds("/nonexistent/sounds.json", kSampleRate, none, errs));
+}
+
+// Gives the mixer one sound of `n` samples, all at `level`.
+void hold_flat(Mixer& m, std::size_t n, std::int16_t level = 16384) {
+    std::map<std::string, Samples> sounds;
+    sounds["flat"] = Samples(n, level);
+    m.set_sounds(std::move(sounds));
+}
+
+std::vector<float> pull(Mixer& m, int frames, int channels = 1) {
+    std::vector<float> out(std::size_t(frames * channels), 99.0f);
+    m.mix(out.data(), frames, channels);
+    return out;
+}
+
+TEST(Mixer, VoicePlaysItsSamplesOnceAndEnds) {
+    Mixer m;
+    hold_flat(m, 100);
+    EXPECT_EQ(m.play("missing", 1.0f, false), 0);
+    const int v = m.play("flat", 0.5f, false);
+    ASSERT_NE(v, 0);
+    EXPECT_TRUE(m.playing(v));
+    auto out = pull(m, 150);
+    EXPECT_NEAR(out[0], 0.25f, 1e-3f);
+    EXPECT_NEAR(out[99], 0.25f, 1e-3f);
+    EXPECT_EQ(out[100], 0.0f);  // the rest of the buffer is silence, not left-overs
+    EXPECT_FALSE(m.playing(v));
+    EXPECT_EQ(m.voices(), 0);
+}
+
+TEST(Mixer, LoopsWrapVoicesSumAndStopEndsOne) {
+    Mixer m;
+    hold_flat(m, 30);
+    const int loop = m.play("flat", 1.0f, true);
+    const int once = m.play("flat", 1.0f, false);
+    EXPECT_NE(loop, once);
+    auto out = pull(m, 100, 2);
+    EXPECT_NEAR(out[0], 1.0f, 1e-3f);    // two voices at 0.5 each
+    EXPECT_EQ(out[0], out[1]);           // both channels carry the same
+    EXPECT_NEAR(out[2 * 50], 0.5f, 1e-3f);  // the single one has ended, the loop goes on
+    EXPECT_TRUE(m.playing(loop));
+    EXPECT_FALSE(m.playing(once));
+    m.stop(loop);
+    EXPECT_FALSE(m.playing(loop));
+    EXPECT_EQ(pull(m, 10)[0], 0.0f);
+}
+
+TEST(Mixer, LoudMixIsClipped) {
+    Mixer m;
+    hold_flat(m, 10, 32000);
+    for (int i = 0; i < 3; ++i) m.play("flat", 1.0f, false);
+    EXPECT_EQ(pull(m, 5)[0], 1.0f);
+}
+
+TEST(Mixer, MutedVoicesRunOnSilently) {
+    Mixer m;
+    hold_flat(m, 100);
+    const int v = m.play("flat", 1.0f, false);
+    m.set_muted(true);
+    auto out = pull(m, 60);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+    EXPECT_TRUE(m.playing(v));
+    m.set_muted(false);
+    out = pull(m, 60);
+    EXPECT_NEAR(out[0], 0.5f, 1e-3f);  // carries on where it would have been
+    EXPECT_EQ(out[40], 0.0f);
+    EXPECT_FALSE(m.playing(v));
+}
+
+}  // namespace
+}  // namespace bankshot::sdl
