@@ -13,6 +13,7 @@ using detail::Node;
 namespace {
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 constexpr double kShakeSeconds = 0.3;
+constexpr double kClockTolerance = 1e-6;
 constexpr int kMaxStepsPerFrame = 8;  // beyond this a stalled frame is let go
 
 bool callable(const Node& n, const detail::BehaviourSlot& s) {
@@ -520,7 +521,7 @@ void Core::remove_behaviour(Behaviour& b) {
 void Core::process_delayed_destroys() {
     if (delayed_.empty()) return;
     for (std::size_t i = 0; i < delayed_.size();) {
-        if (delayed_[i].due <= scene_time_) {
+        if (delayed_[i].due <= scene_time_ + kClockTolerance) {
             auto n = delayed_[i].node.lock();
             delayed_.erase(delayed_.begin() + std::ptrdiff_t(i));
             if (n && !n->destroyed) destroy_now(*n);
@@ -701,7 +702,9 @@ void Core::resume_sequences() {
         SequenceEntry* e = sequences_[i].get();
         if (e->dead || e->running || !e->handle) continue;
         const auto& p = e->handle.promise();
-        if (p.resume_at > scene_time_ || p.suspended_frame >= frame_) continue;
+        // The tolerance absorbs float waits and summed frame times, so a wait
+        // that ends on a frame boundary ends in that frame and not the next.
+        if (p.resume_at > scene_time_ + kClockTolerance || p.suspended_frame >= frame_) continue;
         // A hidden behaviour's sequence waits until it is shown again.
         auto node = detail::Access::node(*e->owner).lock();
         if (!node || !node->active_in_hierarchy()) continue;
