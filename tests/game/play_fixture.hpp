@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "game/play/Goal.hpp"
@@ -46,14 +47,21 @@ protected:
         h.log_lines();
     }
 
-    game::Goal& goal() { return *h.behaviour<game::Goal>("Goal"); }
-    game::ground& floor() { return *h.behaviour<game::ground>("ground"); }
-    game::PlayerController& launcher() { return *h.behaviour<game::PlayerController>("Player"); }
+    // A behaviour of the current scene; a test whose scene has gone stops with a failure.
+    template <class T>
+    T& must_find(const std::string& object_name) {
+        T* b = h.behaviour<T>(object_name);
+        if (!b) throw std::runtime_error("no " + object_name + " in the current scene");
+        return *b;
+    }
+    game::Goal& goal() { return must_find<game::Goal>("Goal"); }
+    game::ground& floor() { return must_find<game::ground>("ground"); }
+    game::PlayerController& launcher() { return must_find<game::PlayerController>("Player"); }
     Object arrow() { return launcher().wrapper.parent(); }
 
     // Drops a copy of the template that `holder`'s launcher field names.
     Object drop(Vec3 at, const std::string& holder = "Player") {
-        Template t = h.behaviour<game::PlayerController>(holder)->ballprefab;
+        Template t = must_find<game::PlayerController>(holder).ballprefab;
         t.root().body().set_simulated(true);
         return h.world().spawn(t, at);
     }

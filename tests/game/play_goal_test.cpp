@@ -220,7 +220,7 @@ TEST_F(GoalWithAdsTest, LevelCompletesOnceEvenWhenAnotherBallEntersBeforeTheWinS
 class MovingGoalTest : public LevelTest {
 protected:
     MovingGoalTest() : LevelTest(kMovingGoalScene) {}
-    game::Goal_Movement& movement() { return *h.behaviour<game::Goal_Movement>("Mover"); }
+    game::Goal_Movement& movement() { return must_find<game::Goal_Movement>("Mover"); }
 };
 
 TEST_F(MovingGoalTest, SlidesToTheMarkerAndBackWithinBothEnds) {
@@ -266,7 +266,7 @@ TEST_F(RotatingGoalTest, TurnsAtItsRateAboutItsOwnAxis) {
     for (float rate : {90.0f, -45.0f}) {
         SCOPED_TRACE(::testing::Message() << "rate " << rate);
         h.load(kRotatingGoalScene);
-        h.behaviour<game::rotating_goal>("Spinner")->speed = Vec3{0.0f, 0.0f, rate};
+        must_find<game::rotating_goal>("Spinner").speed = Vec3{0.0f, 0.0f, rate};
         Object spinner = h.find("Spinner");
         const float before = spinner.rotation();
         h.run_for(1.0);

@@ -219,7 +219,8 @@ TEST_F(GroundTest, BallAtRestOnAShelfCountsAsOnTheFloor) {
     h.run_for(0.3);
     EXPECT_TRUE(ball.exists());
     EXPECT_FALSE(panel_up());
-    h.run_for(3.5);
+    // Once physics puts it to sleep it goes at once, without the three seconds' wait.
+    h.run_for(1.7);
     EXPECT_FALSE(ball.exists());
     expect_lost(false);
     EXPECT_EQ(lose_events(), 1);

@@ -16,7 +16,7 @@ constexpr int kMaxFramesToLaunch = 6;
 
 class LaunchTest : public LevelTest {
 protected:
-    game::InputManager& input() { return *h.behaviour<game::InputManager>("InputField"); }
+    game::InputManager& input() { return must_find<game::InputManager>("InputField"); }
 
     // Runs frames until a ball is in flight; the frames it took, or -1.
     int frames_until_launch() {
