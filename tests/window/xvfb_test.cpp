@@ -1,0 +1,92 @@
+// The real program in a real window on a virtual X display, played the way
+// a person would: find the window, press in it, drag down, let go.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string read_all(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+        dir_ = fs::temp_directory_path() / ("bankshot_xvfb_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    // Starts level 1 in a window, waits for it to show, optionally drags
+    // down from its middle, gives the ball `seconds` to land, then closes
+    // the window. Returns the analytics written meanwhile.
+    std::string play(bool drag, int seconds) {
+        const fs::path script = dir_ / "play.sh";
+        std::ofstream s(script);
+        s << "\"$BIN\" --scene 5 --data-dir \"$DATA\" >\"$DIR/out.txt\" 2>&1 & pid=$!\n"
+             "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Bankshot$' | head -n 1)\n"
+             "if [ -z \"$wid\" ]; then echo 'no window' >&2; kill $pid; exit 3; fi\n"
+             "echo found >\"$DIR/window.txt\"\n"
+             "sleep 0.5\n";
+        if (drag) {
+            s << "xdotool mousemove --window \"$wid\" 270 400 mousedown 1\n"
+                 "for y in 430 460 490 520 550 580 610 640; do\n"
+                 "  xdotool mousemove --window \"$wid\" 270 $y; sleep 0.03\n"
+                 "done\n"
+                 "xdotool mouseup 1\n";
+        }
+        s << "sleep " << seconds << "\n"
+             "kill $pid\n"
+             "wait $pid\n";
+        s.close();
+        const std::string command = "BIN='" + std::string(BANKSHOT_BINARY) + "' DATA='" + (dir_ / "data").string() +
+                                    "' DIR='" + dir_.string() + "' timeout 90 xvfb-run -a sh '" + script.string() +
+                                    "' >'" + (dir_ / "run.txt").string() + "' 2>&1";
+        const int rc = std::system(command.c_str());
+        EXPECT_TRUE(fs::exists(dir_ / "window.txt")) << "the window never showed\n"
+                                                    << read_all(dir_ / "run.txt") << read_all(dir_ / "out.txt");
+        EXPECT_EQ(rc, 0) << read_all(dir_ / "run.txt") << read_all(dir_ / "out.txt");
+        return read_all(dir_ / "data" / "analytics.jsonl");
+    }
+
+    fs::path dir_;
+};
+
+bool ended(const std::string& analytics) {
+    return analytics.find("\"Level_Completed1\"") != std::string::npos ||
+           analytics.find("\"Level_Lose1\"") != std::string::npos;
+}
+
+TEST_F(RealWindow, DragDownInLevelOneLaunchesABallThatEndsTheLevel) {
+    const std::string analytics = play(true, 5);
+    EXPECT_NE(analytics.find("\"Level_Started1\""), std::string::npos) << analytics;
+    EXPECT_TRUE(ended(analytics)) << analytics;
+}
+
+TEST_F(RealWindow, WithoutADragNothingIsLaunched) {
+    const std::string analytics = play(false, 5);
+    EXPECT_NE(analytics.find("\"Level_Started1\""), std::string::npos) << analytics;
+    EXPECT_FALSE(ended(analytics)) << analytics;
+}
+
+}  // namespace
