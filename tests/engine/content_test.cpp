@@ -97,7 +97,7 @@ TEST(ContentTest, FieldsOfEveryKindArriveResolved) {
     EXPECT_TRUE(killer->destroy_victim);
     EXPECT_EQ(killer->victim_probe.get(), h.behaviour<EngineProbe>("Victim"));
     EXPECT_TRUE(h.engine().has_scene(7));
-    EXPECT_FALSE(h.engine().has_scene(8));
+    EXPECT_FALSE(h.engine().has_scene(9));
 }
 
 }  // namespace

@@ -246,5 +246,48 @@ TEST_F(ScreenTest, DrawListHoldsShownSpritesInOrderWithButtonLooks) {
     EXPECT_EQ(h.backend().frames_presented, 3);  // none while the backend wants none
 }
 
+TEST_F(ScreenTest, AnimationChangesOnlyHowAnObjectAndItsChildrenAreDrawn) {
+    h.load(8);
+    h.backend().frames_wanted = true;
+    const engine::DrawList& f = h.backend().last_frame;
+    // The hand's sprite (order 2) or the label of its child.
+    auto item = [&](engine::DrawItem::Kind kind) -> const engine::DrawItem* {
+        for (auto& i : f.items)
+            if (i.kind == kind && (kind == engine::DrawItem::Kind::Text || i.order == 2)) return &i;
+        return nullptr;
+    };
+    Animator anim = h.find("Hand").animator();
+    EXPECT_EQ(anim.current_state(), "idle");
+    anim.play("movinngfinger");
+    h.run_for(0.25);
+    const auto* hand = item(engine::DrawItem::Kind::Shape);
+    const auto* finger = item(engine::DrawItem::Kind::Text);
+    ASSERT_NE(hand, nullptr);
+    ASSERT_NE(finger, nullptr);
+    // Halfway to the key at 0.5 s: half the offset, half the alpha, and the child goes along.
+    EXPECT_NEAR(hand->center.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(hand->alpha, 0.5f, 1e-3f);
+    EXPECT_NEAR(finger->center.x, 2.0f, 1e-3f);
+    EXPECT_NEAR(finger->center.y, 0.5f, 1e-3f);
+    EXPECT_EQ(h.find("Hand").position(), (Vec3{1, 1, 0}));  // the game's position stays
+    // Playing the running state again does not restart it; the state loops.
+    anim.play("movinngfinger");
+    h.run_for(1.0);
+    EXPECT_NEAR(item(engine::DrawItem::Kind::Shape)->center.y, 0.5f, 1e-3f);
+    // A state without loop holds its last key; scale spreads the children out.
+    anim.play("grow");
+    EXPECT_EQ(anim.current_state(), "grow");
+    h.run_for(1.0);
+    EXPECT_NEAR(item(engine::DrawItem::Kind::Shape)->scale.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(item(engine::DrawItem::Kind::Text)->center.x, 3.0f, 1e-3f);
+    // A turn about y shows as a narrower x.
+    const engine::DrawItem* coin = nullptr;
+    for (auto& i : f.items)
+        if (i.order == 0) coin = &i;
+    ASSERT_NE(coin, nullptr);
+    EXPECT_NEAR(coin->scale.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(coin->scale.y, 1.0f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace bankshot::testing
