@@ -204,5 +204,35 @@ TEST_F(LaunchTest, BallBouncesAudiblyOffWallsOnly) {
     EXPECT_EQ(h.backend().sounds_played, std::vector<std::string>{"bounce"});
 }
 
+TEST_F(LaunchTest, FirstLevelsHandFollowsTheDragAndFourthLevelsHintGoesAtTheFirstRelease) {
+    Object hand = h.find("Hand");
+    Object hint = h.find("Hint");
+    input().Level = 1;
+    input().hand = hand;
+    hand.set_active(false);
+
+    h.engine().pointer_down(kPress);
+    h.frames(1);
+    EXPECT_TRUE(hand.active_self()) << "the press shows the hand";
+    h.engine().pointer_move(kPress + Vec2{-200.0f, 300.0f});
+    h.frames(2);
+    EXPECT_EQ(hand.animator().current_state(), "movinngfinger");
+    // Up and to the left: the drag stays released, and the hand shows the drag to make.
+    h.engine().pointer_up();
+    h.frames(3);
+    EXPECT_TRUE(hand.active_self());
+    EXPECT_EQ(hand.animator().current_state(), "rutorialanim");
+    EXPECT_TRUE(input().release);
+    EXPECT_TRUE(hint.active_self()) << "level 1 leaves the hint alone";
+
+    input().Level = 4;
+    input().pointinhhand = hint;
+    h.drag(kPress, {0.0f, 200.0f});
+    EXPECT_FALSE(hint.active_self());
+    h.engine().pointer_down(kPress);
+    h.frames(3);
+    EXPECT_FALSE(hint.active_self()) << "nothing shows the hint again";
+}
+
 }  // namespace
 }  // namespace bankshot::testing::play
