@@ -732,11 +732,11 @@ def level_2():
 
 
 def level_3():
-    # The goal hides behind a wall of bricks on the left: bank it off the right
-    # wall, or lob it high over the wall.
-    return dict(balls=1, goal=goal_object("Goal", (-1.85, 2.4), 3, 1, (1.1, 0.5)),
-                extra=[brick_object("Wall", "Wall", (-0.95, 1.2), (0.3, 3.4)),
-                       brick_object("Cap", "Cap", (-1.7, -0.6), (1.5, 0.28), rotation=-14)])
+    # A basket on the left wall, roofed over and fenced by a pillar: the way in
+    # faces right, so bank the ball off the right wall (or thread it direct).
+    return dict(balls=1, goal=goal_object("Goal", (-2.3, 1.5), 3, 1, (0.55, 1.7)),
+                extra=[brick_object("Pillar", "Pillar", (-1.1, -0.75), (0.26, 2.5)),
+                       brick_object("Roof", "Roof", (-1.8, 2.6), (1.9, 0.28), rotation=-10)])
 
 
 def level_4():
@@ -769,10 +769,9 @@ def level_7():
 
 def level_8():
     spin = behaviour("rotating_goal", speed=[0, 0, 75])
-    return dict(balls=2, goal=goal_object("Goal", (0, 2.9), 8, 2, (1.9, 0.42), extra=[spin]),
-                extra=[brick_object("BrickL", "BrickL", (-1.9, 1.0), (1.2, 0.28), rotation=-18),
-                       brick_object("BrickR", "BrickR", (1.9, 1.0), (1.2, 0.28), rotation=18),
-                       lava_tile("Lava", (0, 0.6), (0.9, 0.28), rotation=8)])
+    return dict(balls=2, goal=goal_object("Goal", (1.2, 2.8), 8, 2, (1.3, 0.9), extra=[spin]),
+                extra=[brick_object("Roof", "Roof", (-0.15, 0.4), (1.2, 0.28), rotation=14),
+                       lava_tile("Lava", (-1.75, 2.2), (1.4, 0.3), rotation=-10)])
 
 
 def level_9():
@@ -781,17 +780,17 @@ def level_9():
 
 
 def level_10():
-    rail = obj("GoalRail", (0, 0), behaviours=[behaviour("Goal_Movement", speed=1.1, childtransform="GoalRail/Goal",
+    rail = obj("GoalRail", (0, 0), behaviours=[behaviour("Goal_Movement", speed=0.9, childtransform="GoalRail/Goal",
                                                          transformB="GoalRail/B")],
-               children=[goal_object("Goal", (1.5, 3.5), 10, 2, (1.2, 0.5), path="GoalRail/Goal"), obj("B", (-1.5, 3.5))])
+               children=[goal_object("Goal", (1.2, 3.4), 10, 2, (1.5, 0.5), path="GoalRail/Goal"),
+                         obj("B", (-1.2, 3.4))])
     return dict(balls=2, goal=rail, goal_path="GoalRail/Goal",
-                extra=[moving_brick("Slider", (1.6, 1.3), (-1.6, 1.3), (1.2, 0.3), 1.4),
-                       brick_object("Post", "Post", (0, -0.6), (0.6, 0.28), rotation=20)])
+                extra=[moving_brick("Slider", (1.6, 1.3), (-1.6, 1.3), (1.2, 0.3), 1.4)])
 
 
 def level_11():
     spin = behaviour("rotating_goal", speed=[0, 0, -90])
-    return dict(balls=2, goal=goal_object("Goal", (1.4, 3.2), 11, 2, (1.8, 0.42), extra=[spin]),
+    return dict(balls=2, goal=goal_object("Goal", (1.4, 3.1), 11, 2, (1.5, 0.75), extra=[spin]),
                 extra=[moving_brick("Slider", (-1.8, 0.9), (1.2, 0.9), (1.1, 0.3), 1.5),
                        lava_tile("LavaL", (-1.7, 2.6), (1.5, 0.3), rotation=-12),
                        lava_tile("LavaWall", (2.55, -0.6), (0.22, 2.4))])
@@ -799,9 +798,9 @@ def level_11():
 
 def level_12():
     # The goal sits in a pocket closed by a brick: only a bomb ball opens it.
-    return dict(balls=1, goal=goal_object("Goal", (0, 3.9), 12, 1, (1.3, 0.5)),
-                extra=[post("PostL", -1.0, 2.05, 4.85), post("PostR", 1.0, 2.05, 4.85),
-                       brick_object("Lid", "Lid", (0, 2.2), (2.2, 0.3)),
+    return dict(balls=1, goal=goal_object("Goal", (0, 3.1), 12, 1, (1.3, 0.5)),
+                extra=[post("PostL", -1.0, 1.25, 4.85), post("PostR", 1.0, 1.25, 4.85),
+                       brick_object("Lid", "Lid", (0, 1.4), (2.2, 0.3)),
                        bomb_intro()],
                 bomb_intro=True)
 
