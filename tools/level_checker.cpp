@@ -29,6 +29,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/sim_ads.hpp"
+#include "game/play/Goal.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 
@@ -97,7 +98,7 @@ class Player {
 public:
     Player(const fs::path& content, int scene, const AdSettings& ads) : scene_(scene) {
         data_dir_ = make_temp_dir();
-        EngineOptions options;
+        EngineOptions& options = options_;
         options.content_dir = content;
         options.data_dir = data_dir_;
         options.seed = 1;
@@ -118,12 +119,18 @@ public:
         fs::remove_all(data_dir_, ec);
     }
 
-    // Back to the level's first frame, as a fresh run of the program starts.
+    // Back to the level's first frame, as a fresh run of the program starts:
+    // a new engine each time, so that nothing an attempt left behind (the
+    // physics world, the layer matrix, ads) can tell one attempt from a replay.
     bool restart() {
         std::string error;
-        std::string ignored;
-        if (engine_->ads().showing()) engine_->ads().close(&ignored);
+        driver_.reset();
+        engine_.reset();
         bankshot::reset_class_fields();
+        engine_ = std::make_unique<Engine>(options_, backend_);
+        std::vector<bankshot::engine::ContentError> errors;
+        if (!engine_->load_content(errors)) return false;
+        driver_ = std::make_unique<bankshot::app::ScriptDriver>(*engine_, sink_, &backend_);
         if (!engine_->load_scene(scene_, &error)) {
             std::cerr << error << "\n";
             return false;
@@ -145,10 +152,21 @@ public:
         for (auto& b : shot.before)
             if (!run(b)) return Outcome::Error;
         if (shot.delay_frames > 0 && !run("frames " + std::to_string(shot.delay_frames))) return Outcome::Error;
+        const int needed_before = bankshot::game::Goal::no_ball;
+        const std::size_t bricks_before = engine_->tagged("brick").size();
         if (!run(drag_command(shot.angle))) return Outcome::Error;
         bool launched = false;
+        int quiet_polls = 0;
         for (int f = 0; f <= kShotTimeoutFrames; f += kPollFrames) {
-            const Outcome o = observe(launched);
+            Outcome o = observe(launched);
+            if (o == Outcome::Scored && bankshot::game::Goal::no_ball >= needed_before &&
+                engine_->tagged("brick").size() >= bricks_before) {
+                // A ball that went without filling the goal or breaking a brick
+                // (a bomb ball used up on the ground) got nowhere; a blown-up
+                // brick takes half a second to go.
+                if (++quiet_polls * kPollFrames > 45) return Outcome::Lost;
+                o = Outcome::Timeout;
+            }
             if (o == Outcome::Won || o == Outcome::Lost || (o == Outcome::Scored && !last)) {
                 if (settle_frames) *settle_frames = f;
                 return o;
@@ -193,6 +211,7 @@ private:
     }
 
     int scene_;
+    EngineOptions options_;
     fs::path data_dir_;
     bankshot::headless::HeadlessBackend backend_;
     std::unique_ptr<Engine> engine_;
@@ -327,7 +346,7 @@ std::string script_text(int level, const LevelResult& r) {
         for (auto& b : s.before) out << b << "\n";
         if (s.delay_frames > 0) out << "frames " << s.delay_frames << "\n";
         out << drag_command(s.angle) << "\n";
-        if (n < int(r.shots.size()) && s.settle_frames > 0) out << "frames " << s.settle_frames << "\n";
+        if (s.settle_frames > 0) out << "frames " << s.settle_frames << "\n";
     }
     out << "frames " << kSettleFrames << "\n";
     out << "scene\n";
@@ -420,6 +439,7 @@ int main(int argc, char** argv) {
         const std::string script = script_text(level, r);
         if (!verify(args.content, scene, script)) {
             std::cout << level << "  UNSOLVED: the sequence does not replay to a win from a fresh start\n";
+            if (args.verbose) std::cerr << script;
             ++failures;
             continue;
         }
