@@ -161,11 +161,29 @@ int run_headless(const Options& o, const engine::AdSettings& ads, std::istream& 
 }
 
 #ifdef BANKSHOT_HAVE_SDL
+// SDL falls back to its invisible offscreen driver when there is no display,
+// which would leave a game running that nobody can see. A driver chosen in
+// SDL_VIDEODRIVER (kmsdrm on a console, say) is taken at its word.
+bool display_available() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
 int run_window(const Options& o, const engine::AdSettings& ads, std::istream* script) {
     const bool offscreen = !o.screenshot.empty();
     if (offscreen) {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (!offscreen && !display_available()) {
+        std::cerr << "bankshot: no display (DISPLAY and WAYLAND_DISPLAY are not set); playing "
+                  << (script ? "the script" : "a short demo") << " headless instead\n";
+        if (script) return run_headless(o, ads, *script);
+        std::istringstream demo(kDemoScript);
+        return run_headless(o, ads, demo);
     }
     sdl::WindowOptions w;
     w.width = o.width;

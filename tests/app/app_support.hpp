@@ -79,13 +79,15 @@ inline std::string slurp(const fs::path& file) {
     return ss.str();
 }
 
-// Runs the program with `args`, `input` on standard input.
-inline RunResult run_bankshot(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs the program with `args`, `input` on standard input; `env` goes
+// before the program on the shell line ("env -u DISPLAY", say).
+inline RunResult run_bankshot(const std::vector<std::string>& args, const std::string& input = "",
+                              const std::string& env = "") {
     TempDir io;
     {
         std::ofstream(io / "in") << input;
     }
-    std::string command = shell_quote(BANKSHOT_BINARY);
+    std::string command = env + (env.empty() ? "" : " ") + shell_quote(BANKSHOT_BINARY);
     for (auto& a : args) command += " " + shell_quote(a);
     command += " <" + shell_quote((io / "in").string()) + " >" + shell_quote((io / "out").string()) + " 2>" +
                shell_quote((io / "err").string());

@@ -161,6 +161,48 @@ TEST(Script, CommandsPrintOneCompactJsonLineEachAndTheDataDirKeepsTheRun) {
     EXPECT_EQ(again.lines().at(0)["string"], " aim # low, then  ");
 }
 
+TEST(Program, WithNoDisplayTheDemoPlaysFromTheLogoToTheWinScreen) {
+    TempDir data;
+    const RunResult r = run_bankshot({"--data-dir", data.path().string()}, "",
+                                     "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("headless"), std::string::npos) << r.err;
+    std::vector<int> scenes;
+    json events;
+    for (auto& l : r.lines()) {
+        if (l.contains("scene")) scenes.push_back(l["scene"].get<int>());
+        if (l.contains("events")) events = l["events"];
+    }
+    EXPECT_EQ(scenes, (std::vector<int>{1, 2, 5, 3}));
+    EXPECT_EQ(events, json::parse(R"(["Logo_Screen", "Start_Screen", "Play", "Level_Number1",
+                                      "Level_Started1", "Level_Completed1"])"));
+}
+
+// Width and height from a PNG's header chunk.
+std::pair<int, int> png_size(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        int v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(Program, AScreenshotRendersOffScreenAfterTheScript) {
+    TempDir data;
+    const fs::path shot = data / "shot.png";
+    std::ofstream(data / "script.txt") << "scene\n";
+    const RunResult r = run_bankshot({"--screenshot", shot.string(), "--after", "0.5", "--window", "360x640",
+                                      "--script", (data / "script.txt").string(), "--data-dir",
+                                      (data / "d").string()},
+                                     "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.lines().at(0)["scene"], 0);
+    EXPECT_EQ(png_size(slurp(shot)), std::make_pair(360, 640));
+}
+
 class BadCommands : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadCommands, PrintAnErrorAndExitOne) {
