@@ -337,7 +337,8 @@ void tessellate(const DrawItem& item, const WorldView& view, std::vector<Vertex>
 namespace {
 
 // The pixels [x0, x1) of each row whose centre lies inside a convex
-// polygon, clipped to `clip`, indexed by row - clip.y; x0 >= x1 for none.
+// polygon, clipped to `clip`, indexed by row - first; x0 >= x1 for none.
+// Each edge visits only the rows it crosses.
 void convex_rows(const std::vector<Vec2>& px, const PixelRect& clip, int& first, std::vector<std::pair<int, int>>& rows) {
     rows.clear();
     float lo = px[0].y, hi = px[0].y;
@@ -347,22 +348,33 @@ void convex_rows(const std::vector<Vec2>& px, const PixelRect& clip, int& first,
     }
     first = std::max(clip.y, static_cast<int>(std::ceil(lo - 0.5f)));
     const int last = std::min(clip.y + clip.h - 1, static_cast<int>(std::ceil(hi - 0.5f)) - 1);
+    if (last < first) return;
+    thread_local std::vector<float> left, right;
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    left.assign(count, 1e30f);
+    right.assign(count, -1e30f);
     const std::size_t n = px.size();
-    for (int y = first; y <= last; ++y) {
-        const float yc = static_cast<float>(y) + 0.5f;
-        float xl = 1e30f, xr = -1e30f;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Vec2 a = px[i], b = px[(i + 1) % n];
-            if ((a.y <= yc && yc < b.y) || (b.y <= yc && yc < a.y)) {
-                const float x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
-                xl = std::min(xl, x);
-                xr = std::max(xr, x);
-            }
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec2 a = px[i], b = px[(i + 1) % n];
+        if (a.y == b.y) continue;
+        if (a.y > b.y) std::swap(a, b);
+        // Rows whose centre y + 0.5 lies in [a.y, b.y).
+        const int y0 = std::max(first, static_cast<int>(std::ceil(a.y - 0.5f)));
+        const int y1 = std::min(last, static_cast<int>(std::ceil(b.y - 0.5f)) - 1);
+        const float slope = (b.x - a.x) / (b.y - a.y);
+        for (int y = y0; y <= y1; ++y) {
+            const float x = a.x + (static_cast<float>(y) + 0.5f - a.y) * slope;
+            const std::size_t k = static_cast<std::size_t>(y - first);
+            left[k] = std::min(left[k], x);
+            right[k] = std::max(right[k], x);
         }
+    }
+    rows.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
         int x0 = 0, x1 = 0;
-        if (xl <= xr) {
-            x0 = std::max(clip.x, static_cast<int>(std::ceil(xl - 0.5f)));
-            x1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(xr - 0.5f)));
+        if (left[k] <= right[k]) {
+            x0 = std::max(clip.x, static_cast<int>(std::ceil(left[k] - 0.5f)));
+            x1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(right[k] - 0.5f)));
         }
         rows.emplace_back(x0, x1);
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "backend/sdl/picture.hpp"
@@ -447,7 +448,6 @@ struct SdlBackend::Impl {
 
     void write_spans() {
         const SDL_PixelFormat* f = surface->format;
-        constexpr Uint32 kLanes = 0x00FF00FF;
         for (const ColourSpan& sp : spans) {
             Uint32* px = row(sp.y);
             const Uint32 colour = SDL_MapRGBA(f, sp.r, sp.g, sp.b, 255);
@@ -455,18 +455,26 @@ struct SdlBackend::Impl {
                 std::fill(px + sp.x0, px + sp.x1, colour);
                 continue;
             }
-            // Source over, two 8-bit channels at a time in 16-bit lanes; the
-            // alpha channel, where there is one, comes out as SDL's blending makes it.
-            const Uint32 a = sp.a, ia = 255 - sp.a;
-            const Uint32 src_lo = (colour & kLanes) * a;
-            const Uint32 src_hi = ((colour >> 8) & kLanes) * a;
-            for (int x = sp.x0; x < sp.x1; ++x) {
-                const Uint32 d = px[x];
-                Uint32 lo = (d & kLanes) * ia + src_lo + 0x00800080u;
-                Uint32 hi = ((d >> 8) & kLanes) * ia + src_hi + 0x00800080u;
-                lo = ((lo + ((lo >> 8) & kLanes)) >> 8) & kLanes;  // exact rounding of / 255
-                hi = ((hi + ((hi >> 8) & kLanes)) >> 8) & kLanes;
-                px[x] = lo | (hi << 8);
+            // Source over, byte by byte in 16-bit sums, which vectorises well;
+            // the alpha byte, where there is one, comes out as SDL's blending makes it.
+            const unsigned a = sp.a, ia = 255u - sp.a;
+            Uint8 bytes[4];
+            std::memcpy(bytes, &colour, 4);
+            const std::uint16_t s0 = static_cast<std::uint16_t>(bytes[0] * a + 128u),
+                                s1 = static_cast<std::uint16_t>(bytes[1] * a + 128u),
+                                s2 = static_cast<std::uint16_t>(bytes[2] * a + 128u),
+                                s3 = static_cast<std::uint16_t>(bytes[3] * a + 128u);
+            Uint8* p = reinterpret_cast<Uint8*>(px + sp.x0);
+            const int n = sp.x1 - sp.x0;
+            auto blend = [ia](Uint8 d, std::uint16_t s) {
+                const std::uint16_t t = static_cast<std::uint16_t>(d * ia + s);
+                return static_cast<Uint8>((t + (t >> 8)) >> 8);  // exact rounding of / 255
+            };
+            for (int x = 0; x < n; ++x, p += 4) {
+                p[0] = blend(p[0], s0);
+                p[1] = blend(p[1], s1);
+                p[2] = blend(p[2], s2);
+                p[3] = blend(p[3], s3);
             }
         }
     }

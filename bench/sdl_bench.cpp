@@ -1,0 +1,123 @@
+// What the window costs: drawing a level frame in software at 540 x 960,
+// a whole frame of play (game and drawing), and opening the window up to
+// the first picture. Runs on SDL's offscreen driver, so it needs no display.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/sdl/sdl_backend.hpp"
+#include "engine/engine.hpp"
+#include "platform/registry.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace bankshot;
+
+constexpr int kLevelOneScene = 5;
+constexpr const char* kBallInFlight = "ballbrefab(Clone)";
+
+struct Game {
+    fs::path data = fs::temp_directory_path() / ("bankshot_sdl_bench_" + std::to_string(::getpid()));
+    std::unique_ptr<sdl::SdlBackend> backend;
+    std::unique_ptr<engine::Engine> engine;
+
+    Game() {
+        reset_class_fields();
+        fs::create_directories(data);
+        sdl::WindowOptions w;
+        w.offscreen = true;
+        backend = std::make_unique<sdl::SdlBackend>(w);
+        engine::EngineOptions o;
+        o.content_dir = BANKSHOT_CONTENT_DIR;
+        o.data_dir = data;
+        o.screen_width = backend->game_width();
+        o.screen_height = backend->game_height();
+        engine = std::make_unique<engine::Engine>(o, *backend);
+        std::vector<engine::ContentError> errors;
+        ok = backend->ok() && engine->load_content(errors);
+    }
+    ~Game() {
+        engine.reset();
+        backend.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+
+    // Level 1 with a ball launched straight up by a downward drag.
+    bool launch() {
+        if (!engine->load_scene(kLevelOneScene)) return false;
+        const float w = float(backend->game_width()), h = float(backend->game_height());
+        engine->frame(1.0 / 60.0);
+        engine->pointer_down({w * 0.5f, h * 0.6f});
+        engine->frame(1.0 / 60.0);
+        engine->pointer_move({w * 0.5f, h * 0.3f});
+        engine->frame(1.0 / 60.0);
+        engine->pointer_up();
+        for (int i = 0; i < 10 && engine->count(kBallInFlight) == 0; ++i) engine->frame(1.0 / 60.0);
+        return engine->count(kBallInFlight) > 0;
+    }
+
+    bool ok = false;
+};
+
+// Drawing alone: the same level frame, forced to be drawn every time.
+void BM_DrawLevelFrame(benchmark::State& state) {
+    Game g;
+    if (!g.ok || !g.launch()) {
+        state.SkipWithError("level 1 did not start");
+        return;
+    }
+    engine::DrawList frames[2];
+    g.engine->build_draw_list(frames[0]);
+    frames[1] = frames[0];
+    frames[1].camera_center.x += 0.001f;  // a different picture, so neither is skipped
+    int i = 0;
+    for (auto _ : state) g.backend->present(frames[i++ & 1]);
+    state.counters["items"] = double(frames[0].items.size());
+}
+BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame of play while the ball flies: game, physics, draw list and drawing.
+void BM_PlayLevelFrame(benchmark::State& state) {
+    Game g;
+    if (!g.ok || !g.launch()) {
+        state.SkipWithError("level 1 did not start");
+        return;
+    }
+    const long long before = g.backend->frames_drawn();
+    for (auto _ : state) {
+        if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != kLevelOneScene) {
+            state.PauseTiming();
+            g.launch();
+            state.ResumeTiming();
+        }
+        g.engine->frame(1.0 / 60.0);
+    }
+    state.counters["drawn"] = benchmark::Counter(double(g.backend->frames_drawn() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlayLevelFrame)->Unit(benchmark::kMicrosecond);
+
+// From nothing to the first picture of the start screen: SDL, the window,
+// fonts, content, the scene and one drawn frame.
+void BM_OpenToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        Game g;
+        if (!g.ok || !g.engine->load_scene(1)) {
+            state.SkipWithError("the start screen did not load");
+            return;
+        }
+        g.engine->frame(1.0 / 60.0);
+        benchmark::DoNotOptimize(g.backend->frames_drawn());
+    }
+}
+BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
