@@ -538,13 +538,13 @@ def lose_panel(level):
                                      levelnum=level, retrybtn="LosePanel/Retry", Watchad="LosePanel/WatchAd")],
                children=[
                    dim_layer(o),
-                   card("Card", (0, 0.2), (4.6, 5.2), o + 1, children=[
+                   card("Card", (0, 0.1), (4.6, 5.6), o + 1, children=[
                        obj("Face", (0, 1.3), sprite=sprite("circle", (1.1, 1.1), RED, o + 2, gradient=RED_DEEP,
                                                            outline=("#FFA3A9", 0.05)),
                            children=[obj("EyeL", (-0.18, 0.1), sprite=sprite("circle", (0.12, 0.12), INK, o + 3)),
                                      obj("EyeR", (0.18, 0.1), sprite=sprite("circle", (0.12, 0.12), INK, o + 3)),
                                      obj("Mouth", (0, -0.2), sprite=sprite("capsule", (0.4, 0.08), INK, o + 3))]),
-                       obj("Level", (0, 2.05), label=label("Level %d" % level, 0.32, INK_DIM, o + 3)),
+                       obj("Level", (0, 2.3), label=label("Level %d" % level, 0.32, INK_DIM, o + 3)),
                    ]),
                    obj("LoseText", (0, 0.55), active=False, label=label("Ball lost!", 0.5, YELLOW, o + 4)),
                    ui_button("WatchAd", (0, -0.35), (3.4, 0.78), "Watch ad & continue",
@@ -859,7 +859,7 @@ def title_art(y):
         obj("Bank", (0, 0.35), label=label("BANK", 0.9, YELLOW, o + 2)),
         obj("Shot", (0, -0.45), label=label("SHOT", 0.9, ORANGE, o + 2)),
         obj("Ball", (1.55, 0.75), sprite=sprite("circle", (0.4, 0.4), INK, o + 1, outline=(YELLOW, 0.04))),
-        obj("Trail", (1.05, 0.95), rotation=-70, sprite=sprite("capsule", (0.1, 0.8), "#FFC93C88", o)),
+        obj("Trail", (0.99, 0.53), rotation=-68, sprite=sprite("capsule", (0.1, 0.8), "#FFC93C88", o)),
     ])
 
 
@@ -986,7 +986,7 @@ def level_select_scene():
         settings_offstage(),
         background_deco(),
         obj("Header", (0, 4.35), children=[
-            obj("Title", (0, 0), label=label("Choose a level", 0.5, YELLOW, o + 2)),
+            obj("Title", (0, 0), label=label("Choose a level", 0.4, YELLOW, o + 2)),
         ]),
         ui_button("Home", (-2.05, 4.35), (0.8, 0.72), None, [call("LevelSelect", "Level_Controller.GO_ToHomePage")],
                   "secondary", o, children=[home_icon(o + 2)]),
@@ -1015,7 +1015,7 @@ def win_scene():
         x = -2.4 + (i * 0.37) % 4.8
         y = 3.0 + ((i * 7) % 5) * 0.35
         confetti.append(obj("Bit%d" % i, (x, y), rotation=(i * 37) % 90,
-                            sprite=sprite("rect", (0.14, 0.26), colors[i % 5], o)))
+                            sprite=sprite("rect", (0.14, 0.26), colors[i % 5], o - 4)))
     content = obj("WinContent", children=[
         obj("Confetti", children=confetti,
             animator={"default": "drift", "states": {"drift": {"duration": 2.4, "loop": True, "keys": [
@@ -1031,7 +1031,8 @@ def win_scene():
             ]),
             obj("Complete", (0, 0.55), label=label("Complete!", 0.5, YELLOW, o + 2)),
             obj("ScoreText", (0, -0.15), label=label("+100 points", 0.3, INK_DIM, o + 2, bold=False)),
-            obj("Counter", (0, -0.95), sprite=sprite("rounded", (2.6, 0.7), "#150E34CC", o, radius=0.3,
+            obj("Earned", (0, -0.85), label=label("Your coins", 0.26, INK_DIM, o + 2, bold=False)),
+            obj("Counter", (0, -1.55), sprite=sprite("rounded", (2.6, 0.7), "#150E34CC", o, radius=0.3,
                                                      outline=(GOLD_DEEP, 0.03)),
                 behaviours=[behaviour("coin_counter", SCORE="WinContent/Card/Counter/Coins")],
                 children=[coin_icon("Coin", (-0.85, 0), 0.5, o + 1),
@@ -1100,7 +1101,11 @@ def store_scene():
                         bomb_icon)
     shelf2 = shelf_item("Shelf2", -0.5, "Invisible ball", "1000", call("Store", "storecontroller.BuyInvisball"),
                         "InvisCount", ghost_icon)
-    locked = obj("Shelf2Locked", (0, -0.5), label=label("Finish level 20 to open", 0.26, INK_DIM, o, bold=False))
+    locked = obj("Shelf2Locked", (0, -0.5), sprite=sprite("rounded", (4.8, 1.9), "#FFFFFF0C", o - 3, radius=0.3,
+                                                           outline=("#FFFFFF33", 0.03)),
+                 children=[lock_icon("Lock", (0, 0.3), o - 2, scale=1.4),
+                           obj("Text", (0, -0.45), label=label("Finish level 20 to open", 0.26, INK_DIM, o,
+                                                               bold=False))])
     outof = obj("OutOfCoins", active=False, children=[
         dim_layer(O_PANEL),
         card("Card", (0, 0.3), (4.6, 4.2), O_PANEL + 1, title="Not enough coins", title_y=1.4, children=[
