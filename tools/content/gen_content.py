@@ -838,7 +838,7 @@ def logo_scene():
         obj("Ring", (0, 0), sprite=sprite("circle", (2.4, 2.4), "#00000000", o, outline=(ORANGE, 0.12))),
         obj("Disc", (0, 0), sprite=sprite("circle", (1.9, 1.9), VIOLET, o + 1, gradient=VIOLET_DEEP)),
         obj("Ball", (0.35, 0.3), sprite=sprite("circle", (0.6, 0.6), INK, o + 2, outline=(YELLOW, 0.05))),
-        obj("Path", (-0.25, -0.25), rotation=45, sprite=sprite("capsule", (0.16, 1.0), YELLOW, o + 2)),
+        obj("Path", (-0.25, -0.25), rotation=-45, sprite=sprite("capsule", (0.16, 1.0), YELLOW, o + 2)),
         obj("Spark", (-0.6, -0.6), sprite=sprite("polygon", None, YELLOW, o + 3, points=star_shape(0.2, 0.08))),
     ], animator={"default": "in", "states": {"in": {"duration": 1.2, "loop": False, "keys": [
         {"t": 0, "scale": 0.6, "alpha": 0.0}, {"t": 0.7, "scale": 1.05, "alpha": 1.0}, {"t": 1.2, "scale": 1.0}]}}})
@@ -1175,8 +1175,8 @@ def rate_scene():
         background_deco(),
         ui_button("Home", (-2.05, 4.4), (0.8, 0.72), None, [call("Rate", "Rateuss.Home")], "secondary", o,
                   children=[home_icon(o + 2)]),
-        card("Card", (0, 0.6), (4.9, 6.0), o - 2, title="Enjoying Bankshot?", title_y=2.4, children=[
-            obj("Ask", (0, 1.6), label=label("Tap a star to rate us", 0.28, INK_DIM, o + 2, bold=False)),
+        card("Card", (0, 0.5), (4.9, 6.4), o - 2, title="Enjoying Bankshot?", title_y=2.55, children=[
+            obj("Ask", (0, 1.75), label=label("Tap a star to rate us", 0.28, INK_DIM, o + 2, bold=False)),
         ]),
         obj("Stars", children=stars),
         obj("Review", (0, -0.2), label=label("", 0.42, YELLOW, o + 2)),
