@@ -813,9 +813,8 @@ void Core::frame(double dt) {
     }
     update_mute();
     if (backend_.wants_frames()) {
-        DrawList list;
-        build_draw_list(list);
-        backend_.present(list);
+        build_draw_list(draw_list_);
+        backend_.present(draw_list_);
     }
 }
 

@@ -295,6 +295,7 @@ private:
     int screen_w_ = 1080;
     int screen_h_ = 1920;
     std::optional<bool> muted_;
+    DrawList draw_list_;  // kept between frames so its storage is reused
     double shake_until_ = -1.0;
     bool quit_ = false;
 };

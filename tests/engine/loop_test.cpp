@@ -103,19 +103,23 @@ TEST_F(LoopTest, FrameOrderIsFixedStepsPhysicsCollisionsUpdatesSequencesThenDest
 }
 
 TEST_F(LoopTest, ASequenceNeverResumesInTheFrameItBeganWaiting) {
-    h.load(1);
-    auto* ball = h.behaviour<EngineProbe>("Ball");
-    ASSERT_NE(ball, nullptr);
-    // A zero wait begun during a frame's updates resumes in the next frame.
+    h.load(3);
+    // The ticker begins in start(), early in frame 1, with a zero wait.
     h.engine().frame(kStep);
-    ball->begin([](EngineProbe* p) -> Sequence {
+    EXPECT_FALSE(contains(journal(), "Other tick"));
+    h.engine().frame(kStep);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "Other tick"), 1);
+    // Frames go on at a standstill clock too: a zero wait still ends a frame later.
+    auto* other = h.behaviour<EngineProbe>("Other");
+    ASSERT_NE(other, nullptr);
+    other->begin([](EngineProbe* p) -> Sequence {
         p->note("zero begin");
         co_await wait(0.0f);
         p->note("zero resumed");
-    }(ball));
-    EXPECT_EQ(journal().back(), "Ball zero begin");
+    }(other));
+    EXPECT_EQ(journal().back(), "Other zero begin");
     h.engine().frame(0.0);
-    EXPECT_TRUE(contains(journal(), "Ball zero resumed"));
+    EXPECT_TRUE(contains(journal(), "Other zero resumed"));
 }
 
 TEST_F(LoopTest, RequestedSceneLoadComesLastInTheFrame) {
