@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
-#include <regex>
+#include <charconv>
 
 namespace bankshot::app {
 
@@ -15,6 +15,22 @@ std::filesystem::path default_data_dir() {
     if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "bankshot";
     return {};
 }
+
+namespace {
+
+// "WxH" with two whole numbers.
+bool parse_size(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto whole = [](const char* first, const char* last, int& out) {
+        if (first == last || last - first > 5) return false;
+        auto res = std::from_chars(first, last, out);
+        return res.ec == std::errc() && res.ptr == last && *first != '-' && *first != '+';
+    };
+    return whole(text.data(), text.data() + x, width) && whole(text.data() + x + 1, text.data() + text.size(), height);
+}
+
+}  // namespace
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, std::ostream& out,
                                       std::ostream& err) {
@@ -63,11 +79,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
         return usage_error(e.what());
     }
 
-    static const std::regex size_re(R"((\d{1,5})x(\d{1,5}))");
-    std::smatch m;
-    if (!std::regex_match(window, m, size_re)) return usage_error("--window must look like 540x960, not \"" + window + "\"");
-    o.width = std::stoi(m[1]);
-    o.height = std::stoi(m[2]);
+    if (!parse_size(window, o.width, o.height))
+        return usage_error("--window must look like 540x960, not \"" + window + "\"");
     if (o.width < 90 || o.height < 160 || o.width > 16384 || o.height > 16384)
         return usage_error("--window must be between 90x160 and 16384x16384");
 

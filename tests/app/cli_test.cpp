@@ -2,7 +2,7 @@
 // what a script run prints and leaves in the data directory.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "app/app_support.hpp"
 
@@ -21,7 +21,16 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheName) {
 
     const RunResult version = run_bankshot({"--version"});
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(bankshot \d+\.\d+\.\d+\n)"))) << version.out;
+    // "bankshot " and a version of the form 1.2.3.
+    ASSERT_EQ(version.out.rfind("bankshot ", 0), 0u) << version.out;
+    const std::string number = version.out.substr(9);
+    int dots = 0;
+    for (std::size_t i = 0; i + 1 < number.size(); ++i) {
+        if (number[i] == '.') ++dots;
+        else EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(number[i]))) << version.out;
+    }
+    EXPECT_EQ(dots, 2) << version.out;
+    EXPECT_EQ(number.back(), '\n');
 }
 
 struct UsageCase {
@@ -116,7 +125,7 @@ TEST(Script, CommandsPrintOneCompactJsonLineEachAndTheDataDirKeepsTheRun) {
     const RunResult r = run_bankshot(args);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const auto l = r.lines();
-    ASSERT_EQ(l.size(), 21u) << r.out;
+    ASSERT_EQ(l.size(), 22u) << r.out;
     EXPECT_EQ(l[0], json::parse(R"({"scene": 5, "name": "Level 1", "timescale": 1})"));
     EXPECT_EQ(l[1], json::parse(R"({"ok": true, "frames": 3})"));
     // Whole numbers print without a fraction, keys in the documented order.
@@ -143,6 +152,7 @@ TEST(Script, CommandsPrintOneCompactJsonLineEachAndTheDataDirKeepsTheRun) {
     EXPECT_EQ(l[16], json::parse(R"({"vibrations": 0})"));
     EXPECT_EQ(l[17], l[0]);
     EXPECT_EQ(l[19], l[0]);
+    EXPECT_EQ(l[21], json::parse(R"({"ok": true, "primary": "fill", "secondary": "nofill", "delay": 0.25})"));
 
     // Both loads started the level again: three starts in the analytics file.
     std::ifstream analytics(data / "analytics.jsonl");
@@ -176,6 +186,30 @@ TEST(Program, WithNoDisplayTheDemoPlaysFromTheLogoToTheWinScreen) {
     EXPECT_EQ(scenes, (std::vector<int>{1, 2, 5, 3}));
     EXPECT_EQ(events, json::parse(R"(["Logo_Screen", "Start_Screen", "Play", "Level_Number1",
                                       "Level_Started1", "Level_Completed1"])"));
+}
+
+TEST(Program, TheSameSeedRepeatsAHeadlessRunExactly) {
+    auto run = [](const char* seed) {
+        TempDir data;
+        return run_bankshot({"--headless", "--script", app_script("bonus_round_seeded.txt").string(), "--scene",
+                             "55", "--seed", seed, "--data-dir", data.path().string(), "--verbose"});
+    };
+    const RunResult a = run("7"), b = run("7"), c = run("8");
+    ASSERT_EQ(a.exit_code, 0) << a.out << a.err;
+    ASSERT_EQ(c.exit_code, 0) << c.out << c.err;
+    EXPECT_EQ(a.out, b.out);
+    // The picks of hurdles are in the log; another seed picks otherwise.
+    auto picks = [](const RunResult& r) {
+        std::vector<std::string> out;
+        const auto lines = r.lines();
+        for (auto& line : lines.at(1)["log"])
+            if (line.get<std::string>().rfind("Pref num", 0) == 0) out.push_back(line);
+        return out;
+    };
+    EXPECT_GE(picks(a).size(), 3u);
+    EXPECT_NE(picks(a), picks(c));
+    // --verbose echoes the same log to standard error.
+    EXPECT_NE(a.err.find(picks(a).front()), std::string::npos) << a.err;
 }
 
 // Width and height from a PNG's header chunk.
