@@ -237,6 +237,18 @@ TEST(Program, AScreenshotRendersOffScreenAfterTheScript) {
     EXPECT_EQ(png_size(slurp(shot)), std::make_pair(360, 640));
 }
 
+TEST(Script, QuittingTheGameEndsTheRunCleanly) {
+    TempDir data;
+    const RunResult r = run_bankshot({"--headless", "--script", app_script("quit_from_start.txt").string(),
+                                      "--scene", "1", "--data-dir", data.path().string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.lines().size(), 3u) << "nothing runs after the quit:\n" << r.out;
+    std::ifstream analytics(data / "analytics.jsonl");
+    std::string line, last;
+    while (std::getline(analytics, line)) last = line;
+    EXPECT_EQ(json::parse(last)["name"], "Exit");
+}
+
 class BadCommands : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadCommands, PrintAnErrorAndExitOne) {
