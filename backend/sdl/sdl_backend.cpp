@@ -86,7 +86,7 @@ struct SdlBackend::Impl {
     DrawList last;
     bool has_last = false;
     bool dirty = true;  // the window needs a fresh frame whatever the draw list says
-    bool idle = false;  // the last frame put nothing new on screen
+    int idle_frames = 0;  // frames in a row that put nothing new on screen
     int shake_step = 0;
     std::vector<Vertex> vertices;
     std::vector<ColourSpan> spans;
@@ -98,6 +98,7 @@ struct SdlBackend::Impl {
     SDL_FingerID finger = 0;
 
     SDL_AudioDeviceID audio = 0;
+    bool audio_tried = false;
     Mixer mixer;
 
     bool haptic_tried = false;
@@ -148,7 +149,6 @@ struct SdlBackend::Impl {
         } else {
             std::fprintf(stderr, "warning: no text: %s\n", TTF_GetError());
         }
-        if (!options.offscreen) start_audio();
         ok = true;
     }
 
@@ -346,6 +346,10 @@ struct SdlBackend::Impl {
     }
 
     void handle(engine::Engine& engine, const SDL_Event& e) {
+        const bool touch = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERDOWN ||
+                           e.type == SDL_FINGERUP || e.type == SDL_KEYDOWN ||
+                           ((e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION) && (mouse_held || finger_held));
+        if (touch) idle_frames = 0;  // the player is at it: full speed
         switch (e.type) {
             case SDL_QUIT:
                 closed = true;
@@ -790,7 +794,13 @@ long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
 int SdlBackend::run(engine::Engine& engine) {
     if (!impl_->ok) return 1;
     using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    // At most 60 frames a second. Once the picture has stood still for half a
+    // second, frames slow to 20 a second (the longest step the game takes)
+    // until input comes or something moves again.
     constexpr auto kTick = std::chrono::microseconds(16667);
+    constexpr auto kIdleTick = milliseconds(50);
+    constexpr int kIdleAfter = 30;
     auto last = Clock::now();
     while (!impl_->quit) {
         const auto start = Clock::now();
@@ -799,14 +809,11 @@ int SdlBackend::run(engine::Engine& engine) {
         last = start;
         engine.frame(dt);
         if (impl_->quit || engine.quit_requested()) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + kTick - Clock::now());
-        if (left.count() > 0) {
-            // Nothing new on screen: sleep until input comes or the next frame is due.
-            if (impl_->idle) {
-                SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
-            } else {
-                SDL_Delay(static_cast<Uint32>(left.count()));
-            }
+        const auto busy_left = std::chrono::duration_cast<milliseconds>(start + kTick - Clock::now());
+        if (busy_left.count() > 0) SDL_Delay(static_cast<Uint32>(busy_left.count()));
+        if (impl_->idle_frames >= kIdleAfter) {
+            const auto idle_left = std::chrono::duration_cast<milliseconds>(start + kIdleTick - Clock::now());
+            if (idle_left.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(idle_left.count()));
         }
     }
     return 0;
@@ -817,16 +824,22 @@ void SdlBackend::present(const engine::DrawList& frame) {
     if (!d.ok) return;
     const bool changed = d.dirty || frame.shake || !d.has_last || !same_picture(frame, d.last);
     if (!changed) {
-        d.idle = true;
+        ++d.idle_frames;
         return;
     }
     d.last = frame;
     d.has_last = true;
     d.dirty = false;
-    d.idle = false;
+    d.idle_frames = 0;
     d.draw(d.last);
     d.show();
     ++d.frames_drawn;
+    if (!d.audio_tried && !d.options.offscreen) {
+        // Opening a sound device can take a tenth of a second: after the
+        // first picture, so the window never waits on it.
+        d.audio_tried = true;
+        d.start_audio();
+    }
 }
 
 int SdlBackend::play_sound(const std::string& sound, float volume, bool loop) {
