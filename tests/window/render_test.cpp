@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/sdl/sdl_backend.hpp"
@@ -44,7 +47,7 @@ Rgb pixel(const FramePixels& f, int x, int y) {
 // A window, an engine on the window's fixture content, and a data dir.
 class Window : public ::testing::Test {
 protected:
-    void open(int width = 540, int height = 960, engine::AdSettings ads = {}) {
+    void open(int width = 540, int height = 960, engine::AdSettings ads = {}, const char* content = "window") {
         reset_class_fields();
         data_dir_ = fs::temp_directory_path() / ("bankshot_window_" + std::to_string(::getpid()) + "_" +
                                                   std::to_string(++serial_));
@@ -56,7 +59,7 @@ protected:
         backend_ = std::make_unique<SdlBackend>(w);
         ASSERT_TRUE(backend_->ok()) << backend_->error();
         engine::EngineOptions o;
-        o.content_dir = fs::path(BANKSHOT_TEST_DATA_DIR) / "window";
+        o.content_dir = fs::path(BANKSHOT_TEST_DATA_DIR) / content;
         o.data_dir = data_dir_;
         o.ads = ads;
         o.screen_width = backend_->game_width();
@@ -107,6 +110,15 @@ protected:
         step();
         mouse(SDL_MOUSEBUTTONUP, x, y);
         step();
+    }
+
+    static void finger(Uint32 type, SDL_FingerID id, float nx, float ny) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = nx;
+        e.tfinger.y = ny;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
 
     static void key(SDL_Keycode k) {
@@ -210,6 +222,26 @@ TEST_F(Window, WideWindowLetterboxesTheSamePictureAndAimsInsideIt) {
     EXPECT_TRUE(engine_->find("ExitPanel"));
 }
 
+TEST_F(Window, FirstFingerPressesLikeTheMouseAndOthersAreIgnored) {
+    open(800, 960);
+    load(1);
+    step();
+    // The quit button at window pixel (227, 864) of 800 x 960, as a fraction;
+    // (0.5, 0.3) is an empty spot of the game.
+    const float qx = 227.0f / 800.0f, qy = 864.0f / 960.0f;
+    finger(SDL_FINGERDOWN, 7, qx, qy);
+    step();
+    finger(SDL_FINGERDOWN, 8, 0.5f, 0.3f);
+    step();
+    finger(SDL_FINGERMOTION, 8, 0.6f, 0.3f);
+    finger(SDL_FINGERUP, 8, 0.6f, 0.3f);
+    step();
+    EXPECT_FALSE(engine_->find("ExitPanel"));
+    finger(SDL_FINGERUP, 7, qx, qy);
+    step();
+    EXPECT_TRUE(engine_->find("ExitPanel"));
+}
+
 TEST_F(Window, EscapeActsAsTheScreensBackButton) {
     open();
     load(1);
@@ -218,6 +250,51 @@ TEST_F(Window, EscapeActsAsTheScreensBackButton) {
     key(SDLK_ESCAPE);
     step();
     EXPECT_TRUE(engine_->find("ExitPanel"));
+}
+
+TEST_F(Window, EscapePausesALevelAndThenResumesIt) {
+    open(540, 960, {}, "play");
+    load(9);
+    step();
+    ASSERT_FALSE(engine_->find("PausePanel"));
+    key(SDLK_ESCAPE);
+    step();
+    EXPECT_TRUE(engine_->find("PausePanel"));
+    EXPECT_EQ(engine_->scene().time_scale, 0.0f);
+    key(SDLK_ESCAPE);
+    step();
+    EXPECT_FALSE(engine_->find("PausePanel"));
+    EXPECT_EQ(engine_->scene().time_scale, 1.0f);
+}
+
+TEST_F(Window, GameQuittingEndsTheRunLoop) {
+    open();
+    load(1);
+    step();
+    // The start screen's exit button at (0, -3): pixel (270, 768).
+    mouse(SDL_MOUSEBUTTONDOWN, 270, 768);
+    mouse(SDL_MOUSEBUTTONUP, 270, 768);
+    std::atomic<bool> returned{false};
+    std::thread guard([&] {
+        // Closes the window should the game never quit, so the test ends.
+        for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!returned) {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(backend_->run(*engine_), 0);
+    returned = true;
+    guard.join();
+    EXPECT_TRUE(engine_->quit_requested());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(Window, NoHapticDeviceMeansNoVibration) {
+    open();
+    EXPECT_FALSE(backend_->vibrate());  // the engine then shakes the screen instead
 }
 
 TEST_F(Window, UnchangedFramesAreNotDrawnAgain) {
