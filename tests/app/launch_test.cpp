@@ -117,12 +117,17 @@ TEST(ShippedLevel1, ADragStraightDownLaunchesOneBallStraightUpIntoTheGoal) {
     const RunResult r = play(BANKSHOT_CONTENT_DIR, 5, "level1_straight_down.txt", data);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const auto lines = r.lines();
-    ASSERT_EQ(lines.size(), 9u) << r.out;
+    ASSERT_EQ(lines.size(), 12u) << r.out;
     EXPECT_EQ(lines[3]["name"], "ballbrefab(Clone)");
     expect_straight_up_at_launch_speed(lines[3]);
     EXPECT_EQ(lines[5]["count"], 1) << "level 1 launches one ball a drag";
     EXPECT_EQ(lines[7]["scene"], 3) << "the win screen follows the goal";
     EXPECT_EQ(lines[8]["events"], json::parse(R"(["Level_Started1", "Level_Completed1"])"));
+    // The headless backend recorded the device calls, and `sounds` drains them.
+    EXPECT_GE(lines[9]["vibrations"].get<int>(), 1);
+    const auto sounds = lines[10]["sounds"];
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "goal"), sounds.end()) << sounds;
+    EXPECT_EQ(lines[11]["sounds"], json::array());
 }
 
 TEST(ShippedLevel1, AnUpwardDragShowsNoArrowAndLaunchesNothing) {
