@@ -678,7 +678,7 @@ struct SdlBackend::Impl {
 
         float dx = 0.0f, dy = 0.0f;
         if (f.shake) {
-            const auto& o = kShake[shake_step++ % std::size(kShake)];
+            const auto& o = kShake[shake_step % std::size(kShake)];
             dx = static_cast<float>(o[0]) * static_cast<float>(area.h) / 1000.0f;
             dy = static_cast<float>(o[1]) * static_cast<float>(area.h) / 1000.0f;
         }
@@ -831,6 +831,7 @@ void SdlBackend::present(const engine::DrawList& frame) {
     d.has_last = true;
     d.dirty = false;
     d.idle_frames = 0;
+    if (frame.shake) ++d.shake_step;  // each shaking frame sits elsewhere; a redraw keeps its place
     d.draw(d.last);
     d.show();
     ++d.frames_drawn;

@@ -382,6 +382,43 @@ TEST_F(Window, AdCardCoversTheGameAndTakesItsInput) {
     EXPECT_FALSE(engine_->find("ExitPanel"));
 }
 
+// Frames handed straight to the backend, as the engine would.
+TEST_F(Window, BannerStripAndScreenShakeShowOnTheirFrames) {
+    open();
+    engine::DrawList list;
+    list.background_top = list.background_bottom = {0, 0, 0, 1};
+    engine::DrawItem box;
+    box.shape = engine::ShapeKind::Rect;
+    box.size = {1, 1};  // pixels 222..317 across, 432..527 down
+    box.fill = {1, 0, 0, 1};
+    list.items.push_back(box);
+    backend_->present(list);
+    FramePixels plain = frame();
+    EXPECT_TRUE(near(plain, 223, 480, {255, 0, 0}));
+    EXPECT_TRUE(near(plain, 270, 950, {0, 0, 0}));
+
+    list.ad.banner_visible = true;
+    backend_->present(list);
+    EXPECT_TRUE(near(frame(), 270, 950, {242, 242, 242}));  // a strip along the bottom
+    EXPECT_TRUE(near(frame(), 270, 480, {255, 0, 0}));
+
+    list.ad.banner_visible = false;
+    list.shake = true;
+    std::vector<std::vector<std::uint8_t>> shaken;
+    for (int i = 0; i < 4; ++i) {
+        backend_->present(list);
+        shaken.push_back(frame().rgba);
+        EXPECT_TRUE(frame().rgba == shaken.back()) << "reading a frame twice gives the same picture";
+        EXPECT_FALSE(shaken.back() == plain.rgba) << "every shaking frame is offset";
+        if (i > 0) {
+            EXPECT_FALSE(shaken[i] == shaken[i - 1]) << "and moves from one frame to the next";
+        }
+    }
+    list.shake = false;
+    backend_->present(list);
+    EXPECT_TRUE(frame().rgba == plain.rgba);
+}
+
 TEST_F(Window, ScreenshotIsAPngOfTheGameArea) {
     open(800, 960);
     load(0);
