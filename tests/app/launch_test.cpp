@@ -2,6 +2,8 @@
 // fixture levels and on the shipped level 1.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "app/app_support.hpp"
 
 namespace bankshot::testing {
@@ -120,6 +122,16 @@ TEST(ShippedLevel1, ADragStraightDownLaunchesOneBallStraightUpIntoTheGoal) {
     ASSERT_EQ(lines.size(), 12u) << r.out;
     EXPECT_EQ(lines[3]["name"], "ballbrefab(Clone)");
     expect_straight_up_at_launch_speed(lines[3]);
+    // Floats print rounded to 4 decimals: "velocity":[0,12.6076].
+    const auto at = r.out.find("\"velocity\":[");
+    ASSERT_NE(at, std::string::npos);
+    const std::string numbers = r.out.substr(at + 12, r.out.find(']', at) - at - 12);
+    for (std::size_t dot = numbers.find('.'); dot != std::string::npos; dot = numbers.find('.', dot + 1)) {
+        std::size_t digits = 0;
+        while (dot + 1 + digits < numbers.size() && std::isdigit(static_cast<unsigned char>(numbers[dot + 1 + digits])))
+            ++digits;
+        EXPECT_LE(digits, 4u) << numbers;
+    }
     EXPECT_EQ(lines[5]["count"], 1) << "level 1 launches one ball a drag";
     EXPECT_EQ(lines[7]["scene"], 3) << "the win screen follows the goal";
     EXPECT_EQ(lines[8]["events"], json::parse(R"(["Level_Started1", "Level_Completed1"])"));
