@@ -67,11 +67,11 @@ struct SdlBackend::Impl {
     bool ok = false;
     std::string error;
 
-    bool video = false;
     bool ttf = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* surface = nullptr;  // the window's, on the software path
+    int surface_for_w = 0, surface_for_h = 0;  // the window's size in pixels when it was taken
     bool direct = false;             // rows of pixels written straight into `surface`
 
     Font fonts[2];  // regular, bold
@@ -123,7 +123,6 @@ struct SdlBackend::Impl {
             error = std::string("SDL video: ") + SDL_GetError();
             return;
         }
-        video = true;
 
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -228,6 +227,7 @@ struct SdlBackend::Impl {
         drop_texts();
         if (renderer) SDL_DestroyRenderer(renderer);
         renderer = nullptr;
+        SDL_GetWindowSizeInPixels(window, &surface_for_w, &surface_for_h);
         surface = SDL_GetWindowSurface(window);
         if (!surface) return false;
         renderer = SDL_CreateSoftwareRenderer(surface);
@@ -250,7 +250,7 @@ struct SdlBackend::Impl {
         if (surface) {
             int pw = 0, ph = 0;
             SDL_GetWindowSizeInPixels(window, &pw, &ph);
-            if ((pw != surface->w || ph != surface->h) && !attach_surface()) {
+            if ((pw != surface_for_w || ph != surface_for_h) && !attach_surface()) {
                 error = std::string("SDL window surface: ") + SDL_GetError();
                 ok = false;
                 return false;

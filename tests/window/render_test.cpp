@@ -222,6 +222,37 @@ TEST_F(Window, WideWindowLetterboxesTheSamePictureAndAimsInsideIt) {
     EXPECT_TRUE(engine_->find("ExitPanel"));
 }
 
+SDL_Window* the_window() {
+    for (Uint32 id = 1; id < 10000; ++id) {
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    }
+    return nullptr;
+}
+
+TEST_F(Window, ResizedWindowKeepsTheGameLetterboxedAndTheEngineInStep) {
+    open();
+    load(0);
+    step();
+    SDL_Window* w = the_window();
+    ASSERT_NE(w, nullptr);
+
+    SDL_SetWindowSize(w, 1080, 1920);
+    step();
+    EXPECT_EQ(backend_->game_width(), 1080);
+    EXPECT_EQ(engine_->screen_width(), 1080);
+    EXPECT_EQ(engine_->screen_height(), 1920);
+    FramePixels big = frame();
+    ASSERT_EQ(big.width, 1080);
+    EXPECT_TRUE(near(big, 2 * 126, 2 * 192, {255, 0, 0}));  // the rect, twice as far from the corner
+    EXPECT_TRUE(near(big, 2 * 414, 2 * 192, {0, 255, 0}));
+
+    SDL_SetWindowSize(w, 700, 960);
+    step();
+    EXPECT_EQ(backend_->game_width(), 540);
+    EXPECT_EQ(engine_->screen_width(), 540);
+    EXPECT_TRUE(near(frame(), 126, 192, {255, 0, 0}));
+}
+
 TEST_F(Window, FirstFingerPressesLikeTheMouseAndOthersAreIgnored) {
     open(800, 960);
     load(1);
