@@ -991,7 +991,7 @@ def level_select_scene():
         ui_button("Home", (-2.05, 4.35), (0.8, 0.72), None, [call("LevelSelect", "Level_Controller.GO_ToHomePage")],
                   "secondary", o, children=[home_icon(o + 2)]),
         obj("Pages", children=pages),
-        obj("RateUsBanner", (0, -4.45), label=label("Enjoying Bankshot? Rate us after level 6!", 0.2, INK_DIM, o + 2,
+        obj("RateUsBanner", (0, -4.45), label=label("Win a level to open the next one", 0.22, INK_DIM, o + 2,
                                                      bold=False)),
         obj("BonusBadge", (2.05, 4.35), sprite=sprite("polygon", None, YELLOW, o + 1, points=star_shape(0.3, 0.13),
                                                       outline=(ORANGE, 0.03))),
