@@ -1,0 +1,188 @@
+// Every screen around the levels, as shipped, from a fresh install: logo,
+// start screen and banner, level 1 and its win screen, the level select,
+// the rate-us dialog, the store, the bonus round, and a sound setting that
+// outlives the program.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "app/e2e_support.hpp"
+
+namespace bankshot::testing {
+namespace {
+
+using nlohmann::json;
+
+// The window is 540 x 960 pixels and shows 10 world units of height.
+constexpr double kPixelsPerUnit = 96.0;
+constexpr double kScreenCentreX = 270.0;
+
+std::string pixel_x(double world_x) {
+    return std::to_string(int(std::lround(kScreenCentreX + world_x * kPixelsPerUnit)));
+}
+
+const std::array<std::string, 4> kHurdles = {"hurdle_block(Clone)", "hurdle_bar(Clone)", "hurdle_spike(Clone)",
+                                             "hurdle_pair(Clone)"};
+
+int count_of(Session& game, const std::string& name) {
+    const json r = game.send("count " + name);
+    return r.contains("count") ? r["count"].get<int>() : -1;
+}
+
+double y_of(Session& game, const std::string& name) {
+    const json r = game.send("object " + name);
+    return r.contains("position") ? r["position"][1].get<double>() : NAN;
+}
+
+void check_start_to_bonus(const Steps& s) {
+    const Steps logo = s.in("logo");
+    EXPECT_EQ(logo.reply("scene", 0)["scene"], 0) << "3.95 s";
+    EXPECT_EQ(logo.reply("scene", 1)["scene"], 1) << "4.05 s";
+
+    const Steps start = s.in("start screen");
+    EXPECT_EQ(start.text("object CoinsText"), "0");
+    EXPECT_EQ(start.reply("ad", 0)["banner"], false) << "2.9 s into the start screen";
+    EXPECT_EQ(start.reply("ad", 1)["banner"], true) << "3.1 s into the start screen";
+    EXPECT_EQ(start.reply("events")["events"], json::parse(R"(["Logo_Screen", "Start_Screen"])"));
+
+    const Steps fresh = s.in("level select before any win");
+    EXPECT_EQ(fresh.reply("scene")["scene"], 2);
+    EXPECT_EQ(fresh.reply("ad")["format"], "interstitial");
+    EXPECT_EQ(fresh.count("count Ln"), 1) << "only level 1 shows its number";
+    EXPECT_EQ(fresh.reply("object Level2")["interactable"], false);
+    const int locks_at_first = fresh.count("count Lock");
+    EXPECT_GT(locks_at_first, 1);
+
+    EXPECT_EQ(s.in("level 1").reply("scene")["scene"], 5);
+    const Steps win = s.in("win screen");
+    EXPECT_EQ(win.reply("scene")["scene"], 3);
+    EXPECT_EQ(win.reply("ad")["format"], "interstitial");
+    EXPECT_EQ(win.text("object LevelName"), "Level 1");
+    EXPECT_EQ(win.text("object Coins"), "50");
+    EXPECT_EQ(win.reply("prefs get COINS")["int"], 50);
+
+    const Steps opened = s.in("level select after level 1");
+    EXPECT_EQ(opened.text("object CoinsText"), "50") << "the start screen shows the wallet";
+    EXPECT_EQ(opened.reply("object Level2")["interactable"], true);
+    EXPECT_EQ(opened.reply("object Level3")["interactable"], false);
+    EXPECT_EQ(opened.count("count Ln"), 2) << "levels 1 and 2 show their numbers";
+    EXPECT_EQ(opened.count("count Lock"), locks_at_first - 1) << "exactly one lock is gone";
+
+    const Steps rate = s.in("rate-us after level 6");
+    EXPECT_EQ(rate.reply("prefs get COINS", 0)["int"], 150) << "the level's 100 coins were paid";
+    EXPECT_EQ(rate.reply("scene", 0)["scene"], 3) << "0.95 s";
+    EXPECT_EQ(rate.reply("scene", 1)["scene"], 54) << "1.05 s";
+    EXPECT_EQ(rate.reply("scene", 2)["scene"], 3) << "Later returns to the win screen";
+    EXPECT_EQ(rate.reply("prefs get COINS", 1)["int"], 150) << "the return pays the level again";
+    EXPECT_EQ(rate.text("object LevelName"), "Level 6");
+    EXPECT_EQ(rate.reply("scene", 3)["scene"], 3) << "the dialog came a second time";
+    const auto events = rate.reply("events")["events"];
+    EXPECT_EQ(events.back(), "Rate_Us_Later");
+
+    const Steps store = s.in("store");
+    EXPECT_EQ(store.reply("scene")["scene"], 4);
+    EXPECT_EQ(store.reply("ad")["format"], "interstitial");
+    EXPECT_EQ(store.count("count OutOfCoins", 0), 1) << "499 coins buy no bomb ball";
+    EXPECT_EQ(store.reply("prefs get BOMBS", 0)["int"], 0);
+    EXPECT_EQ(store.reply("prefs get COINS", 0)["int"], 499);
+    EXPECT_EQ(store.count("count OutOfCoins", 1), 0) << "cancel hides the panel";
+    EXPECT_EQ(store.count("count OutOfCoins", 2), 0) << "500 coins buy one";
+    EXPECT_EQ(store.reply("prefs get BOMBS", 1)["int"], 1);
+    EXPECT_EQ(store.reply("prefs get COINS", 1)["int"], 0);
+    EXPECT_EQ(store.text("object BombCount"), "1");
+    EXPECT_EQ(store.text("object CoinsText"), "0");
+
+    const Steps offer = s.in("bonus offer after level 10");
+    EXPECT_EQ(offer.count("count BonusOffer"), 1);
+    EXPECT_EQ(offer.count("count WinContent"), 0) << "the offer replaces the win card";
+    EXPECT_EQ(offer.reply("prefs get COINS")["int"], 100) << "level 10's coins reach the wallet";
+    EXPECT_EQ(offer.reply("ad")["format"], "rewarded");
+    EXPECT_EQ(offer.reply("scene")["scene"], 55) << "the paid-out ad opens the bonus round";
+}
+
+TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSettingThatLasts) {
+    TempDir data;
+    Session game({"--headless", "--script", "-", "--content", BANKSHOT_CONTENT_DIR, "--data-dir",
+                  data.path().string(), "--ads", "delay=0", "--seed", "7"});
+    check_start_to_bonus(game.play("e2e_screens_to_bonus.txt"));
+    ASSERT_TRUE(game.alive()) << game.transcript();
+
+    // The bonus round: hurdles from 1.5 s on, every 1.5 s; coins from 4.5 s.
+    game.section("bonus round");
+    game.send("wait 1.6");
+    std::string hurdle;
+    for (auto& name : kHurdles)
+        if (count_of(game, name) > 0) hurdle = name;
+    ASSERT_FALSE(hurdle.empty()) << "no hurdle 1.6 s into the round\n" << game.transcript();
+    const double hurdle_y = y_of(game, hurdle);
+    game.send("wait 0.5");
+    EXPECT_LT(y_of(game, hurdle), hurdle_y - 0.5) << hurdle << " does not fall";
+
+    game.send("wait 2.5");
+    ASSERT_GT(count_of(game, "bonus_coin(Clone)"), 0) << "no coin 4.6 s into the round";
+    const double coin_y = y_of(game, "bonus_coin(Clone)");
+    game.send("wait 0.5");
+    EXPECT_LT(y_of(game, "bonus_coin(Clone)"), coin_y - 0.5) << "the coin does not fall";
+
+    // Wait at the side nearer the first coin and slide under it as it comes
+    // down to the player's height (y -3.4). Hurdles fall at random places, so
+    // the round may end before any coin is caught.
+    const double kPlayerY = -3.4;
+    game.send("pointer down " + pixel_x(2.6) + " 200");
+    int bonus = 0;
+    for (int i = 0; i < 400 && bonus == 0 && count_of(game, "LosePanel") == 0; ++i) {
+        if (count_of(game, "bonus_coin(Clone)") == 0) break;
+        const json coin = game.send("object bonus_coin(Clone)");
+        if (!coin.contains("position")) break;
+        const double x = coin["position"][0].get<double>();
+        const double y = coin["position"][1].get<double>();
+        if (y < kPlayerY - 0.5) break;  // missed
+        const double side = x > 0 ? 2.6 : -2.6;
+        game.send("pointer move " + pixel_x(y < kPlayerY + 1.5 ? x : side) + " 200");
+        game.send("frames 3");
+        bonus = game.send("prefs get BONUSCOINS")["int"].get<int>();
+    }
+    game.send("pointer up");
+    // Standing still, the player is hit sooner or later.
+    int lost_after = -1;
+    for (int i = 0; i < 120; ++i) {
+        if (count_of(game, "LosePanel") == 1) {
+            lost_after = i;
+            break;
+        }
+        game.send("wait 0.5");
+    }
+    ASSERT_GE(lost_after, 0) << "no hurdle hit the player in a minute\n" << game.transcript();
+    EXPECT_EQ(count_of(game, "Player"), 0) << "the hurdle takes the player's body";
+    game.send("frames 10");
+    bonus = game.send("prefs get BONUSCOINS")["int"].get<int>();
+    EXPECT_EQ(bonus % 10, 0);
+    EXPECT_EQ(game.send("object CoinText")["text"], std::to_string(bonus)) << "the counter shows the catch";
+
+    const Steps after = game.play("e2e_screens_after_bonus.txt");
+    const Steps collect = after.in("collect");
+    const int wallet = collect.reply("prefs get COINS", 0)["int"].get<int>();
+    EXPECT_EQ(collect.reply("prefs get BONUSCOINS", 0)["int"], bonus);
+    EXPECT_EQ(collect.reply("scene")["scene"], 1);
+    EXPECT_EQ(collect.reply("prefs get COINS", 1)["int"], wallet + bonus) << "caught " << bonus;
+    EXPECT_EQ(collect.reply("prefs get BONUSCOINS", 1)["int"], 0);
+    EXPECT_EQ(collect.text("object CoinsText"), std::to_string(wallet + bonus));
+
+    const Steps sound = after.in("sound off");
+    EXPECT_EQ(sound.count("count SoundOn", 0), 1);
+    EXPECT_EQ(sound.count("count SoundOff", 0), 0);
+    EXPECT_EQ(sound.count("count SoundOn", 1), 0);
+    EXPECT_EQ(sound.count("count SoundOff", 1), 1);
+    EXPECT_EQ(sound.reply("prefs get SOUND")["string"], "false");
+    EXPECT_EQ(game.finish(), 0) << game.transcript();
+
+    const ScriptRun again = play_script("e2e_screens_restart.txt", BANKSHOT_CONTENT_DIR, 1, data.path());
+    ASSERT_EQ(again.result.exit_code, 0) << again.transcript();
+    EXPECT_EQ(again.steps.reply("prefs get SOUND")["string"], "false");
+    EXPECT_EQ(again.steps.count("count SoundOn"), 0);
+    EXPECT_EQ(again.steps.count("count SoundOff"), 1);
+}
+
+}  // namespace
+}  // namespace bankshot::testing
