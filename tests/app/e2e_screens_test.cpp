@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/e2e_support.hpp"
 
@@ -33,6 +35,57 @@ int count_of(Session& game, const std::string& name) {
 double y_of(Session& game, const std::string& name) {
     const json r = game.send("object " + name);
     return r.contains("position") ? r["position"][1].get<double>() : NAN;
+}
+
+// The half widths of the hurdles' parts that touch the player, by name.
+const std::vector<std::pair<std::string, double>> kHurdleParts = {
+    {"hurdle_block(Clone)", 0.55}, {"hurdle_bar(Clone)", 0.9}, {"hurdle_spike(Clone)", 0.32},
+    {"Left", 0.35},  {"Right", 0.35}};
+constexpr double kPlayerY = -3.4;
+constexpr double kPlayerHalfWidth = 0.6;
+
+// Steers the player under the first coin, away from the lowest hurdle of
+// each kind while it comes down to the player's height; the bonus coins
+// counted when the coin was caught, 0 when the round ended first.
+int catch_first_coin(Session& game) {
+    bool held = false;
+    for (int i = 0; i < 600; ++i) {
+        if (count_of(game, "LosePanel") != 0 || count_of(game, "Player") == 0) return 0;
+        const int bonus = game.send("prefs get BONUSCOINS")["int"].get<int>();
+        if (bonus > 0) return bonus;
+        if (count_of(game, "bonus_coin(Clone)") == 0) return 0;
+        const json coin = game.send("object bonus_coin(Clone)");
+        const double coin_x = coin["position"][0].get<double>();
+        if (coin["position"][1].get<double>() < kPlayerY - 0.5) return 0;  // gone past
+
+        std::vector<std::pair<double, double>> threats;
+        for (auto& [name, half] : kHurdleParts) {
+            if (count_of(game, name) == 0) continue;
+            const json h = game.send("object " + name);
+            const double x = h["position"][0].get<double>();
+            const double y = h["position"][1].get<double>();
+            if (y > kPlayerY - 0.6 && y < kPlayerY + 2.4) threats.emplace_back(x - half, x + half);
+        }
+        auto safe = [&](double x) {
+            for (auto& [lo, hi] : threats)
+                if (hi >= x - kPlayerHalfWidth - 0.15 && lo <= x + kPlayerHalfWidth + 0.15) return false;
+            return true;
+        };
+        const json player = game.send("object Player");
+        double target = player["position"][0].get<double>();
+        double best = 1e9;
+        for (int k = -25; k <= 25; ++k) {
+            const double x = k / 10.0;
+            if (safe(x) && std::abs(x - coin_x) < best) {
+                best = std::abs(x - coin_x);
+                target = x;
+            }
+        }
+        game.send(std::string(held ? "pointer move " : "pointer down ") + pixel_x(target) + " 200");
+        held = true;
+        game.send("frames 2");
+    }
+    return 0;
 }
 
 void check_start_to_bonus(const Steps& s) {
@@ -104,7 +157,7 @@ void check_start_to_bonus(const Steps& s) {
 TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSettingThatLasts) {
     TempDir data;
     Session game({"--headless", "--script", "-", "--content", BANKSHOT_CONTENT_DIR, "--data-dir",
-                  data.path().string(), "--ads", "delay=0", "--seed", "7"});
+                  data.path().string(), "--ads", "delay=0", "--window", "540x960", "--seed", "23"});
     check_start_to_bonus(game.play("e2e_screens_to_bonus.txt"));
     ASSERT_TRUE(game.alive()) << game.transcript();
 
@@ -125,24 +178,9 @@ TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSetti
     game.send("wait 0.5");
     EXPECT_LT(y_of(game, "bonus_coin(Clone)"), coin_y - 0.5) << "the coin does not fall";
 
-    // Wait at the side nearer the first coin and slide under it as it comes
-    // down to the player's height (y -3.4). Hurdles fall at random places, so
-    // the round may end before any coin is caught.
-    const double kPlayerY = -3.4;
-    game.send("pointer down " + pixel_x(2.6) + " 200");
-    int bonus = 0;
-    for (int i = 0; i < 400 && bonus == 0 && count_of(game, "LosePanel") == 0; ++i) {
-        if (count_of(game, "bonus_coin(Clone)") == 0) break;
-        const json coin = game.send("object bonus_coin(Clone)");
-        if (!coin.contains("position")) break;
-        const double x = coin["position"][0].get<double>();
-        const double y = coin["position"][1].get<double>();
-        if (y < kPlayerY - 0.5) break;  // missed
-        const double side = x > 0 ? 2.6 : -2.6;
-        game.send("pointer move " + pixel_x(y < kPlayerY + 1.5 ? x : side) + " 200");
-        game.send("frames 3");
-        bonus = game.send("prefs get BONUSCOINS")["int"].get<int>();
-    }
+    // Catch the first coin: follow it while dodging the hurdles about to
+    // reach the player's height. The round may still end before any catch.
+    const int caught = catch_first_coin(game);
     game.send("pointer up");
     // Standing still, the player is hit sooner or later.
     int lost_after = -1;
@@ -156,7 +194,8 @@ TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSetti
     ASSERT_GE(lost_after, 0) << "no hurdle hit the player in a minute\n" << game.transcript();
     EXPECT_EQ(count_of(game, "Player"), 0) << "the hurdle takes the player's body";
     game.send("frames 10");
-    bonus = game.send("prefs get BONUSCOINS")["int"].get<int>();
+    const int bonus = game.send("prefs get BONUSCOINS")["int"].get<int>();
+    EXPECT_GE(bonus, caught);
     EXPECT_EQ(bonus % 10, 0);
     EXPECT_EQ(game.send("object CoinText")["text"], std::to_string(bonus)) << "the counter shows the catch";
 
