@@ -77,9 +77,6 @@ public:
         return Steps(std::move(out));
     }
 
-    const std::vector<Step>& all() const { return steps_; }
-    bool empty() const { return steps_.empty(); }
-
     // The steps under one heading. An unknown heading fails the test.
     Steps in(const std::string& section) const {
         std::vector<Step> out;
@@ -150,12 +147,6 @@ inline std::vector<std::string> log_lines(const Steps& steps) {
     std::vector<std::string> out;
     for (auto& s : steps.of("log"))
         for (auto& l : s.reply["log"]) out.push_back(l.get<std::string>());
-    return out;
-}
-inline std::vector<std::string> event_names(const Steps& steps) {
-    std::vector<std::string> out;
-    for (auto& s : steps.of("events"))
-        for (auto& e : s.reply["events"]) out.push_back(e.get<std::string>());
     return out;
 }
 inline bool contains(const std::vector<std::string>& v, const std::string& x) {
@@ -268,8 +259,6 @@ public:
     }
 
     void section(const std::string& name) { section_ = name; }
-    Steps steps() const { return Steps(steps_); }
-    long long frame() const { return frame_; }
     bool alive() const { return from_ >= 0; }
 
     // Ends the input and waits for the program; its exit code.
