@@ -81,6 +81,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
 
     if (!parse_size(window, o.width, o.height))
         return usage_error("--window must look like 540x960, not \"" + window + "\"");
+    // With no window the game plays on a phone-sized screen unless told otherwise.
+    if (o.headless && !app.count("--window")) {
+        o.width = kHeadlessWidth;
+        o.height = kHeadlessHeight;
+    }
     if (o.width < 90 || o.height < 160 || o.width > 16384 || o.height > 16384)
         return usage_error("--window must be between 90x160 and 16384x16384");
 

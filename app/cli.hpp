@@ -9,6 +9,10 @@
 
 namespace bankshot::app {
 
+// The headless screen, in pixels: a 9:16 phone.
+inline constexpr int kHeadlessWidth = 1080;
+inline constexpr int kHeadlessHeight = 1920;
+
 struct Options {
     bool headless = false;
     std::string script;                  // a file, "-" for standard input, empty for none
@@ -19,7 +23,7 @@ struct Options {
     bool verbose = false;
     bool check_content = false;
     std::string ads;                     // AdSettings text, empty for the defaults
-    int width = 540;
+    int width = 540;   // the window; headless runs use kHeadlessWidth x kHeadlessHeight
     int height = 960;
     bool fullscreen = false;
     std::filesystem::path screenshot;

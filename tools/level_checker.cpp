@@ -44,7 +44,7 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr double kDragLength = 400.0;      // pixels; only the direction matters
 constexpr int kPollFrames = 3;             // outcome is checked this often
 constexpr int kShotTimeoutFrames = 60 * 14;
-constexpr int kSettleFrames = 90;          // after the win, for the win screen to load
+constexpr int kSettleFrames = 40;          // after the win: the win screen is up, the rate-us dialog not yet
 const std::vector<int> kDelays = {0, 20, 40, 60, 90, 120, 150, 180, 240};  // frames before a shot
 
 enum class Outcome { Won, Scored, Lost, NoLaunch, Timeout, Error };

@@ -1034,7 +1034,6 @@ def win_scene():
             obj("Earned", (0, -0.85), label=label("Your coins", 0.26, INK_DIM, o + 2, bold=False)),
             obj("Counter", (0, -1.55), sprite=sprite("rounded", (2.6, 0.7), "#150E34CC", o, radius=0.3,
                                                      outline=(GOLD_DEEP, 0.03)),
-                behaviours=[behaviour("coin_counter", SCORE="WinContent/Card/Counter/Coins")],
                 children=[coin_icon("Coin", (-0.85, 0), 0.5, o + 1),
                           obj("Coins", (0.25, 0), label=label("...", 0.4, GOLD, o + 2))]),
         ]),
@@ -1065,7 +1064,10 @@ def win_scene():
         content,
         bonus,
         obj("Sounds", children=[obj("Fanfare", audio=audio("win1")), obj("Chime", audio=audio("win2"))]),
-        obj("Win", behaviours=[behaviour("WinScreenController", obj="WinContent/Card", coincounter="WinContent/Card/Counter",
+        # The credit must not sit in the content that the bonus offer hides:
+        # a hidden object's timed steps wait, and the coins would never be paid.
+        obj("CoinCredit", behaviours=[behaviour("coin_counter", SCORE="WinContent/Card/Counter/Coins")]),
+        obj("Win", behaviours=[behaviour("WinScreenController", obj="WinContent/Card", coincounter="CoinCredit",
                                          Level_Finished="WinContent/LevelName", score=100,
                                          score_text="WinContent/Card/ScoreText", audio="Sounds/Chime",
                                          audio2="Sounds/Fanfare", winscreensss=["WinContent"],
