@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct Solution {
     int level = 0;
     fs::path script;
 };
+
+void PrintTo(const Solution& s, std::ostream* os) { *os << s.script.filename().string(); }
 
 std::vector<Solution> solutions() {
     std::vector<Solution> out;
