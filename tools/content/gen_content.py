@@ -890,8 +890,11 @@ def start_scene():
     # The start button pulses once the banner has been asked for.
     start_btn = ui_button("StartButton", (0, 0.3), (3.4, 1.1), "PLAY", [call("Start", "Start_Controller.StartGame")],
                           "primary", o, text_size=0.56)
-    start_btn["animator"] = {"states": {"start_btn_anim": {"duration": 1.2, "loop": True, "keys": [
-        {"t": 0, "scale": 1.0}, {"t": 0.6, "scale": 1.08}, {"t": 1.2, "scale": 1.0}]}}}
+    # Two beats to draw the eye, then rest: a looping pulse would keep an idle
+    # start screen redrawing sixty times a second.
+    start_btn["animator"] = {"states": {"start_btn_anim": {"duration": 2.4, "loop": False, "keys": [
+        {"t": 0, "scale": 1.0}, {"t": 0.6, "scale": 1.08}, {"t": 1.2, "scale": 1.0},
+        {"t": 1.8, "scale": 1.08}, {"t": 2.4, "scale": 1.0}]}}}
     main["children"].insert(3, start_btn)
 
     share = obj("ShareCanvas", active=False, children=[
