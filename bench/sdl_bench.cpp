@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using namespace bankshot;
 
 constexpr int kLevelOneScene = 5;
+constexpr int kLevelTwelveScene = 16;
 constexpr const char* kBallInFlight = "ballbrefab(Clone)";
 
 struct Game {
@@ -49,11 +50,15 @@ struct Game {
         fs::remove_all(data, ec);
     }
 
-    // Level 1 with a ball launched straight up by a downward drag.
-    bool launch() {
-        if (!engine->load_scene(kLevelOneScene)) return false;
+    // A level with a ball launched straight up by a downward drag.
+    bool launch(int scene) {
+        if (!engine->load_scene(scene)) return false;
         const float w = float(backend->game_width()), h = float(backend->game_height());
         engine->frame(1.0 / 60.0);
+        // Level 12 opens with the bomb-ball introduction over the field.
+        std::string no_intro;
+        if (engine->press("BombBallIntro.play", &no_intro))
+            for (int i = 0; i < 40; ++i) engine->frame(1.0 / 60.0);
         engine->pointer_down({w * 0.5f, h * 0.6f});
         engine->frame(1.0 / 60.0);
         engine->pointer_move({w * 0.5f, h * 0.3f});
@@ -69,8 +74,8 @@ struct Game {
 // Drawing alone: the same level frame, forced to be drawn every time.
 void BM_DrawLevelFrame(benchmark::State& state) {
     Game g;
-    if (!g.ok || !g.launch()) {
-        state.SkipWithError("level 1 did not start");
+    if (!g.ok || !g.launch(int(state.range(0)))) {
+        state.SkipWithError("the level did not start");
         return;
     }
     engine::DrawList frames[2];
@@ -81,27 +86,28 @@ void BM_DrawLevelFrame(benchmark::State& state) {
     for (auto _ : state) g.backend->present(frames[i++ & 1]);
     state.counters["items"] = double(frames[0].items.size());
 }
-BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawLevelFrame)->Arg(kLevelOneScene)->Arg(kLevelTwelveScene)->Unit(benchmark::kMicrosecond);
 
 // A frame of play while the ball flies: game, physics, draw list and drawing.
 void BM_PlayLevelFrame(benchmark::State& state) {
     Game g;
-    if (!g.ok || !g.launch()) {
-        state.SkipWithError("level 1 did not start");
+    const int scene = int(state.range(0));
+    if (!g.ok || !g.launch(scene)) {
+        state.SkipWithError("the level did not start");
         return;
     }
     const long long before = g.backend->frames_drawn();
     for (auto _ : state) {
-        if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != kLevelOneScene) {
+        if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != scene) {
             state.PauseTiming();
-            g.launch();
+            g.launch(scene);
             state.ResumeTiming();
         }
         g.engine->frame(1.0 / 60.0);
     }
     state.counters["drawn"] = benchmark::Counter(double(g.backend->frames_drawn() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PlayLevelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayLevelFrame)->Arg(kLevelOneScene)->Arg(kLevelTwelveScene)->Unit(benchmark::kMicrosecond);
 
 // From nothing to the first picture of the start screen: SDL, the window,
 // fonts, content, the scene and one drawn frame.
