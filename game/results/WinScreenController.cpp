@@ -66,12 +66,15 @@ void WinScreenController::Home() { scenes().load(scenes::kStart); }
 
 void WinScreenController::next_Level() {
     new_level = Levelnum + 1;
-    // There is no level after the last one: back to the level select.
-    if (keys::is_level(new_level)) {
-        scenes().load(scenes::level_name(new_level));
-    } else {
-        scenes().load(scenes::kLevelSelect);
+    const std::string name = scenes::level_name(new_level);
+    if (keys::is_level(new_level) && scenes().has_scene(name)) {
+        scenes().load(name);
+        return;
     }
+    // After the last level, or when this build does not hold the next one
+    // yet: back to the level select rather than a load that goes nowhere.
+    if (keys::is_level(new_level)) log().warning(name + " is not in this build; opening the level select");
+    scenes().load(scenes::kLevelSelect);
 }
 
 void WinScreenController::Cancell() {

@@ -2,6 +2,8 @@
 // next-level button, and crediting a level's coins exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/play/Goal.hpp"
 #include "game/results/WinScreenController.hpp"
 #include "game/results/coin_counter.hpp"
@@ -107,6 +109,17 @@ TEST_F(WinScreen, NextLevelAfterTheLastLevelOpensTheLevelSelect) {
     h.frames(1);
     h.press("WinScreenController.next_Level");
     EXPECT_EQ(scene_index(h), game::scenes::kLevelSelect);
+}
+
+TEST_F(WinScreen, NextLevelMissingFromTheBuildOpensTheLevelSelectWithAWarning) {
+    open_after(8, 1);  // this build holds no "Level 9"
+    h.frames(1);
+    h.log_lines();
+    h.press("WinScreenController.next_Level");
+    EXPECT_EQ(scene_index(h), game::scenes::kLevelSelect);
+    const auto lines = h.log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Level 9 is not in this build; opening the level select"),
+              lines.end());
 }
 
 TEST_F(WinScreen, HomeOpensTheStartScreen) {
