@@ -60,6 +60,26 @@ struct Networks : std::enable_shared_from_this<Networks> {
         timers.push_back({settings.load_delay, std::move(done)});
     }
 
+    // Completes a primary banner's or interstitial's load after the delay,
+    // on the game thread, unless the ad was destroyed meanwhile.
+    template <class Ad>
+    void load_later(std::weak_ptr<Ad> weak, const std::string& what) {
+        const bool filled = fill(true);
+        auto self = shared_from_this();
+        after_delay([self, weak, filled, what] {
+            self->queue.post([self, weak, filled, what] {
+                auto ad = weak.lock();
+                if (!ad || ad->destroyed_) return;
+                if (filled) {
+                    ad->loaded_ = true;
+                    self->note("primary " + what + " loaded");
+                } else {
+                    self->note("primary " + what + " no fill");
+                }
+            });
+        });
+    }
+
     // A line about what a network did. Off the game thread the log is not
     // ours to touch, so the line travels with the queue.
     void note(const std::string& text) {
@@ -115,23 +135,7 @@ class SimBanner : public BannerView, public std::enable_shared_from_this<SimBann
 public:
     explicit SimBanner(std::shared_ptr<Networks> core) : core_(std::move(core)) {}
 
-    void load(const AdRequest&) override {
-        const bool fill = core_->fill(true);
-        std::weak_ptr<SimBanner> weak = weak_from_this();
-        auto core = core_;
-        core_->after_delay([core, weak, fill] {
-            core->queue.post([core, weak, fill] {
-                auto self = weak.lock();
-                if (!self || self->destroyed_) return;
-                if (fill) {
-                    self->loaded_ = true;
-                    core->note("primary banner loaded");
-                } else {
-                    core->note("primary banner no fill");
-                }
-            });
-        });
-    }
+    void load(const AdRequest&) override { core_->load_later(weak_from_this(), "banner"); }
     void show() override { shown_ = true; }
     void hide() override { shown_ = false; }
     void destroy() override {
@@ -142,6 +146,7 @@ public:
     bool visible() const override { return loaded_ && shown_ && !destroyed_; }
 
 private:
+    friend struct Networks;
     std::shared_ptr<Networks> core_;
     bool loaded_ = false;
     bool shown_ = false;
@@ -152,23 +157,7 @@ class SimInterstitial : public InterstitialAd, public std::enable_shared_from_th
 public:
     explicit SimInterstitial(std::shared_ptr<Networks> core) : core_(std::move(core)) {}
 
-    void load(const AdRequest&) override {
-        const bool fill = core_->fill(true);
-        std::weak_ptr<SimInterstitial> weak = weak_from_this();
-        auto core = core_;
-        core_->after_delay([core, weak, fill] {
-            core->queue.post([core, weak, fill] {
-                auto self = weak.lock();
-                if (!self || self->destroyed_) return;
-                if (fill) {
-                    self->loaded_ = true;
-                    core->note("primary interstitial loaded");
-                } else {
-                    core->note("primary interstitial no fill");
-                }
-            });
-        });
-    }
+    void load(const AdRequest&) override { core_->load_later(weak_from_this(), "interstitial"); }
     bool is_loaded() const override { return loaded_ && !destroyed_; }
     void show() override {
         if (!is_loaded()) {
@@ -187,6 +176,7 @@ public:
     }
 
 private:
+    friend struct Networks;
     std::shared_ptr<Networks> core_;
     bool loaded_ = false;
     bool destroyed_ = false;
