@@ -58,7 +58,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     app.add_flag("--check-content", o.check_content,
                  "Load every scene and template, print every mistake, and exit (1 if any)");
     app.add_option("--ads", o.ads, "Simulated ad networks: primary=fill|nofill,secondary=fill|nofill,delay=SECONDS")
-        ->type_name("SPEC");
+        ->type_name("SETTINGS");
     app.add_option("--window", window, "Window size in pixels")->type_name("WxH")->capture_default_str();
     app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
     app.add_option("--screenshot", screenshot, "Render off screen and save the picture as a PNG")
