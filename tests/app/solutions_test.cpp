@@ -1,21 +1,14 @@
 // Every level keeps a winning sequence in content/solutions/ (written by the
 // level checker). Replaying it from a fresh start must still win: a change to
 // a level, the physics or the launcher that breaks a level fails here.
-#include <gtest/gtest.h>
-
-#include <array>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <regex>
-#include <string>
-#include <vector>
 
-#include <unistd.h>
+#include "app/app_support.hpp"
 
-namespace fs = std::filesystem;
-
+namespace bankshot::testing {
 namespace {
 
 struct Solution {
@@ -39,41 +32,19 @@ std::vector<Solution> solutions() {
     return out;
 }
 
-std::string run(const std::string& command, int* status) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return output;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) output += buf.data();
-    *status = ::pclose(pipe);
-    return output;
-}
-
-std::string last_line(const std::string& text) {
-    auto end = text.find_last_not_of('\n');
-    if (end == std::string::npos) return "";
-    auto start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
 class SolutionReplay : public ::testing::TestWithParam<Solution> {};
 
 TEST_P(SolutionReplay, WinsTheLevelFromAFreshStart) {
     const Solution& s = GetParam();
-    std::string tmpl = (fs::temp_directory_path() / "bankshot-solution-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const fs::path data = tmpl;
-
-    const std::string cmd = std::string("'") + BANKSHOT_BINARY + "' --headless --data-dir '" + data.string() +
-                            "' --scene " + std::to_string(s.level + 4) + " --script '" + s.script.string() + "'";
-    int status = -1;
-    const std::string out = run(cmd, &status);
-    fs::remove_all(data);
-
-    EXPECT_EQ(status, 0) << out;
+    TempDir data;
+    const RunResult r = run_bankshot({"--headless", "--data-dir", data.path().string(), "--scene",
+                                      std::to_string(s.level + 4), "--script", s.script.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     // The script ends by asking for the scene: the win screen must be up.
-    EXPECT_NE(last_line(out).find("\"scene\":3"), std::string::npos)
-        << "level " << s.level << " was not won; last line: " << last_line(out);
+    const auto replies = r.lines();
+    ASSERT_FALSE(replies.empty()) << r.err;
+    EXPECT_EQ(replies.back().value("scene", -1), 3)
+        << "level " << s.level << " was not won; last line: " << replies.back().dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SolutionReplay, ::testing::ValuesIn(solutions()),
@@ -93,3 +64,4 @@ TEST(Solutions, EveryLevelInTheBuildHasOne) {
 }
 
 }  // namespace
+}  // namespace bankshot::testing

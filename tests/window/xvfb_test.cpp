@@ -1,40 +1,19 @@
 // The real program in a real window on a virtual X display, played the way
 // a person would: find the window, press in it, drag down, let go.
-#include <gtest/gtest.h>
+#include "app/app_support.hpp"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
+namespace bankshot::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string read_all(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
-        dir_ = fs::temp_directory_path() / ("bankshot_xvfb_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
 
     // Starts level 1 in a window, waits for it to show, optionally drags
@@ -60,16 +39,16 @@ protected:
              "wait $pid\n";
         s.close();
         const std::string command = "BIN='" + std::string(BANKSHOT_BINARY) + "' DATA='" + (dir_ / "data").string() +
-                                    "' DIR='" + dir_.string() + "' timeout 90 xvfb-run -a sh '" + script.string() +
-                                    "' >'" + (dir_ / "run.txt").string() + "' 2>&1";
+                                    "' DIR='" + dir_.path().string() + "' timeout 90 xvfb-run -a sh '" +
+                                    script.string() + "' >'" + (dir_ / "run.txt").string() + "' 2>&1";
         const int rc = std::system(command.c_str());
         EXPECT_TRUE(fs::exists(dir_ / "window.txt")) << "the window never showed\n"
-                                                    << read_all(dir_ / "run.txt") << read_all(dir_ / "out.txt");
-        EXPECT_EQ(rc, 0) << read_all(dir_ / "run.txt") << read_all(dir_ / "out.txt");
-        return read_all(dir_ / "data" / "analytics.jsonl");
+                                                    << slurp(dir_ / "run.txt") << slurp(dir_ / "out.txt");
+        EXPECT_EQ(rc, 0) << slurp(dir_ / "run.txt") << slurp(dir_ / "out.txt");
+        return slurp(dir_ / "data" / "analytics.jsonl");
     }
 
-    fs::path dir_;
+    TempDir dir_;
 };
 
 bool ended(const std::string& analytics) {
@@ -90,3 +69,4 @@ TEST_F(RealWindow, WithoutADragNothingIsLaunched) {
 }
 
 }  // namespace
+}  // namespace bankshot::testing
