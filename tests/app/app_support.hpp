@@ -100,13 +100,25 @@ inline RunResult run_bankshot(const std::vector<std::string>& args, const std::s
     return r;
 }
 
-// A headless run of a script with a fresh data directory.
-inline RunResult run_script(const fs::path& content, int scene, const std::string& script_text,
-                            const fs::path& data_dir, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--headless", "--script", "-", "--content", content.string(),
+// The arguments of a headless run of `script` (a file, or "-" for standard input).
+inline std::vector<std::string> headless_args(const std::string& script, const fs::path& content, int scene,
+                                              const fs::path& data_dir, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--headless", "--script", script, "--content", content.string(),
                                      "--scene", std::to_string(scene), "--data-dir", data_dir.string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return run_bankshot(args, script_text);
+    return args;
+}
+
+// A headless run of a script given as text.
+inline RunResult run_script(const fs::path& content, int scene, const std::string& script_text,
+                            const fs::path& data_dir, const std::vector<std::string>& extra = {}) {
+    return run_bankshot(headless_args("-", content, scene, data_dir, extra), script_text);
+}
+
+// A headless run of tests/app/scripts/`name`.
+inline RunResult run_script_file(const std::string& name, const fs::path& content, int scene,
+                                 const fs::path& data_dir, const std::vector<std::string>& extra = {}) {
+    return run_bankshot(headless_args(app_script(name).string(), content, scene, data_dir, extra));
 }
 
 }  // namespace bankshot::testing

@@ -106,9 +106,7 @@ TEST(Program, AMissingStartSceneIsAReadableError) {
 
 TEST(Script, AFailingCommandPrintsAnErrorAndEndsTheRun) {
     TempDir data;
-    const RunResult r = run_bankshot({"--headless", "--script", app_script("failing_command.txt").string(),
-                                      "--content", app_fixture("launch").string(), "--scene", "5", "--data-dir",
-                                      data.path().string()});
+    const RunResult r = run_script_file("failing_command.txt", app_fixture("launch"), 5, data.path());
     EXPECT_EQ(r.exit_code, 1);
     const auto lines = r.lines();
     ASSERT_EQ(lines.size(), 2u) << r.out;  // comments and blanks print nothing; nothing runs after the error
@@ -119,10 +117,7 @@ TEST(Script, AFailingCommandPrintsAnErrorAndEndsTheRun) {
 
 TEST(Script, CommandsPrintOneCompactJsonLineEachAndTheDataDirKeepsTheRun) {
     TempDir data;
-    const std::vector<std::string> args = {"--headless", "--script", app_script("driver_basics.txt").string(),
-                                           "--content", app_fixture("launch").string(), "--scene", "5",
-                                           "--data-dir", data.path().string()};
-    const RunResult r = run_bankshot(args);
+    const RunResult r = run_script_file("driver_basics.txt", app_fixture("launch"), 5, data.path());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const auto l = r.lines();
     ASSERT_EQ(l.size(), 22u) << r.out;

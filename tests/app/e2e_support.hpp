@@ -162,15 +162,12 @@ struct ScriptRun {
 // Plays tests/app/scripts/`name` headless from `scene` with `content` and
 // the data directory `data`.
 inline ScriptRun play_script(const std::string& name, const fs::path& content, int scene, const fs::path& data,
-                             std::vector<std::string> extra = {}) {
+                             const std::vector<std::string>& extra = {}) {
     const fs::path file = app_script(name);
     const std::string script = slurp(file);
     if (script.empty()) ADD_FAILURE() << "no script " << file;
-    std::vector<std::string> args = {"--headless", "--script", file.string(), "--content", content.string(),
-                                     "--scene", std::to_string(scene), "--data-dir", data.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
     ScriptRun run;
-    run.result = run_bankshot(args);
+    run.result = run_script_file(name, content, scene, data, extra);
     run.steps = Steps::pair(script, run.result.lines());
     return run;
 }

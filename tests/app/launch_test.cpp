@@ -12,8 +12,7 @@ namespace {
 using nlohmann::json;
 
 RunResult play(const fs::path& content, int scene, const std::string& script, const TempDir& data) {
-    return run_bankshot({"--headless", "--script", app_script(script).string(), "--content", content.string(),
-                         "--scene", std::to_string(scene), "--data-dir", data.path().string()});
+    return run_script_file(script, content, scene, data.path());
 }
 
 // The answers of every `count` command, in order.
