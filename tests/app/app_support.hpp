@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace bankshot::testing {
 
 namespace fs = std::filesystem;
@@ -21,26 +23,6 @@ inline fs::path app_script(const std::string& name) {
     return fs::path(BANKSHOT_TEST_DATA_DIR).parent_path() / "app" / "scripts" / name;
 }
 inline fs::path app_fixture(const std::string& name) { return fs::path(BANKSHOT_TEST_DATA_DIR) / "app" / name; }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "bankshot-app-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 struct RunResult {
     int exit_code = -1;

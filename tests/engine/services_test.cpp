@@ -14,29 +14,13 @@
 #include "engine/log.hpp"
 #include "engine/prefs_sqlite.hpp"
 #include "engine/random.hpp"
+#include "support/temp_dir.hpp"
 
 namespace bankshot::engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "bankshot-services-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using bankshot::testing::TempDir;
 
 std::vector<std::string> read_lines(const fs::path& file) {
     std::ifstream in(file);

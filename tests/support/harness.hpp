@@ -21,6 +21,7 @@
 #include "platform/objects.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
+#include "support/temp_dir.hpp"
 
 namespace bankshot::testing {
 
@@ -89,10 +90,9 @@ public:
 
     explicit Harness(std::filesystem::path content_dir, engine::AdSettings ads = {}) {
         bankshot::reset_class_fields();
-        data_dir_ = make_temp_dir();
         engine::EngineOptions options;
         options.content_dir = std::move(content_dir);
-        options.data_dir = data_dir_;
+        options.data_dir = data_dir_.path();
         options.seed = 1;
         options.ads = ads;
         engine_ = std::make_unique<engine::Engine>(options, backend_);
@@ -103,18 +103,13 @@ public:
             ADD_FAILURE() << "content did not load:\n" << all;
         }
     }
-    ~Harness() {
-        engine_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(data_dir_, ec);
-    }
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 
     engine::Engine& engine() { return *engine_; }
     TestBackend& backend() { return backend_; }
     World& world() { return engine_->world(); }
-    const std::filesystem::path& data_dir() const { return data_dir_; }
+    const std::filesystem::path& data_dir() const { return data_dir_.path(); }
 
     void load(int scene_index) {
         std::string error;
@@ -178,17 +173,9 @@ public:
     }
 
 private:
-    static std::filesystem::path make_temp_dir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bankshot-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            ADD_FAILURE() << "cannot make a temporary directory";
-            return {};
-        }
-        return pattern;
-    }
-
+    // Destroyed bottom up: the engine goes before its data directory and backend.
     TestBackend backend_;
-    std::filesystem::path data_dir_;
+    TempDir data_dir_;
     std::unique_ptr<engine::Engine> engine_;
 };
 
