@@ -811,7 +811,6 @@ void Core::frame(double dt) {
         pending_load_.reset();
         if (const SceneDesc* s = content_ ? content_->scene(index) : nullptr) apply_scene(*s);
     }
-    update_mute();
     if (backend_.wants_frames()) {
         build_draw_list(draw_list_);
         backend_.present(draw_list_);
