@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/app_support.hpp"
+#include "support/lines.hpp"
 
 namespace bankshot::testing {
 
@@ -148,9 +149,6 @@ inline std::vector<std::string> log_lines(const Steps& steps) {
     for (auto& s : steps.of("log"))
         for (auto& l : s.reply["log"]) out.push_back(l.get<std::string>());
     return out;
-}
-inline bool contains(const std::vector<std::string>& v, const std::string& x) {
-    return std::find(v.begin(), v.end(), x) != v.end();
 }
 
 struct ScriptRun {

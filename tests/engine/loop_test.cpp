@@ -24,10 +24,6 @@ std::vector<std::string> of(const std::vector<std::string>& ids) {
     return out;
 }
 
-bool contains(const std::vector<std::string>& v, const std::string& s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
-
 class LoopTest : public ::testing::Test {
 protected:
     Harness h{BANKSHOT_TEST_DATA_DIR "/engine"};

@@ -41,10 +41,6 @@ inline std::vector<std::string> game_lines(Harness& h) {
     return out;
 }
 
-inline int count(const std::vector<std::string>& lines, const std::string& text) {
-    return int(std::count(lines.begin(), lines.end(), text));
-}
-
 inline const std::string kRewardLine = "HandleRewardedAdRewarded event received for 10 coins";
 inline const std::string kClosedLine = "HandleRewardedAdClosed event received";
 inline const std::string kNoInterstitial = "Interstitial ad not ready at the moment! Please try again later!";

@@ -73,10 +73,6 @@ protected:
 
     int balls_in_flight() { return h.engine().count(game::names::kBallInFlight); }
 
-    int count_of(const std::vector<std::string>& lines, const std::string& line) {
-        return int(std::count(lines.begin(), lines.end(), line));
-    }
-
     Harness h;
 
 private:

@@ -33,7 +33,7 @@ protected:
         drop_and_settle(kInGoal);
     }
     int pref(const std::string& key) { return h.prefs().get_int(key); }
-    int count_event(const std::string& name) { return count_of(h.events(), name); }
+    int count_event(const std::string& name) { return count(h.events(), name); }
 };
 
 TEST_F(GoalTest, StartSavesTheCountAndSendsTheStartEvent) {
@@ -203,14 +203,14 @@ TEST_F(GoalWithAdsTest, LevelCompletesOnceEvenWhenAnotherBallEntersBeforeTheWinS
     drop_and_settle(kInGoal);
     std::vector<std::string> events = h.events();
     std::vector<std::string> log = h.log_lines();
-    EXPECT_EQ(count_of(events, "Level_Completed9"), 1);
-    EXPECT_EQ(count_of(log, kNoInterstitial), 1) << "completion asks for an interstitial";
+    EXPECT_EQ(count(events, "Level_Completed9"), 1);
+    EXPECT_EQ(count(log, kNoInterstitial), 1) << "completion asks for an interstitial";
     ASSERT_EQ(h.prefs().get_int(keys::kGameCoins), 100);
 
     Object late = drop_and_settle(kInGoal);
     EXPECT_FALSE(late.exists()) << "the late ball is taken out";
-    EXPECT_EQ(count_of(h.events(), "Level_Completed9"), 0);
-    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 0);
+    EXPECT_EQ(count(h.events(), "Level_Completed9"), 0);
+    EXPECT_EQ(count(h.log_lines(), kNoInterstitial), 0);
     EXPECT_EQ(h.prefs().get_int(keys::kGameCoins), 100) << "the coins just earned stay";
 
     h.run_for(0.6);

@@ -42,7 +42,7 @@ protected:
         EXPECT_EQ(ad_offered(), ad);
         for (const Object& o : floor().gameObjs) EXPECT_FALSE(o.active_self());
     }
-    int lose_events() { return count_of(h.events(), "Level_Lose5"); }
+    int lose_events() { return count(h.events(), "Level_Lose5"); }
 };
 
 TEST_F(GroundTest, LossBeforeAnyScoreOffersOnlyRetry) {
@@ -273,20 +273,20 @@ protected:
 
 TEST_F(GroundWithAdsTest, LossAndPauseAskForAnInterstitialButAFloorContactAfterTheWinDoesNot) {
     drop_and_settle(kOnGround);
-    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 1);
+    EXPECT_EQ(count(h.log_lines(), kNoInterstitial), 1);
     h.press("ground.Retry");
 
     h.press("ground.Pause");
-    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 1);
+    EXPECT_EQ(count(h.log_lines(), kNoInterstitial), 1);
     h.press("ground.Playyyy");
 
     drop_and_settle(kInGoal);
     drop_and_settle(kInGoal);
-    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 1) << "the completion's";
+    EXPECT_EQ(count(h.log_lines(), kNoInterstitial), 1) << "the completion's";
     h.events();
     drop_and_settle(kOnGround);
-    EXPECT_EQ(count_of(h.log_lines(), kNoInterstitial), 0);
-    EXPECT_EQ(count_of(h.events(), "Level_Lose9"), 0);
+    EXPECT_EQ(count(h.log_lines(), kNoInterstitial), 0);
+    EXPECT_EQ(count(h.events(), "Level_Lose9"), 0);
 }
 
 }  // namespace

@@ -18,14 +18,6 @@ inline std::filesystem::path content() { return std::filesystem::path(BANKSHOT_T
 inline int scene_index(Harness& h) { return h.engine().scene().index; }
 inline std::string scene_name(Harness& h) { return h.engine().scene().name; }
 
-inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-inline int count(const std::vector<std::string>& lines, const std::string& line) {
-    return int(std::count(lines.begin(), lines.end(), line));
-}
-
 inline std::string label_text(Harness& h, const std::string& name) { return h.find(name).label().text(); }
 
 }  // namespace bankshot::testing::screens

@@ -21,6 +21,7 @@
 #include "platform/objects.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
+#include "support/lines.hpp"
 #include "support/temp_dir.hpp"
 
 namespace bankshot::testing {
