@@ -109,15 +109,20 @@ void Core::build_draw_list(DrawList& out) const {
             if (!n.button->interactable) look_alpha = 0.5f;
             pressed = n.button->pressed;
         }
-        if (has_sprite) {
-            const SpriteDesc& d = n.sprite->desc;
+        // A sprite and a label of one object stand, turn and fade together.
+        auto placed = [&](DrawItem::Kind kind, int order) {
             DrawItem item;
-            item.kind = DrawItem::Kind::Shape;
-            item.order = d.order;
+            item.kind = kind;
+            item.order = order;
             item.center = center;
             item.rotation = rotation;
             item.scale = {scale * turn.x, scale * turn.y};
             item.alpha = alpha * look_alpha;
+            return item;
+        };
+        if (has_sprite) {
+            const SpriteDesc& d = n.sprite->desc;
+            DrawItem item = placed(DrawItem::Kind::Shape, d.order);
             item.shape = d.shape;
             item.size = d.size;
             item.corner_radius = d.radius;
@@ -131,13 +136,7 @@ void Core::build_draw_list(DrawList& out) const {
         }
         if (n.label) {
             const LabelDesc& d = n.label->desc;
-            DrawItem item;
-            item.kind = DrawItem::Kind::Text;
-            item.order = d.order;
-            item.center = center;
-            item.rotation = rotation;
-            item.scale = {scale * turn.x, scale * turn.y};
-            item.alpha = alpha * look_alpha;
+            DrawItem item = placed(DrawItem::Kind::Text, d.order);
             item.text = n.label->text;
             item.text_size = d.size;
             item.align = d.align;
