@@ -73,6 +73,19 @@ struct ColourSpan {
 bool rasterise_spans(const engine::DrawItem& item, const WorldView& view, const PixelRect& clip,
                      std::vector<ColourSpan>& out);
 
+// Where each colour sits among the four bytes of a pixel in memory; `a` is
+// -1 when the pixels have no alpha byte.
+struct PixelLanes {
+    int r = 0;
+    int g = 1;
+    int b = 2;
+    int a = 3;
+};
+
+// Writes spans straight into 32-bit pixels (`pitch` bytes a row): opaque
+// spans fill, translucent ones blend source-over as SDL's renderer does.
+void write_spans(const std::vector<ColourSpan>& spans, const PixelLanes& lanes, std::uint8_t* pixels, int pitch);
+
 // Triangulates a simple polygon (either winding) into index triples; a
 // polygon that cannot be cut into ears falls back to a fan.
 void triangulate(const std::vector<Vec2>& polygon, std::vector<int>& indices);

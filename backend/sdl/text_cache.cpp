@@ -1,0 +1,107 @@
+#include "backend/sdl/text_cache.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "backend/sdl/picture.hpp"
+
+namespace bankshot::sdl {
+
+namespace {
+
+constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr long long kKeepFrames = 120;  // a text unseen for this long is dropped
+
+}  // namespace
+
+void TextCache::open() {
+    if (TTF_Init() != 0) {
+        std::fprintf(stderr, "warning: no text: %s\n", TTF_GetError());
+        return;
+    }
+    ttf_ = true;
+    open_font(fonts_[0], kFontRegular);
+    open_font(fonts_[1], kFontBold);
+}
+
+void TextCache::open_font(Font& f, const char* path) {
+    constexpr int kProbe = 64;
+    f.font = TTF_OpenFont(path, kProbe);
+    if (!f.font) {
+        std::fprintf(stderr, "warning: no text: %s\n", TTF_GetError());
+        return;
+    }
+    f.size = kProbe;
+    const int height = TTF_FontHeight(f.font);
+    f.points_per_pixel = height > 0 ? static_cast<float>(kProbe) / static_cast<float>(height) : 1.0f;
+}
+
+void TextCache::close() {
+    drop();
+    for (Font& f : fonts_) {
+        if (f.font) TTF_CloseFont(f.font);
+        f.font = nullptr;
+    }
+    if (ttf_) TTF_Quit();
+    ttf_ = false;
+}
+
+void TextCache::drop() {
+    for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.texture);
+    texts_.clear();
+}
+
+void TextCache::prune(long long now) {
+    if (now % kKeepFrames != 0) return;
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (now - it->second.used > kKeepFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+TextCache::Entry* TextCache::get(SDL_Renderer* renderer, const std::string& text, int pixels, bool bold,
+                                 const Color& colour, long long now) {
+    Font& font = fonts_[bold ? 1 : 0];
+    if (!font.font) return nullptr;
+    const SDL_Color c{to_byte(colour.r), to_byte(colour.g), to_byte(colour.b), 255};
+    std::string key = text;
+    key.push_back('\0');
+    key += std::to_string(pixels);
+    key.push_back(bold ? 'b' : 'r');
+    key.append(reinterpret_cast<const char*>(&c), 3);
+    auto it = texts_.find(key);
+    if (it != texts_.end()) {
+        it->second.used = now;
+        return &it->second;
+    }
+    const int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * font.points_per_pixel)));
+    if (font.size != points) {
+        TTF_SetFontSize(font.font, points);
+        font.size = points;
+    }
+    SDL_Surface* rendered = nullptr;
+    if (text.find('\n') != std::string::npos) {
+        TTF_SetFontWrappedAlign(font.font, TTF_WRAPPED_ALIGN_CENTER);
+        rendered = TTF_RenderUTF8_Blended_Wrapped(font.font, text.c_str(), c, 0);
+    } else {
+        rendered = TTF_RenderUTF8_Blended(font.font, text.c_str(), c);
+    }
+    if (!rendered) return nullptr;
+    Entry entry;
+    entry.texture = SDL_CreateTextureFromSurface(renderer, rendered);
+    entry.w = rendered->w;
+    entry.h = rendered->h;
+    entry.used = now;
+    SDL_FreeSurface(rendered);
+    if (!entry.texture) return nullptr;
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    return &texts_.emplace(std::move(key), entry).first->second;
+}
+
+}  // namespace bankshot::sdl

@@ -1,0 +1,65 @@
+// The SDL window and what it draws with: the renderer, and on the software
+// path the window's own surface, plus where the 9:16 game area sits in it.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+
+#include "backend/sdl/picture.hpp"
+#include "backend/sdl/sdl_backend.hpp"
+
+namespace bankshot::sdl {
+
+class Window {
+public:
+    // Called before the renderer is replaced or destroyed, while textures
+    // made with it can still be freed.
+    std::function<void()> before_renderer_gone;
+
+    // False with `error` set when no window or renderer could be made.
+    bool open(const WindowOptions& options, std::string& error);
+    void close();
+
+    // Follows the window's size. True when the game area changed; false
+    // with `error` set (and the window unusable) when the surface is lost.
+    bool layout(std::string& error);
+
+    void show();
+
+    SDL_Window* sdl_window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    // Rows of pixels may be written straight into the window's surface.
+    bool direct() const { return direct_; }
+    std::uint8_t* pixels() const { return static_cast<std::uint8_t*>(surface_->pixels); }
+    int pitch() const { return surface_->pitch; }
+    const PixelLanes& lanes() const { return lanes_; }
+
+    const PixelRect& area() const { return area_; }
+    int drawable_width() const { return drawable_w_; }
+    int drawable_height() const { return drawable_h_; }
+    // Window units (mouse coordinates) as game pixels from the bottom-left.
+    Vec2 to_game(float window_x, float window_y) const {
+        return window_to_game(window_x, window_y, scale_x_, scale_y_, area_);
+    }
+    // A finger's position (0..1 of the window) as game pixels.
+    Vec2 finger_to_game(float nx, float ny) const;
+
+private:
+    bool attach_surface();
+    void drop_renderer();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;             // the window's, on the software path
+    int surface_for_w_ = 0, surface_for_h_ = 0;  // the window's size in pixels when it was taken
+    bool direct_ = false;
+    PixelLanes lanes_;
+
+    int drawable_w_ = 0, drawable_h_ = 0;
+    float scale_x_ = 1.0f, scale_y_ = 1.0f;
+    PixelRect area_;
+};
+
+}  // namespace bankshot::sdl
