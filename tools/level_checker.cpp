@@ -29,7 +29,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/sim_ads.hpp"
-#include "game/play/Goal.hpp"
+#include "play/Goal.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 

@@ -1,10 +1,10 @@
-#include "game/frontend/Level_Controller.hpp"
+#include "frontend/Level_Controller.hpp"
 
 #include <string>
 #include <utility>
 
-#include "game/ads/AdManager.hpp"
-#include "game/state/keys.hpp"
+#include "ads/AdManager.hpp"
+#include "state/keys.hpp"
 #include "platform/analytics.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"

@@ -1,6 +1,6 @@
-#include "game/frontend/Rateuss.hpp"
+#include "frontend/Rateuss.hpp"
 
-#include "game/state/keys.hpp"
+#include "state/keys.hpp"
 #include "platform/analytics.hpp"
 #include "platform/build_settings.hpp"
 #include "platform/device.hpp"

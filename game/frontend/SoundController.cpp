@@ -1,6 +1,6 @@
-#include "game/frontend/SoundController.hpp"
+#include "frontend/SoundController.hpp"
 
-#include "game/frontend/SoundANDVibration_Controller.hpp"
+#include "frontend/SoundANDVibration_Controller.hpp"
 #include "platform/registry.hpp"
 
 namespace bankshot::game {

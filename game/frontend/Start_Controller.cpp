@@ -1,7 +1,7 @@
-#include "game/frontend/Start_Controller.hpp"
+#include "frontend/Start_Controller.hpp"
 
-#include "game/ads/AdManager.hpp"
-#include "game/state/keys.hpp"
+#include "ads/AdManager.hpp"
+#include "state/keys.hpp"
 #include "platform/analytics.hpp"
 #include "platform/animation.hpp"
 #include "platform/device.hpp"

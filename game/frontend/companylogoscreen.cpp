@@ -1,6 +1,6 @@
-#include "game/frontend/companylogoscreen.hpp"
+#include "frontend/companylogoscreen.hpp"
 
-#include "game/state/keys.hpp"
+#include "state/keys.hpp"
 #include "platform/analytics.hpp"
 #include "platform/registry.hpp"
 #include "platform/scene_loading.hpp"

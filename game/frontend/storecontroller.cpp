@@ -1,7 +1,7 @@
-#include "game/frontend/storecontroller.hpp"
+#include "frontend/storecontroller.hpp"
 
-#include "game/ads/AdManager.hpp"
-#include "game/state/keys.hpp"
+#include "ads/AdManager.hpp"
+#include "state/keys.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/scene_loading.hpp"

@@ -1,7 +1,7 @@
-#include "game/play/Ballcontroller.hpp"
+#include "play/Ballcontroller.hpp"
 
-#include "game/play/Goal.hpp"
-#include "game/state/keys.hpp"
+#include "play/Goal.hpp"
+#include "state/keys.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"

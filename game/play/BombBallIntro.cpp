@@ -1,4 +1,4 @@
-#include "game/play/BombBallIntro.hpp"
+#include "play/BombBallIntro.hpp"
 
 #include "platform/drawing.hpp"
 #include "platform/registry.hpp"

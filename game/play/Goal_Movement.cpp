@@ -1,4 +1,4 @@
-#include "game/play/Goal_Movement.hpp"
+#include "play/Goal_Movement.hpp"
 
 #include "platform/registry.hpp"
 

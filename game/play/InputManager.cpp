@@ -1,4 +1,4 @@
-#include "game/play/InputManager.hpp"
+#include "play/InputManager.hpp"
 
 #include "platform/animation.hpp"
 #include "platform/input.hpp"

@@ -1,6 +1,6 @@
-#include "game/play/Laser_Operator.hpp"
+#include "play/Laser_Operator.hpp"
 
-#include "game/play/ground.hpp"
+#include "play/ground.hpp"
 #include "platform/animation.hpp"
 #include "platform/registry.hpp"
 

@@ -1,7 +1,7 @@
-#include "game/play/Lava_tile.hpp"
+#include "play/Lava_tile.hpp"
 
-#include "game/play/ground.hpp"
-#include "game/state/keys.hpp"
+#include "play/ground.hpp"
+#include "state/keys.hpp"
 #include "platform/registry.hpp"
 
 namespace bankshot::game {

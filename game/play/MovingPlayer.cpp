@@ -1,4 +1,4 @@
-#include "game/play/MovingPlayer.hpp"
+#include "play/MovingPlayer.hpp"
 
 #include <algorithm>
 

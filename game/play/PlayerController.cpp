@@ -1,7 +1,7 @@
-#include "game/play/PlayerController.hpp"
+#include "play/PlayerController.hpp"
 
-#include "game/play/ground.hpp"
-#include "game/state/keys.hpp"
+#include "play/ground.hpp"
+#include "state/keys.hpp"
 #include "platform/drawing.hpp"
 #include "platform/physics.hpp"
 #include "platform/registry.hpp"

@@ -1,7 +1,7 @@
 // The ball launcher: aims its arrow against the drag and launches balls.
 #pragma once
 
-#include "game/play/InputManager.hpp"
+#include "play/InputManager.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 

@@ -1,8 +1,8 @@
-#include "game/play/ball_prefab.hpp"
+#include "play/ball_prefab.hpp"
 
-#include "game/play/PlayerController.hpp"
-#include "game/play/ground.hpp"
-#include "game/state/keys.hpp"
+#include "play/PlayerController.hpp"
+#include "play/ground.hpp"
+#include "state/keys.hpp"
 #include "platform/drawing.hpp"
 #include "platform/registry.hpp"
 

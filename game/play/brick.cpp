@@ -1,7 +1,7 @@
-#include "game/play/brick.hpp"
+#include "play/brick.hpp"
 
-#include "game/play/Ballcontroller.hpp"
-#include "game/state/keys.hpp"
+#include "play/Ballcontroller.hpp"
+#include "state/keys.hpp"
 #include "platform/drawing.hpp"
 #include "platform/physics.hpp"
 #include "platform/registry.hpp"

@@ -1,7 +1,7 @@
-#include "game/play/gamelosecanvas_operator.hpp"
+#include "play/gamelosecanvas_operator.hpp"
 
-#include "game/play/Goal.hpp"
-#include "game/state/keys.hpp"
+#include "play/Goal.hpp"
+#include "state/keys.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"
 

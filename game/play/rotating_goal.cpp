@@ -1,4 +1,4 @@
-#include "game/play/rotating_goal.hpp"
+#include "play/rotating_goal.hpp"
 
 #include "platform/registry.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/results/BonusMultipleBricks.hpp"
+#include "results/BonusMultipleBricks.hpp"
 
 #include "platform/registry.hpp"
 

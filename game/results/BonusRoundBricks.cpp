@@ -1,7 +1,7 @@
-#include "game/results/BonusRoundBricks.hpp"
+#include "results/BonusRoundBricks.hpp"
 
-#include "game/results/BonusRound_Controller.hpp"
-#include "game/state/keys.hpp"
+#include "results/BonusRound_Controller.hpp"
+#include "state/keys.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"
 

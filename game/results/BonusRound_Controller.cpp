@@ -1,6 +1,6 @@
-#include "game/results/BonusRound_Controller.hpp"
+#include "results/BonusRound_Controller.hpp"
 
-#include "game/state/keys.hpp"
+#include "state/keys.hpp"
 #include "platform/drawing.hpp"
 #include "platform/preferences.hpp"
 #include "platform/random.hpp"

@@ -1,4 +1,4 @@
-#include "game/results/CoinPicker.hpp"
+#include "results/CoinPicker.hpp"
 
 #include "platform/registry.hpp"
 

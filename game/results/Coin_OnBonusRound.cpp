@@ -1,6 +1,6 @@
-#include "game/results/Coin_OnBonusRound.hpp"
+#include "results/Coin_OnBonusRound.hpp"
 
-#include "game/state/keys.hpp"
+#include "state/keys.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 

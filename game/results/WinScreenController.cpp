@@ -1,8 +1,8 @@
-#include "game/results/WinScreenController.hpp"
+#include "results/WinScreenController.hpp"
 
-#include "game/ads/AdManager.hpp"
-#include "game/play/Goal.hpp"
-#include "game/state/keys.hpp"
+#include "ads/AdManager.hpp"
+#include "play/Goal.hpp"
+#include "state/keys.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/scene_loading.hpp"

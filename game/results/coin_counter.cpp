@@ -1,6 +1,6 @@
-#include "game/results/coin_counter.hpp"
+#include "results/coin_counter.hpp"
 
-#include "game/state/keys.hpp"
+#include "state/keys.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"

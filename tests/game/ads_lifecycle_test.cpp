@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_support.hpp"
-#include "game/results/WinScreenController.hpp"
+#include "results/WinScreenController.hpp"
 #include "platform/build_settings.hpp"
 
 namespace bankshot::testing::ads {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ads_support.hpp"
-#include "game/play/Goal.hpp"
-#include "game/play/Laser_Operator.hpp"
-#include "game/play/ground.hpp"
-#include "game/results/WinScreenController.hpp"
+#include "play/Goal.hpp"
+#include "play/Laser_Operator.hpp"
+#include "play/ground.hpp"
+#include "results/WinScreenController.hpp"
 
 namespace bankshot::testing::ads {
 namespace {

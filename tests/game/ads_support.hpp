@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/sim_ads.hpp"
-#include "game/ads/AdManager.hpp"
+#include "ads/AdManager.hpp"
 #include "support/harness.hpp"
 
 namespace bankshot::testing::ads {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/play/Ballcontroller.hpp"
-#include "game/play/brick.hpp"
+#include "play/Ballcontroller.hpp"
+#include "play/brick.hpp"
 #include "platform/drawing.hpp"
 #include "platform/physics.hpp"
 #include "support/harness.hpp"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/play/Laser_Operator.hpp"
-#include "game/play/ground.hpp"
+#include "play/Laser_Operator.hpp"
+#include "play/ground.hpp"
 #include "platform/animation.hpp"
 #include "support/harness.hpp"
 

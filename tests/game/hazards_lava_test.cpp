@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/play/ground.hpp"
+#include "play/ground.hpp"
 #include "support/harness.hpp"
 
 namespace bankshot::game {

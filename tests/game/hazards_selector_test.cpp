@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "game/play/Ballcontroller.hpp"
-#include "game/play/BombBallIntro.hpp"
-#include "game/play/Goal.hpp"
-#include "game/state/keys.hpp"
+#include "play/Ballcontroller.hpp"
+#include "play/BombBallIntro.hpp"
+#include "play/Goal.hpp"
+#include "state/keys.hpp"
 #include "platform/drawing.hpp"
 #include "platform/ui.hpp"
 #include "support/harness.hpp"

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/play/Goal.hpp"
-#include "game/play/PlayerController.hpp"
-#include "game/play/ground.hpp"
-#include "game/state/keys.hpp"
+#include "play/Goal.hpp"
+#include "play/PlayerController.hpp"
+#include "play/ground.hpp"
+#include "state/keys.hpp"
 #include "platform/physics.hpp"
 #include "support/harness.hpp"
 

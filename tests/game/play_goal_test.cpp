@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "game/frontend/SoundANDVibration_Controller.hpp"
-#include "game/play/Ballcontroller.hpp"
-#include "game/play/Goal_Movement.hpp"
-#include "game/play/rotating_goal.hpp"
-#include "game/results/WinScreenController.hpp"
+#include "frontend/SoundANDVibration_Controller.hpp"
+#include "play/Ballcontroller.hpp"
+#include "play/Goal_Movement.hpp"
+#include "play/rotating_goal.hpp"
+#include "results/WinScreenController.hpp"
 #include "play_fixture.hpp"
 #include "platform/preferences.hpp"
 #include "platform/ui.hpp"

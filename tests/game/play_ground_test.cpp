@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/ads/AdManager.hpp"
-#include "game/play/Ballcontroller.hpp"
-#include "game/play/Laser_Operator.hpp"
-#include "game/play/gamelosecanvas_operator.hpp"
+#include "ads/AdManager.hpp"
+#include "play/Ballcontroller.hpp"
+#include "play/Laser_Operator.hpp"
+#include "play/gamelosecanvas_operator.hpp"
 #include "play_fixture.hpp"
 
 namespace bankshot::testing::play {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/play/InputManager.hpp"
+#include "play/InputManager.hpp"
 #include "play_fixture.hpp"
 
 namespace bankshot::testing::play {

@@ -3,10 +3,10 @@
 // of other scenes; the body that follows the pointer.
 #include <gtest/gtest.h>
 
-#include "game/play/MovingPlayer.hpp"
-#include "game/results/BonusRound_Controller.hpp"
-#include "game/results/Coin_Controller.hpp"
-#include "game/results/Coin_OnBonusRound.hpp"
+#include "play/MovingPlayer.hpp"
+#include "results/BonusRound_Controller.hpp"
+#include "results/Coin_Controller.hpp"
+#include "results/Coin_OnBonusRound.hpp"
 #include "platform/physics.hpp"
 #include "screens_fixture.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/state/keys.hpp"
+#include "state/keys.hpp"
 #include "platform/preferences.hpp"
 #include "support/harness.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "game/frontend/Level_Controller.hpp"
+#include "frontend/Level_Controller.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {

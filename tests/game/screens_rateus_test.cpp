@@ -1,7 +1,7 @@
 // The rating dialog: stars and verdicts, the store page, later and home.
 #include <gtest/gtest.h>
 
-#include "game/frontend/Rateuss.hpp"
+#include "frontend/Rateuss.hpp"
 #include "platform/build_settings.hpp"
 #include "screens_fixture.hpp"
 

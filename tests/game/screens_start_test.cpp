@@ -1,10 +1,10 @@
 // The logo screen, the start screen and the sound and vibration settings on it.
 #include <gtest/gtest.h>
 
-#include "game/ads/AdManager.hpp"
-#include "game/frontend/SoundANDVibration_Controller.hpp"
-#include "game/frontend/SoundController.hpp"
-#include "game/frontend/Start_Controller.hpp"
+#include "ads/AdManager.hpp"
+#include "frontend/SoundANDVibration_Controller.hpp"
+#include "frontend/SoundController.hpp"
+#include "frontend/Start_Controller.hpp"
 #include "platform/animation.hpp"
 #include "screens_fixture.hpp"
 

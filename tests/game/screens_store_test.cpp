@@ -2,7 +2,7 @@
 // labels that follow the saved keys.
 #include <gtest/gtest.h>
 
-#include "game/frontend/storecontroller.hpp"
+#include "frontend/storecontroller.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {

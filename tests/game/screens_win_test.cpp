@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "game/play/Goal.hpp"
-#include "game/results/WinScreenController.hpp"
-#include "game/results/coin_counter.hpp"
+#include "play/Goal.hpp"
+#include "results/WinScreenController.hpp"
+#include "results/coin_counter.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {
