@@ -1,0 +1,291 @@
+// The object pass: the tree of objects and their components, as written.
+#include <algorithm>
+
+#include "engine/content_passes.hpp"
+
+namespace bankshot::engine::content {
+
+void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc& d) {
+    if (!r_.is_object(j, ptr)) return;
+    r_.check_keys(j, ptr, {"name", "tag", "layer", "active", "position", "rotation", "sprite", "collider",
+                        "colliders", "body", "label", "button", "animator", "audio", "listener", "camera",
+                        "behaviours", "children"});
+    if (auto it = j.find("name"); it == j.end()) error(ptr, "an object needs a \"name\"");
+    else r_.read(*it, at(ptr, "name"), d.name);
+    r_.opt(j, "tag", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.tag); });
+    r_.opt(j, "layer", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, d.layer) && (d.layer < 0 || d.layer > 31)) error(p, "a layer is 0..31");
+    });
+    r_.opt(j, "active", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.active); });
+    r_.opt(j, "position", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.position); });
+    r_.opt(j, "rotation", ptr, [&](const json& v, const std::string& p) {
+        if (v.is_number()) d.euler = {0, 0, v.get<float>()};
+        else if (v.is_array()) r_.read(v, p, d.euler);
+        else error(p, "expected degrees or [x, y, z]");
+    });
+    r_.opt(j, "sprite", ptr, [&](const json& v, const std::string& p) { d.sprite = parse_sprite(v, p); });
+    r_.opt(j, "collider", ptr, [&](const json& v, const std::string& p) {
+        d.colliders.push_back(parse_collider(v, p));
+    });
+    r_.opt(j, "colliders", ptr, [&](const json& v, const std::string& p) {
+        if (!v.is_array()) return error(p, "expected a list of colliders");
+        for (std::size_t i = 0; i < v.size(); ++i) d.colliders.push_back(parse_collider(v[i], at(p, i)));
+    });
+    r_.opt(j, "body", ptr, [&](const json& v, const std::string& p) { d.body = parse_body(v, p); });
+    r_.opt(j, "label", ptr, [&](const json& v, const std::string& p) { d.label = parse_label(v, p); });
+    r_.opt(j, "button", ptr, [&](const json& v, const std::string& p) { d.button = parse_button(v, p); });
+    r_.opt(j, "animator", ptr, [&](const json& v, const std::string& p) { d.animator = parse_animator(v, p); });
+    r_.opt(j, "audio", ptr, [&](const json& v, const std::string& p) { d.audio = parse_audio(v, p); });
+    r_.opt(j, "listener", ptr, [&](const json& v, const std::string& p) {
+        bool enabled = true;
+        if (r_.is_object(v, p)) {
+            r_.check_keys(v, p, {"enabled"});
+            r_.opt(v, "enabled", p, [&](const json& e, const std::string& ep) { r_.read(e, ep, enabled); });
+        }
+        d.listener = enabled;
+    });
+    r_.opt(j, "camera", ptr, [&](const json& v, const std::string& p) { d.camera = parse_camera(v, p); });
+    r_.opt(j, "behaviours", ptr, [&](const json& v, const std::string& p) {
+        if (!v.is_array()) return error(p, "expected a list of behaviours");
+        for (std::size_t i = 0; i < v.size(); ++i) d.behaviours.push_back(parse_behaviour_class(v[i], at(p, i)));
+    });
+    r_.opt(j, "children", ptr, [&](const json& v, const std::string& p) {
+        if (!v.is_array()) return error(p, "expected a list of objects");
+        d.children.resize(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) parse_object(v[i], at(p, i), d.children[i]);
+    });
+}
+
+SpriteDesc ObjectPass::parse_sprite(const json& j, const std::string& ptr) {
+    SpriteDesc s;
+    if (!r_.is_object(j, ptr)) return s;
+    r_.check_keys(j, ptr, {"shape", "size", "radius", "points", "color", "gradient", "outline", "order", "enabled"});
+    r_.opt(j, "shape", ptr, [&](const json& v, const std::string& p) {
+        std::string shape;
+        if (!r_.read(v, p, shape)) return;
+        if (shape == "rect") s.shape = ShapeKind::Rect;
+        else if (shape == "rounded") s.shape = ShapeKind::RoundedRect;
+        else if (shape == "circle") s.shape = ShapeKind::Circle;
+        else if (shape == "polygon") s.shape = ShapeKind::Polygon;
+        else if (shape == "capsule") s.shape = ShapeKind::Capsule;
+        else error(p, "unknown shape " + in_quotes(shape));
+    });
+    r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, s.size); });
+    r_.opt(j, "radius", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, s.radius); });
+    r_.opt(j, "points", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, s.points); });
+    r_.opt(j, "color", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, s.color); });
+    r_.opt(j, "gradient", ptr, [&](const json& v, const std::string& p) {
+        s.has_gradient = r_.read(v, p, s.gradient);
+    });
+    r_.opt(j, "outline", ptr, [&](const json& v, const std::string& p) {
+        if (!r_.is_object(v, p)) return;
+        r_.check_keys(v, p, {"color", "width"});
+        s.outline_width = 0.04f;
+        r_.opt(v, "color", p, [&](const json& e, const std::string& ep) { r_.read(e, ep, s.outline); });
+        r_.opt(v, "width", p, [&](const json& e, const std::string& ep) { r_.read(e, ep, s.outline_width); });
+    });
+    r_.opt(j, "order", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, s.order); });
+    r_.opt(j, "enabled", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, s.enabled); });
+    if (s.shape == ShapeKind::Polygon && s.points.size() < 3) error(ptr, "a polygon sprite needs 3 or more points");
+    return s;
+}
+
+ColliderDesc ObjectPass::parse_collider(const json& j, const std::string& ptr) {
+    ColliderDesc c;
+    if (!r_.is_object(j, ptr)) return c;
+    std::string shape;
+    if (auto it = j.find("shape"); it == j.end()) {
+        error(ptr, "a collider needs a \"shape\"");
+        return c;
+    } else if (!r_.read(*it, at(ptr, "shape"), shape)) {
+        return c;
+    }
+    const std::string shape_ptr = at(ptr, "shape");
+    if (shape == "circle") {
+        c.shape = ColliderShape::Circle;
+        r_.check_keys(j, ptr, {"shape", "radius", "offset", "friction", "restitution", "density"});
+    } else if (shape == "box") {
+        c.shape = ColliderShape::Box;
+        r_.check_keys(j, ptr, {"shape", "size", "offset", "angle", "friction", "restitution", "density"});
+    } else if (shape == "polygon") {
+        c.shape = ColliderShape::Polygon;
+        r_.check_keys(j, ptr, {"shape", "points", "friction", "restitution", "density"});
+    } else if (shape == "edge") {
+        c.shape = ColliderShape::Edge;
+        r_.check_keys(j, ptr, {"shape", "points", "loop", "friction", "restitution", "density"});
+    } else {
+        error(shape_ptr, "unknown collider shape " + in_quotes(shape));
+        return c;
+    }
+    r_.opt(j, "radius", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.radius) && !(c.radius > 0)) error(p, "a radius must be above 0");
+    });
+    r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.size) && !(c.size.x > 0 && c.size.y > 0)) error(p, "a size must be above 0");
+    });
+    r_.opt(j, "offset", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.offset); });
+    r_.opt(j, "angle", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.angle); });
+    r_.opt(j, "points", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.points); });
+    r_.opt(j, "loop", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.loop); });
+    r_.opt(j, "friction", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.friction); });
+    r_.opt(j, "restitution", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.restitution); });
+    r_.opt(j, "density", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.density); });
+    if (c.shape == ColliderShape::Polygon && (c.points.size() < 3 || c.points.size() > 8))
+        error(ptr, "a polygon collider needs 3 to 8 points");
+    if (c.shape == ColliderShape::Edge && c.points.size() < 2) error(ptr, "an edge collider needs 2 or more points");
+    return c;
+}
+
+BodyDesc ObjectPass::parse_body(const json& j, const std::string& ptr) {
+    BodyDesc b;
+    if (!r_.is_object(j, ptr)) return b;
+    r_.check_keys(j, ptr, {"type", "gravity_scale", "simulated", "fixed_rotation", "bullet", "linear_damping",
+                        "angular_damping"});
+    r_.opt(j, "type", ptr, [&](const json& v, const std::string& p) {
+        std::string type;
+        if (!r_.read(v, p, type)) return;
+        if (type == "dynamic") b.type = BodyType::Dynamic;
+        else if (type == "kinematic") b.type = BodyType::Kinematic;
+        else if (type == "static") b.type = BodyType::Static;
+        else error(p, "unknown body type " + in_quotes(type));
+    });
+    r_.opt(j, "gravity_scale", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.gravity_scale); });
+    r_.opt(j, "simulated", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.simulated); });
+    r_.opt(j, "fixed_rotation", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.fixed_rotation); });
+    r_.opt(j, "bullet", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.bullet); });
+    r_.opt(j, "linear_damping", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.linear_damping); });
+    r_.opt(j, "angular_damping", ptr,
+        [&](const json& v, const std::string& p) { r_.read(v, p, b.angular_damping); });
+    return b;
+}
+
+LabelDesc ObjectPass::parse_label(const json& j, const std::string& ptr) {
+    LabelDesc l;
+    if (!r_.is_object(j, ptr)) return l;
+    r_.check_keys(j, ptr, {"text", "size", "color", "align", "bold", "order"});
+    r_.opt(j, "text", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.text); });
+    r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.size); });
+    r_.opt(j, "color", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.color); });
+    r_.opt(j, "align", ptr, [&](const json& v, const std::string& p) {
+        std::string align;
+        if (!r_.read(v, p, align)) return;
+        if (align == "center") l.align = TextAlign::Center;
+        else if (align == "left") l.align = TextAlign::Left;
+        else if (align == "right") l.align = TextAlign::Right;
+        else error(p, "unknown alignment " + in_quotes(align));
+    });
+    r_.opt(j, "bold", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.bold); });
+    r_.opt(j, "order", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.order); });
+    return l;
+}
+
+ButtonDesc ObjectPass::parse_button(const json& j, const std::string& ptr) {
+    ButtonDesc b;
+    if (!r_.is_object(j, ptr)) return b;
+    r_.check_keys(j, ptr, {"size", "interactable", "on_click"});
+    r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.size); });
+    r_.opt(j, "interactable", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.interactable); });
+    // on_click is read in the second pass, when every path can be resolved.
+    return b;
+}
+
+AnimatorDesc ObjectPass::parse_animator(const json& j, const std::string& ptr) {
+    AnimatorDesc a;
+    if (!r_.is_object(j, ptr)) return a;
+    r_.check_keys(j, ptr, {"default", "states"});
+    r_.opt(j, "default", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, a.default_state); });
+    r_.opt(j, "states", ptr, [&](const json& v, const std::string& p) {
+        if (!r_.is_object(v, p)) return;
+        for (auto it = v.begin(); it != v.end(); ++it) a.states[it.key()] = parse_state(*it, at(p, it.key()));
+    });
+    if (!a.default_state.empty() && !a.states.count(a.default_state))
+        error(at(ptr, "default"), "no state named " + in_quotes(a.default_state));
+    return a;
+}
+
+AnimState ObjectPass::parse_state(const json& j, const std::string& ptr) {
+    AnimState s;
+    if (!r_.is_object(j, ptr)) return s;
+    r_.check_keys(j, ptr, {"duration", "loop", "keys"});
+    r_.opt(j, "duration", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, s.duration) && !(s.duration > 0)) error(p, "a duration must be above 0");
+    });
+    r_.opt(j, "loop", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, s.loop); });
+    r_.opt(j, "keys", ptr, [&](const json& v, const std::string& p) {
+        if (!v.is_array()) return error(p, "expected a list of keys");
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const std::string kp = at(p, i);
+            if (!r_.is_object(v[i], kp)) continue;
+            r_.check_keys(v[i], kp, {"t", "offset", "scale", "alpha", "rotation"});
+            AnimKey k;
+            r_.opt(v[i], "t", kp, [&](const json& e, const std::string& ep) { r_.read(e, ep, k.t); });
+            r_.opt(v[i], "offset", kp, [&](const json& e, const std::string& ep) {
+                Vec2 o;
+                if (r_.read(e, ep, o)) k.offset = o;
+            });
+            auto number = [&](const char* key, std::optional<float>& out) {
+                r_.opt(v[i], key, kp, [&](const json& e, const std::string& ep) {
+                    float f = 0;
+                    if (r_.read(e, ep, f)) out = f;
+                });
+            };
+            number("scale", k.scale);
+            number("alpha", k.alpha);
+            number("rotation", k.rotation);
+            s.keys.push_back(k);
+        }
+    });
+    std::stable_sort(s.keys.begin(), s.keys.end(), [](const AnimKey& a, const AnimKey& b) { return a.t < b.t; });
+    return s;
+}
+
+AudioDesc ObjectPass::parse_audio(const json& j, const std::string& ptr) {
+    AudioDesc a;
+    if (!r_.is_object(j, ptr)) return a;
+    r_.check_keys(j, ptr, {"sound", "volume", "loop", "play_on_awake"});
+    if (auto it = j.find("sound"); it == j.end()) {
+        error(ptr, "an audio source needs a \"sound\"");
+    } else if (r_.read(*it, at(ptr, "sound"), a.sound) && !sounds_.count(a.sound)) {
+        error(at(ptr, "sound"), sounds_known_ ? "unknown sound " + in_quotes(a.sound)
+                                              : "unknown sound " + in_quotes(a.sound) + " (there is no sounds.json)");
+    }
+    r_.opt(j, "volume", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, a.volume); });
+    r_.opt(j, "loop", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, a.loop); });
+    r_.opt(j, "play_on_awake", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, a.play_on_awake); });
+    return a;
+}
+
+CameraDesc ObjectPass::parse_camera(const json& j, const std::string& ptr) {
+    CameraDesc c;
+    if (!r_.is_object(j, ptr)) return c;
+    r_.check_keys(j, ptr, {"size", "background", "background_bottom"});
+    r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.size) && !(c.size > 0)) error(p, "a camera size must be above 0");
+    });
+    r_.opt(j, "background", ptr, [&](const json& v, const std::string& p) {
+        Color col;
+        if (r_.read(v, p, col)) c.background = col;
+    });
+    r_.opt(j, "background_bottom", ptr, [&](const json& v, const std::string& p) {
+        Color col;
+        if (r_.read(v, p, col)) c.background_bottom = col;
+    });
+    return c;
+}
+
+BehaviourDesc ObjectPass::parse_behaviour_class(const json& j, const std::string& ptr) {
+    BehaviourDesc b;
+    if (!r_.is_object(j, ptr)) return b;
+    r_.check_keys(j, ptr, {"class", "fields"});
+    std::string name;
+    if (auto it = j.find("class"); it == j.end()) {
+        error(ptr, "a behaviour needs a \"class\"");
+    } else if (r_.read(*it, at(ptr, "class"), name)) {
+        b.cls = Registry::instance().find(name);
+        if (!b.cls) error(at(ptr, "class"), "unknown behaviour class " + in_quotes(name));
+    }
+    if (auto it = j.find("fields"); it != j.end() && !it->is_object()) error(at(ptr, "fields"), "expected an object");
+    return b;
+}
+
+}  // namespace bankshot::engine::content

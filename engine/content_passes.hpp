@@ -1,0 +1,74 @@
+// The two passes over a content file. The object pass builds the tree of
+// objects and their components; the reference pass, once every tree is
+// known, resolves what names other objects: behaviour fields and button
+// bindings. Only the content loader's own files include this.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/content.hpp"
+#include "engine/content_values.hpp"
+
+namespace bankshot::engine::content {
+
+class ObjectPass {
+public:
+    ObjectPass(ValueReader& reader, const std::set<std::string>& sounds, bool sounds_known)
+        : r_(reader), sounds_(sounds), sounds_known_(sounds_known) {}
+
+    void parse_object(const json& j, const std::string& ptr, ObjectDesc& d);
+
+private:
+    void error(const std::string& ptr, const std::string& message) { r_.error(ptr, message); }
+
+    SpriteDesc parse_sprite(const json& j, const std::string& ptr);
+    ColliderDesc parse_collider(const json& j, const std::string& ptr);
+    BodyDesc parse_body(const json& j, const std::string& ptr);
+    LabelDesc parse_label(const json& j, const std::string& ptr);
+    ButtonDesc parse_button(const json& j, const std::string& ptr);
+    AnimatorDesc parse_animator(const json& j, const std::string& ptr);
+    AnimState parse_state(const json& j, const std::string& ptr);
+    AudioDesc parse_audio(const json& j, const std::string& ptr);
+    CameraDesc parse_camera(const json& j, const std::string& ptr);
+    BehaviourDesc parse_behaviour_class(const json& j, const std::string& ptr);
+
+    ValueReader& r_;
+    const std::set<std::string>& sounds_;
+    bool sounds_known_;
+};
+
+// Where paths of one file are resolved: the scene's roots, or a template root.
+struct Scope {
+    const std::vector<ObjectDesc>* roots = nullptr;
+    const ObjectDesc* root = nullptr;
+};
+
+class ReferencePass {
+public:
+    ReferencePass(ValueReader& reader, const std::set<std::string>& template_ids)
+        : r_(reader), template_ids_(template_ids) {}
+
+    // `j` is the object `d` was parsed from.
+    void parse_refs(const json& j, const std::string& ptr, ObjectDesc& d, const Scope& scope);
+
+private:
+    void error(const std::string& ptr, const std::string& message) { r_.error(ptr, message); }
+
+    const ObjectDesc* resolve(const std::string& path, const std::string& ptr, const Scope& scope, Locator& out);
+    bool carries_accepted(const ObjectDesc& o, const FieldInfo& info);
+    bool check_template(const std::string& id, const std::string& ptr);
+    bool parse_field(const json& v, const std::string& ptr, const FieldInfo& info, FieldDesc& fd, const Scope& scope);
+    bool parse_reference_field(const json& v, const std::string& ptr, const FieldInfo& info, FieldDesc& fd,
+                               const Scope& scope, const std::string& expects);
+    bool parse_binding(const json& j, const std::string& ptr, BindingDesc& bd, const Scope& scope);
+
+    ValueReader& r_;
+    const std::set<std::string>& template_ids_;
+    std::map<const ClassInfo*, std::shared_ptr<Behaviour>> prototypes_;
+};
+
+}  // namespace bankshot::engine::content
