@@ -293,15 +293,17 @@ void Core::awaken(Node& n) {
     if (!n.awoken) {
         n.awoken = true;
         if (n.audio && n.audio->desc.play_on_awake) play_audio(n);
-        for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
+        // Every behaviour is created even when an earlier one's created() hides
+        // the object: they start once it is shown again. Only a destroy stops this.
+        for (std::size_t i = 0; i < n.behaviours.size() && !n.destroyed; ++i) {
             auto& s = n.behaviours[i];
             if (s.created || s.behaviour->removed()) continue;
-            if (!callable(n, s)) return;
             s.created = true;
             starts_pending_ = true;
             auto keep = s.behaviour;
             keep->created();
         }
+        if (n.destroyed || !n.active_in_hierarchy()) return;
     }
     for (std::size_t i = 0; i < n.children.size(); ++i) awaken(*n.children[i]);
 }
@@ -407,6 +409,34 @@ Object Core::find(std::string_view name) { return find_object(name); }
 Object Core::find_object(std::string_view name) const {
     Node* n = first_active(roots_, [&](const Node& x) { return x.name == name; });
     return n ? Object(n->weak_from_this()) : Object();
+}
+
+Object Core::find_any(std::string_view name_or_path) const {
+    if (name_or_path.find('/') == std::string_view::npos) {
+        if (Object shown = find_object(name_or_path); shown.exists()) return shown;
+        Node* found = nullptr;
+        walk_all([&](Node& n) {
+            if (!found && n.name == name_or_path) found = &n;
+        });
+        return found ? Object(found->weak_from_this()) : Object();
+    }
+    const std::vector<std::shared_ptr<Node>>* level = &roots_;
+    Node* at = nullptr;
+    std::string_view rest = name_or_path;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        at = nullptr;
+        for (auto& c : *level)
+            if (!c->destroyed && c->name == part) {
+                at = c.get();
+                break;
+            }
+        if (!at) return {};
+        level = &at->children;
+    }
+    return at ? Object(at->weak_from_this()) : Object();
 }
 
 Object Core::find_with_tag(std::string_view tag) {
@@ -705,9 +735,8 @@ void Core::resume_sequences() {
         // The tolerance absorbs float waits and summed frame times, so a wait
         // that ends on a frame boundary ends in that frame and not the next.
         if (p.resume_at > scene_time_ + kClockTolerance || p.suspended_frame >= frame_) continue;
-        // A hidden behaviour's sequence waits until it is shown again.
-        auto node = detail::Access::node(*e->owner).lock();
-        if (!node || !node->active_in_hierarchy()) continue;
+        // Hiding an object does not pause its sequences: only its destruction
+        // or the end of its scene stops them, and both kill them outright.
         e->running = true;
         ++resume_depth_;
         e->handle.resume();

@@ -151,6 +151,7 @@ public:
     int screen_width() const { return screen_w_; }
     int screen_height() const { return screen_h_; }
     Object find_object(std::string_view name) const;
+    Object find_any(std::string_view name_or_path) const;
     int count(std::string_view name) const;
     std::vector<Object> tagged(std::string_view tag) const;
     bool press(const std::string& class_operation, std::string* error);

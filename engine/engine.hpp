@@ -86,6 +86,9 @@ public:
     Object find(const std::string& name) const;
     int count(const std::string& name) const;
     std::vector<Object> tagged(const std::string& tag) const;
+    // Hidden objects too: by a path of names from the scene root ("HUD/BallsLeft"),
+    // or by name, a shown object first.
+    Object object_at(const std::string& name_or_path) const;
 
     // Presses the button bound to "Class.operation" that is shown and
     // interactable. False with a message if there is none.

@@ -72,6 +72,43 @@ TEST_F(LoopTest, HiddenObjectsAndChildrenOfHiddenParentsGetNoCallsAndNoPhysics) 
     EXPECT_EQ(h.engine().tagged("probe").size(), 0u);
 }
 
+TEST_F(LoopTest, ABehaviourThatHidesItsObjectWhenCreatedDoesNotCutOffTheOthers) {
+    h.load(0);
+    // Every behaviour of the object is created; the hidden object's child is not.
+    EXPECT_EQ(of({"Shy1", "Shy2", "ShyChild"}), (std::vector<std::string>{"Shy1 created", "Shy2 created"}));
+    h.frames(3);
+    EXPECT_EQ(of({"Shy1", "Shy2", "ShyChild"}).size(), 2u);
+
+    Object shy = h.engine().object_at("Shy");
+    ASSERT_TRUE(shy.exists());
+    EXPECT_FALSE(shy.active_self());
+    journal().clear();
+    shy.set_active(true);
+    h.engine().frame(kStep);
+    for (const char* id : {"Shy1", "Shy2"})
+        EXPECT_EQ(of({id}), (std::vector<std::string>{std::string(id) + " start", std::string(id) + " fixed",
+                                                     std::string(id) + " update"}));
+    EXPECT_EQ(of({"ShyChild"}), (std::vector<std::string>{"ShyChild created", "ShyChild start", "ShyChild fixed",
+                                                         "ShyChild update"}));
+}
+
+TEST_F(LoopTest, HidingAnObjectStopsItsCallsButNotItsSequences) {
+    h.load(4);
+    h.run_for(0.1);
+    Object timer = h.find("Timer");
+    timer.set_active(false);
+    journal().clear();
+    // The 0.5 s wait ends while the object is hidden, and the sequence goes on then.
+    h.run_for(0.5);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"Timer seq resumed, victim exists=0"}));
+    // Shown again, it gets its calls back and nothing owed runs a second time.
+    journal().clear();
+    timer.set_active(true);
+    h.run_for(0.5);
+    EXPECT_FALSE(contains(journal(), "Timer seq resumed, victim exists=0"));
+    EXPECT_TRUE(contains(journal(), "Timer update"));
+}
+
 TEST_F(LoopTest, FrameOrderIsFixedStepsPhysicsCollisionsUpdatesSequencesThenDestruction) {
     h.load(1);
     journal().clear();

@@ -17,6 +17,7 @@ BANKSHOT_REGISTER(EngineProbe) {
     c.field("ticker", &EngineProbe::ticker);
     c.field("remove_after", &EngineProbe::remove_after);
     c.field("track_pointer", &EngineProbe::track_pointer);
+    c.field("hide_ref_when_created", &EngineProbe::hide_ref_when_created);
     c.op("poke", &EngineProbe::poke);
     c.op("poke2", &EngineProbe::poke2);
     c.op("hidden_op", &EngineProbe::hidden_op);

@@ -161,6 +161,24 @@ TEST_F(LaunchTest, BallamountThreeSpawnsThreeCopiesATenthOfASecondApart) {
     }
 }
 
+TEST_F(LaunchTest, ALauncherHiddenMidLaunchSendsItsOwedBallsOnTimeAndNoneLater) {
+    // Picking a special ball hides the normal launcher between two copies.
+    launcher().Ballamount = 3;
+    goal().balls = 10;
+    h.drag(kPress, {0.0f, -300.0f});
+    ASSERT_GT(frames_until_launch(), 0);
+    Object player = launcher().object();
+    player.set_active(false);
+    h.run_for(0.25);
+    EXPECT_EQ(h.engine().tagged(game::tags::kBall).size(), 3u) << "the launch finishes while hidden";
+
+    h.run_for(2.0);
+    const std::size_t settled = h.engine().tagged(game::tags::kBall).size();
+    player.set_active(true);
+    h.run_for(0.5);
+    EXPECT_LE(h.engine().tagged(game::tags::kBall).size(), settled) << "no ball fired without a drag";
+}
+
 TEST_F(LaunchTest, DragReleasedInFlightWaitsAndFiresOnceTheBallIsGone) {
     goal().balls = 10;
     h.drag(kPress, {0.0f, -300.0f});

@@ -33,6 +33,7 @@ public:
     bool ticker = false;          // start() begins a sequence that notes "tick" every frame
     int remove_after = -1;        // removes itself in that update
     bool track_pointer = false;
+    bool hide_ref_when_created = false;  // created() hides `ref`, before later behaviours are created
 
     int updates = 0;
     int fixed_updates = 0;
@@ -40,7 +41,10 @@ public:
 
     void note(const std::string& what) { journal.push_back(id + " " + what); }
 
-    void created() override { note("created"); }
+    void created() override {
+        note("created");
+        if (hide_ref_when_created) ref.set_active(false);
+    }
     void start() override {
         note("start");
         if (seq_wait >= 0.0f) start_sequence(waiting());
