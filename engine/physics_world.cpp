@@ -163,7 +163,14 @@ void PhysicsWorld::move_to(detail::Node& node, Vec2 target) {
         return;
     }
     const b2Vec2 delta = to_b2(target) - body->GetPosition();
-    body->SetLinearVelocity((1.0f / kStep) * delta);
+    b2Vec2 v = (1.0f / kStep) * delta;
+    if (body->GetType() == b2_dynamicBody) {
+        // The step adds gravity and then damps before it moves the body; start
+        // from the velocity that comes out of both as the one that lands on target.
+        v *= 1.0f + kStep * body->GetLinearDamping();
+        v -= (kStep * body->GetGravityScale()) * world_->GetGravity();
+    }
+    body->SetLinearVelocity(v);
     body->SetAwake(true);
     if (!node.body->moving) {
         node.body->moving = true;

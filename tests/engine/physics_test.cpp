@@ -58,16 +58,28 @@ TEST_F(PhysicsTest, DynamicFallsUnderGravityKinematicKeepsItsVelocityStaticStays
 
 TEST_F(PhysicsTest, MovePositionReachesTheTargetInOneStepAndThenStops) {
     h.load(5);
-    Body mover = h.find("Mover").body();
-    mover.move_position({0.3f, -2.9f});
-    EXPECT_EQ(mover.position(), (Vec2{0.0f, -3.0f}));  // not before the step
-    h.engine().frame(kStep);
-    EXPECT_NEAR(mover.position().x, 0.3f, 1e-5f);
-    EXPECT_NEAR(mover.position().y, -2.9f, 1e-5f);
-    EXPECT_NEAR(h.find("Mover").position().x, 0.3f, 1e-5f);
-    EXPECT_EQ(mover.velocity(), (Vec2{0.0f, 0.0f}));
-    h.engine().frame(kStep);
-    EXPECT_NEAR(mover.position().x, 0.3f, 1e-5f);
+    // A dynamic body is moved as exactly as a kinematic one: gravity does not
+    // pull it off the target during the step.
+    for (const char* name : {"Mover", "BallBox"}) {
+        SCOPED_TRACE(name);
+        Body mover = h.find(name).body();
+        const Vec2 start = mover.position();
+        const Vec2 target = start + Vec2{0.3f, 0.1f};
+        mover.move_position(target);
+        EXPECT_EQ(mover.position(), start);  // not before the step
+        h.engine().frame(kStep);
+        EXPECT_NEAR(mover.position().x, target.x, 1e-5f);
+        EXPECT_NEAR(mover.position().y, target.y, 1e-5f);
+        EXPECT_NEAR(h.find(name).position().x, target.x, 1e-5f);
+        EXPECT_EQ(mover.velocity(), (Vec2{0.0f, 0.0f}));
+        // Moved to where it is, step after step (an easing of zero), it is held there.
+        for (int i = 0; i < 50; ++i) {
+            mover.move_position(mover.position());
+            h.engine().frame(kStep);
+        }
+        EXPECT_NEAR(mover.position().x, target.x, 1e-4f);
+        EXPECT_NEAR(mover.position().y, target.y, 1e-4f);
+    }
 }
 
 TEST_F(PhysicsTest, SettingAPositionTeleportsAndWakesASleepingBody) {
