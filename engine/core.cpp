@@ -490,7 +490,7 @@ Vec3 Core::world_to_screen(const Node& cam, Vec3 w) const {
 // ---- spawning and destroying ----------------------------------------------
 
 Object Core::spawn(const Template& tmpl, Vec3 position) {
-    auto src = tmpl.node().lock();
+    auto src = detail::Access::node(tmpl).lock();
     if (!src || !src->is_template) return {};
     auto copy = clone_node(*src, nullptr);
     copy->name = src->name + "(Clone)";
@@ -505,7 +505,7 @@ Object Core::spawn(const Template& tmpl, Vec3 position) {
 }
 
 void Core::destroy(const Object& object, float delay) {
-    auto n = object.node().lock();
+    auto n = detail::Access::node(object).lock();
     if (!n || n->destroyed || n->is_template) return;
     if (delay > 0.0f) {
         delayed_.push_back({n, scene_time_ + double(delay)});

@@ -126,10 +126,12 @@ public:
     Log& log() override { return log_; }
     PrimaryAdNetwork& primary_ads() override { return ads_->primary(); }
     SecondaryAdNetwork& secondary_ads() override { return ads_->secondary(); }
-    SequenceId start_sequence(Behaviour& owner, Sequence sequence) override;
-    void stop_sequence(Behaviour& owner, SequenceId id) override;
-    void stop_all_sequences(Behaviour& owner) override;
-    void remove_behaviour(Behaviour& behaviour) override;
+
+    // ---- for Behaviour ----
+    SequenceId start_sequence(Behaviour& owner, Sequence sequence);
+    void stop_sequence(Behaviour& owner, SequenceId id);
+    void stop_all_sequences(Behaviour& owner);
+    void remove_behaviour(Behaviour& behaviour);
 
     // ---- SequenceClock ----
     double scaled_time() const override { return scene_time_; }

@@ -34,6 +34,29 @@ b2Body* body_of(const Node& n) { return n.body ? n.body->body : nullptr; }
 
 // ---- Behaviour ---------------------------------------------------------------
 
+// A behaviour reaches the engine through its object; once the object is gone
+// there is nothing to start or stop.
+void Behaviour::remove_self() {
+    if (auto n = node_.lock()) {
+        n->core->remove_behaviour(*this);
+    } else {
+        removed_ = true;
+    }
+}
+
+SequenceId Behaviour::start_sequence(Sequence sequence) {
+    auto n = node_.lock();
+    return n ? n->core->start_sequence(*this, std::move(sequence)) : SequenceId{};
+}
+
+void Behaviour::stop_sequence(SequenceId id) {
+    if (auto n = node_.lock()) n->core->stop_sequence(*this, id);
+}
+
+void Behaviour::stop_all_sequences() {
+    if (auto n = node_.lock()) n->core->stop_all_sequences(*this);
+}
+
 bool Behaviour::exists() const {
     if (removed_) return false;
     auto n = live(node_);

@@ -116,6 +116,8 @@ public:
     }
     static void mark_removed(Behaviour& b) { b.removed_ = true; }
     static const std::weak_ptr<Node>& node(const Behaviour& b) { return b.node_; }
+    static const std::weak_ptr<Node>& node(const Object& o) { return o.node_; }
+    static const std::weak_ptr<Node>& node(const Template& t) { return t.node_; }
 };
 
 }  // namespace bankshot::detail

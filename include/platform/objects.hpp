@@ -86,12 +86,12 @@ public:
 
     std::vector<std::shared_ptr<Behaviour>> behaviours() const;
 
-    const std::weak_ptr<detail::Node>& node() const { return node_; }
     friend bool operator==(const Object& a, const Object& b) {
         return !a.node_.owner_before(b.node_) && !b.node_.owner_before(a.node_);
     }
 
 private:
+    friend class detail::Access;
     std::weak_ptr<detail::Node> node_;
 };
 
@@ -106,9 +106,9 @@ public:
     explicit operator bool() const { return exists(); }
     std::string name() const;
     Object root() const { return Object(node_); }
-    const std::weak_ptr<detail::Node>& node() const { return node_; }
 
 private:
+    friend class detail::Access;
     std::weak_ptr<detail::Node> node_;
 };
 
@@ -169,12 +169,6 @@ public:
     virtual Log& log() = 0;
     virtual PrimaryAdNetwork& primary_ads() = 0;
     virtual SecondaryAdNetwork& secondary_ads() = 0;
-
-    // Used by Behaviour; behaviours call the members of Behaviour instead.
-    virtual SequenceId start_sequence(Behaviour& owner, Sequence sequence) = 0;
-    virtual void stop_sequence(Behaviour& owner, SequenceId id) = 0;
-    virtual void stop_all_sequences(Behaviour& owner) = 0;
-    virtual void remove_behaviour(Behaviour& behaviour) = 0;
 };
 
 // The base of every game behaviour. The engine calls, for the behaviours of
@@ -210,13 +204,13 @@ protected:
     Object spawn(const Template& tmpl, Vec3 position) const { return world().spawn(tmpl, position); }
     void destroy(const Object& object, float delay = 0.0f) const { world().destroy(object, delay); }
     // Detaches this behaviour (not its object): no further calls.
-    void remove_self() { world().remove_behaviour(*this); }
+    void remove_self();
 
-    SequenceId start_sequence(Sequence sequence) {
-        return world().start_sequence(*this, std::move(sequence));
-    }
-    void stop_sequence(SequenceId id) { world().stop_sequence(*this, id); }
-    void stop_all_sequences() { world().stop_all_sequences(*this); }
+    // Its first step runs at once; nothing starts for a behaviour that no
+    // longer exists.
+    SequenceId start_sequence(Sequence sequence);
+    void stop_sequence(SequenceId id);
+    void stop_all_sequences();
 
     Time& time() const { return world().time(); }
     Physics& physics() const { return world().physics(); }

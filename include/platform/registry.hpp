@@ -139,19 +139,19 @@ BANKSHOT_PLAIN_FIELD(std::vector<bankshot::Object>, ObjectList, objects)
 BANKSHOT_PLAIN_FIELD(std::vector<bankshot::Template>, TemplateList, templates)
 #undef BANKSHOT_PLAIN_FIELD
 
-#define BANKSHOT_COMPONENT_FIELD(Type, Kind)                                                       \
-    template <> struct FieldTraits<Type> {                                                         \
-        static constexpr FieldKind kind = FieldKind::Kind;                                         \
-        static void assign(Type& out, const FieldValue& v) { out = Type(v.object.node()); }        \
+#define BANKSHOT_COMPONENT_FIELD(Type, Kind, accessor)                                  \
+    template <> struct FieldTraits<Type> {                                              \
+        static constexpr FieldKind kind = FieldKind::Kind;                              \
+        static void assign(Type& out, const FieldValue& v) { out = v.object.accessor(); } \
     };
-BANKSHOT_COMPONENT_FIELD(bankshot::Sprite, Sprite)
-BANKSHOT_COMPONENT_FIELD(bankshot::Body, Body)
-BANKSHOT_COMPONENT_FIELD(bankshot::Label, Label)
-BANKSHOT_COMPONENT_FIELD(bankshot::Button, Button)
-BANKSHOT_COMPONENT_FIELD(bankshot::Animator, Animator)
-BANKSHOT_COMPONENT_FIELD(bankshot::AudioSource, AudioSource)
-BANKSHOT_COMPONENT_FIELD(bankshot::AudioListener, AudioListener)
-BANKSHOT_COMPONENT_FIELD(bankshot::Camera, Camera)
+BANKSHOT_COMPONENT_FIELD(bankshot::Sprite, Sprite, sprite)
+BANKSHOT_COMPONENT_FIELD(bankshot::Body, Body, body)
+BANKSHOT_COMPONENT_FIELD(bankshot::Label, Label, label)
+BANKSHOT_COMPONENT_FIELD(bankshot::Button, Button, button)
+BANKSHOT_COMPONENT_FIELD(bankshot::Animator, Animator, animator)
+BANKSHOT_COMPONENT_FIELD(bankshot::AudioSource, AudioSource, audio)
+BANKSHOT_COMPONENT_FIELD(bankshot::AudioListener, AudioListener, listener)
+BANKSHOT_COMPONENT_FIELD(bankshot::Camera, Camera, camera)
 #undef BANKSHOT_COMPONENT_FIELD
 
 template <class T> struct FieldTraits<Ref<T>> {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/node.hpp"
 #include "platform/scene_loading.hpp"
 #include "support/engine_probe.hpp"
 #include "support/harness.hpp"
@@ -196,7 +197,7 @@ TEST_F(LoopTest, ADestroyedObjectIsGoneAtOnceForTheGame) {
     victim.set_active(true);
     victim.body().set_velocity({1, 0});
     EXPECT_FALSE(victim.body().exists());
-    EXPECT_TRUE(victim.node().expired());
+    EXPECT_TRUE(detail::Access::node(victim).expired());
 }
 
 TEST_F(LoopTest, ARemovedBehaviourGetsNoMoreCallsAndItsSequencesEnd) {
