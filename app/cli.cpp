@@ -16,6 +16,20 @@ std::filesystem::path default_data_dir() {
     return {};
 }
 
+std::filesystem::path default_content_dir() {
+    namespace fs = std::filesystem;
+    const char* env = std::getenv("BANKSHOT_CONTENT");
+    if (env && *env) return env;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return BANKSHOT_SOURCE_CONTENT_DIR;
+    const fs::path here = program.parent_path();
+    const fs::path installed = (here / BANKSHOT_INSTALLED_CONTENT).lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed;
+    if (fs::equivalent(here, BANKSHOT_BUILD_DIR, ec)) return BANKSHOT_SOURCE_CONTENT_DIR;
+    return installed;  // missing: the error then names where it belongs
+}
+
 namespace {
 
 // "WxH" with two whole numbers.
@@ -38,7 +52,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     app.set_version_flag("--version", std::string("bankshot ") + BANKSHOT_VERSION);
 
     std::string window = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::string data_dir, content_dir = BANKSHOT_CONTENT_DIR, screenshot;
+    std::string data_dir, content_dir = default_content_dir().string(), screenshot;
     app.add_flag("--headless", o.headless, "Run with no window (deterministic; for scripts and tests)");
     app.add_option("--script", o.script, "Play commands from FILE, one a line ('-' reads standard input)")
         ->type_name("FILE");
@@ -50,7 +64,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
                    "Where preferences, analytics.jsonl and bankshot.log live "
                    "(default $XDG_DATA_HOME/bankshot or ~/.local/share/bankshot)")
         ->type_name("DIR");
-    app.add_option("--content", content_dir, "Content directory with scenes/ and templates/")
+    app.add_option("--content", content_dir, "Content directory with scenes/ and templates/ "
+                   "(default $BANKSHOT_CONTENT, else the installed one beside the program)")
         ->type_name("DIR")
         ->capture_default_str();
     app.add_option("--seed", o.seed, "Seed of the random numbers")->type_name("N")->capture_default_str();

@@ -39,6 +39,12 @@ inline constexpr int kExitUsage = 2;    // bad options, unreadable script, unwri
 // else ~/.local/share/bankshot.
 std::filesystem::path default_data_dir();
 
+// The content directory when --content is not given: $BANKSHOT_CONTENT if
+// set, else the installed content beside the program (prefix/share/bankshot
+// for prefix/bin/bankshot, wherever the prefix was moved), else, for a
+// program still in its build tree, the checkout's content/.
+std::filesystem::path default_content_dir();
+
 // Fills `options` from the command line. Returns an exit code when the
 // program ends here (--help, --version, a mistake), having printed why.
 std::optional<int> parse_command_line(int argc, const char* const* argv, Options& options, std::ostream& out,

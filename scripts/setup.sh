@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xdotool
+  dpkg-dev desktop-file-utils appstream groff-base
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
