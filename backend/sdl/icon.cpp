@@ -1,7 +1,6 @@
 #include "backend/sdl/icon.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +21,6 @@ Color hex(unsigned rgb, float alpha = 1.0f) {
             static_cast<float>(rgb & 0xFF) / 255.0f, alpha};
 }
 
-DrawItem shape(ShapeKind kind, Vec2 center, Vec2 size, Color fill) {
-    DrawItem it;
-    it.shape = kind;
-    it.center = center;
-    it.size = size;
-    it.fill = fill;
-    return it;
-}
-
 // Five points, `outer` and `inner` in radius, pointing up.
 std::vector<Vec2> star(float outer, float inner) {
     std::vector<Vec2> pts;
@@ -47,7 +37,7 @@ std::vector<Vec2> star(float outer, float inner) {
 void trail(std::vector<DrawItem>& items, Vec2 a, Vec2 b, int dots, bool to_end, float alpha_from, float alpha_to) {
     for (int i = 1; i <= dots; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(to_end ? dots : dots + 1);
-        DrawItem d = shape(ShapeKind::Circle, a + (b - a) * t, {0.58f, 0.58f}, hex(0xFFC93C));
+        DrawItem d = shape_item(ShapeKind::Circle, a + (b - a) * t, {0.58f, 0.58f}, hex(0xFFC93C));
         d.alpha = alpha_from + (alpha_to - alpha_from) * t;
         items.push_back(d);
     }
@@ -60,7 +50,7 @@ engine::DrawList icon_picture() {
     f.camera_height = 10.0f;
     auto& items = f.items;
 
-    DrawItem sky = shape(ShapeKind::RoundedRect, {0.0f, 0.0f}, {9.6f, 9.6f}, hex(0x3A2F8F));
+    DrawItem sky = shape_item(ShapeKind::RoundedRect, {0.0f, 0.0f}, {9.6f, 9.6f}, hex(0x3A2F8F));
     sky.corner_radius = 2.1f;
     sky.has_gradient = true;
     sky.gradient_bottom = hex(0x141A45);
@@ -69,21 +59,21 @@ engine::DrawList icon_picture() {
     items.push_back(sky);
 
     // The wall the shot banks off, down the right-hand side.
-    DrawItem wall = shape(ShapeKind::RoundedRect, {3.45f, -0.2f}, {0.55f, 6.6f}, hex(0x8A7CFF));
+    DrawItem wall = shape_item(ShapeKind::RoundedRect, {3.45f, -0.2f}, {0.55f, 6.6f}, hex(0x8A7CFF));
     wall.corner_radius = 0.27f;
     items.push_back(wall);
 
-    DrawItem goal = shape(ShapeKind::Capsule, {-1.55f, 2.75f}, {4.2f, 1.45f}, hex(0x2EE6C5));
+    DrawItem goal = shape_item(ShapeKind::Capsule, {-1.55f, 2.75f}, {4.2f, 1.45f}, hex(0x2EE6C5));
     goal.has_gradient = true;
     goal.gradient_bottom = hex(0x12B096);
     goal.outline = hex(0xFFFFFF);
     goal.outline_width = 0.22f;
     items.push_back(goal);
-    DrawItem goal_star = shape(ShapeKind::Polygon, {-1.55f, 2.72f}, {}, hex(0xC8FFF3));
+    DrawItem goal_star = shape_item(ShapeKind::Polygon, {-1.55f, 2.72f}, {}, hex(0xC8FFF3));
     goal_star.points = star(0.62f, 0.26f);
     items.push_back(goal_star);
 
-    DrawItem pad = shape(ShapeKind::RoundedRect, {-1.3f, -3.55f}, {2.3f, 0.6f}, hex(0x6C5CE7));
+    DrawItem pad = shape_item(ShapeKind::RoundedRect, {-1.3f, -3.55f}, {2.3f, 0.6f}, hex(0x6C5CE7));
     pad.corner_radius = 0.3f;
     pad.outline = hex(0xA99CFF);
     pad.outline_width = 0.12f;
@@ -93,13 +83,13 @@ engine::DrawList icon_picture() {
     trail(items, launch, bank, 4, true, 0.3f, 0.7f);
     trail(items, bank, ball_at, 2, false, 0.75f, 0.9f);
 
-    DrawItem ball = shape(ShapeKind::Circle, ball_at, {1.7f, 1.7f}, hex(0xFFFFFF));
+    DrawItem ball = shape_item(ShapeKind::Circle, ball_at, {1.7f, 1.7f}, hex(0xFFFFFF));
     ball.has_gradient = true;
     ball.gradient_bottom = hex(0xD9D4FF);
     ball.outline = hex(0xFFC93C);
     ball.outline_width = 0.24f;
     items.push_back(ball);
-    items.push_back(shape(ShapeKind::Circle, ball_at + Vec2{-0.28f, 0.3f}, {0.45f, 0.45f}, hex(0xFFFFFF, 0.85f)));
+    items.push_back(shape_item(ShapeKind::Circle, ball_at + Vec2{-0.28f, 0.3f}, {0.45f, 0.45f}, hex(0xFFFFFF, 0.85f)));
     return f;
 }
 
@@ -165,24 +155,6 @@ bool draw_icon(int size, FramePixels& out, std::string* error) {
         }
     }
     SDL_FreeSurface(canvas);
-    return true;
-}
-
-bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error) {
-    // SDL only reads the pixels here, whatever the pointer's constness says.
-    auto* data = const_cast<std::uint8_t*>(pixels.rgba.data());
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(data, pixels.width, pixels.height, 32,
-                                                              pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        if (error) *error = std::string("making the image: ") + SDL_GetError();
-        return false;
-    }
-    const int result = IMG_SavePNG(surface, file.string().c_str());
-    SDL_FreeSurface(surface);
-    if (result != 0) {
-        if (error) *error = file.string() + ": " + IMG_GetError();
-        return false;
-    }
     return true;
 }
 

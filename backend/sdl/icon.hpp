@@ -18,7 +18,4 @@ engine::DrawList icon_picture();
 // smoothed by drawing larger and averaging. False with a message on error.
 bool draw_icon(int size, FramePixels& out, std::string* error);
 
-// Writes RGBA pixels as a PNG. False with a message on error.
-bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error);
-
 }  // namespace bankshot::sdl

@@ -54,6 +54,9 @@ struct WorldView {
     }
 };
 
+// A plain filled shape, to add outline, gradient or turn to.
+engine::DrawItem shape_item(engine::ShapeKind kind, Vec2 center, Vec2 size, Color fill);
+
 // Appends the triangles of a shape item (fill, gradient, outline, alpha,
 // rotation and scale applied) to `out`. Text items add nothing.
 void tessellate(const engine::DrawItem& item, const WorldView& view, std::vector<Vertex>& out);

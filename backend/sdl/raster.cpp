@@ -241,6 +241,15 @@ bool is_filled(const DrawItem& item) { return item.fill.a > 0.0f || (item.has_gr
 
 }  // namespace
 
+DrawItem shape_item(engine::ShapeKind kind, Vec2 center, Vec2 size, Color fill) {
+    DrawItem it;
+    it.shape = kind;
+    it.center = center;
+    it.size = size;
+    it.fill = fill;
+    return it;
+}
+
 void tessellate(const DrawItem& item, const WorldView& view, std::vector<Vertex>& out) {
     thread_local ShapeEdges s;
     if (!shape_edges(item, view, s)) return;

@@ -175,11 +175,11 @@ bool SdlBackend::poll(engine::Engine& engine) {
     return !impl_->closed;
 }
 
-bool SdlBackend::save_png(const std::filesystem::path& file, std::string* error) {
-    FramePixels frame;
-    if (!impl_->read(frame, error)) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(frame.rgba.data(), frame.width, frame.height, 32,
-                                                              frame.width * 4, SDL_PIXELFORMAT_RGBA32);
+bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error) {
+    // SDL only reads the pixels here, whatever the pointer's constness says.
+    auto* data = const_cast<std::uint8_t*>(pixels.rgba.data());
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(data, pixels.width, pixels.height, 32,
+                                                              pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         if (error) *error = std::string("making the image: ") + SDL_GetError();
         return false;
@@ -191,6 +191,11 @@ bool SdlBackend::save_png(const std::filesystem::path& file, std::string* error)
         return false;
     }
     return true;
+}
+
+bool SdlBackend::save_png(const std::filesystem::path& file, std::string* error) {
+    FramePixels frame;
+    return impl_->read(frame, error) && write_png(frame, file, error);
 }
 
 bool SdlBackend::read_frame(FramePixels& out, std::string* error) { return impl_->read(out, error); }

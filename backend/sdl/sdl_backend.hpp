@@ -31,6 +31,9 @@ struct FramePixels {
     std::vector<std::uint8_t> rgba;
 };
 
+// Writes RGBA pixels as a PNG. False with a message on error.
+bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error);
+
 class SdlBackend : public engine::Backend {
 public:
     explicit SdlBackend(const WindowOptions& options);

@@ -58,14 +58,7 @@ constexpr PixelRect kArea{0, 0, 540, 960};
 
 WorldView view() { return WorldView::make(kArea, DrawList{}); }
 
-DrawItem shape(ShapeKind kind, Vec2 center, Vec2 size, Color fill) {
-    DrawItem it;
-    it.shape = kind;
-    it.center = center;
-    it.size = size;
-    it.fill = fill;
-    return it;
-}
+DrawItem shape(ShapeKind kind, Vec2 center, Vec2 size, Color fill) { return shape_item(kind, center, size, fill); }
 
 long covered(const std::vector<ColourSpan>& spans, std::function<bool(const ColourSpan&)> keep = {}) {
     long n = 0;
