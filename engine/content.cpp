@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/content_parts.hpp"
 #include "engine/content_passes.hpp"
+#include "engine/content_source.hpp"
 
 namespace bankshot::engine {
 
@@ -32,19 +34,24 @@ const SceneDesc* Content::scene(const std::string& name) const {
 
 namespace {
 
-std::optional<json> read_json(const std::filesystem::path& path, const std::string& file,
-                              std::vector<ContentError>& errors) {
+// Parses one file, keeping its text for the line and column of mistakes.
+std::optional<json> read_json(const std::filesystem::path& path, const std::string& file, Diagnostics& diag) {
     std::ifstream in(path, std::ios::binary);
+    diag.file = file;
+    diag.origins = nullptr;
     if (!in) {
-        errors.push_back({file, "", "cannot read the file"});
+        diag.error("", "cannot read the file");
         return std::nullopt;
     }
     std::stringstream buf;
     buf << in.rdbuf();
+    std::string& text = diag.texts[file] = buf.str();
     try {
-        return json::parse(buf.str());
+        return json::parse(text);
     } catch (const json::parse_error& e) {
-        errors.push_back({file, "", std::string("not valid JSON: ") + e.what()});
+        // The error's own position is more precise than a pointer.
+        const content::TextPos pos = content::position_of_offset(text, e.byte > 0 ? e.byte - 1 : 0);
+        diag.error_at_line(file, pos.line, pos.column, std::string("not valid JSON: ") + e.what());
         return std::nullopt;
     }
 }
@@ -77,47 +84,61 @@ std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, 
         errors.push_back({content_dir.string(), "", "no such content directory"});
         return nullptr;
     }
+    Diagnostics diag(errors);
+    ValueReader reader(diag);
 
     bool sounds_known = false;
     const auto sounds_path = content_dir / "sounds.json";
     if (std::filesystem::exists(sounds_path, ec)) {
         sounds_known = true;
-        if (auto j = read_json(sounds_path, "sounds.json", errors)) {
+        if (auto j = read_json(sounds_path, "sounds.json", diag)) {
             if (!j->is_object()) {
-                errors.push_back({"sounds.json", "", "expected an object of sounds by name"});
+                diag.error("", "expected an object of sounds by name");
             } else {
                 for (auto it = j->begin(); it != j->end(); ++it) content->sounds.insert(it.key());
             }
         }
     }
 
+    std::vector<std::pair<std::string, json>> part_files;
+    for (auto& p : json_files(content_dir / "parts")) {
+        const std::string file = "parts/" + p.filename().string();
+        if (auto j = read_json(p, file, diag)) part_files.emplace_back(file, std::move(*j));
+    }
+    const auto parts = content::read_parts(part_files, diag);
+    content::PartExpander expander(diag, parts);
+
     const auto template_files = json_files(content_dir / "templates");
     std::set<std::string> template_ids;
     for (auto& p : template_files) template_ids.insert(p.stem().string());
 
-    Diagnostics diag(errors);
-    ValueReader reader(diag);
     ObjectPass objects_pass(reader, content->sounds, sounds_known);
     ReferencePass refs_pass(reader, template_ids);
 
     for (auto& p : template_files) {
         const std::string file = "templates/" + p.filename().string();
-        diag.file = file;
-        auto j = read_json(p, file, errors);
+        auto j = read_json(p, file, diag);
         if (!j) continue;
+        content::OriginMap origins;
+        const std::size_t before_parts = diag.count();
+        expander.begin();
+        const json expanded = expander.expand_root(*j, file, origins);
+        diag.file = file;
+        diag.origins = &origins;
         TemplateDesc t;
         t.id = p.stem().string();
         t.file = file;
-        objects_pass.parse_object(*j, "", t.root);
+        t.sources = expander.sources(file);
+        if (diag.count() != before_parts) continue;
+        objects_pass.parse_object(expanded, "", t.root);
         auto& stored = content->templates[t.id] = std::move(t);
-        refs_pass.parse_refs(*j, "", stored.root, Scope{nullptr, &stored.root});
+        refs_pass.parse_refs(expanded, "", stored.root, Scope{nullptr, &stored.root});
     }
 
     std::map<std::string, std::string> file_of_name;
     for (auto& p : json_files(content_dir / "scenes")) {
         const std::string file = "scenes/" + p.filename().string();
-        diag.file = file;
-        auto j = read_json(p, file, errors);
+        auto j = read_json(p, file, diag);
         if (!j) continue;
         if (!reader.is_object(*j, "")) continue;
         reader.check_keys(*j, "", {"name", "index", "objects"});
@@ -135,31 +156,36 @@ std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, 
             const std::string expected = expected_scene_file(s.index, s.name);
             if (p.filename().string() != expected)
                 reader.error("", "the file of scene " + std::to_string(s.index) + " " + in_quotes(s.name) +
-                                      " must be named " + expected);
+                                     " must be named " + expected);
             if (auto other = content->scenes.find(s.index); other != content->scenes.end())
                 reader.error("/index", "build index " + std::to_string(s.index) + " is also used by " +
-                                            other->second.file);
+                                           other->second.file);
             if (auto other = file_of_name.find(s.name); other != file_of_name.end())
                 reader.error("/name", "scene name " + in_quotes(s.name) + " is also used by " + other->second);
             file_of_name.emplace(s.name, file);
         }
-        const json* objects = nullptr;
+        json objects;
+        content::OriginMap origins;
+        const std::size_t before_parts = diag.count();
+        expander.begin();
         if (auto it = j->find("objects"); it != j->end()) {
             if (!it->is_array()) reader.error("/objects", "expected a list of objects");
-            else objects = &*it;
+            else objects = expander.expand_list(*it, file, "/objects", "/objects", "", origins);
         }
-        if (objects) {
-            s.objects.resize(objects->size());
-            for (std::size_t i = 0; i < objects->size(); ++i)
-                objects_pass.parse_object((*objects)[i], at("/objects", i), s.objects[i]);
-        }
+        s.sources = expander.sources(file);
+        // A part that could not be expanded leaves text that would only
+        // repeat its mistake in other words.
+        if (diag.count() != before_parts) continue;
+        diag.file = file;
+        diag.origins = &origins;
+        s.objects.resize(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            objects_pass.parse_object(objects[i], at("/objects", i), s.objects[i]);
         if (!indexed || content->scenes.count(s.index)) continue;
         auto& stored = content->scenes[s.index] = std::move(s);
-        if (objects) {
-            Scope scope{&stored.objects, nullptr};
-            for (std::size_t i = 0; i < objects->size(); ++i)
-                refs_pass.parse_refs((*objects)[i], at("/objects", i), stored.objects[i], scope);
-        }
+        Scope scope{&stored.objects, nullptr};
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            refs_pass.parse_refs(objects[i], at("/objects", i), stored.objects[i], scope);
     }
 
     if (errors.size() != errors_before) return nullptr;

@@ -161,6 +161,7 @@ struct ObjectDesc {
 
 struct SceneDesc {
     std::string file;
+    std::vector<std::string> sources;  // the files it is made of: its own, then the parts it uses
     std::string name;
     int index = -1;
     std::vector<ObjectDesc> objects;
@@ -169,6 +170,7 @@ struct SceneDesc {
 struct TemplateDesc {
     std::string id;
     std::string file;
+    std::vector<std::string> sources;
     ObjectDesc root;
 };
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/engine.hpp"
+#include "engine/content_diagnostics.hpp"
 #include "platform/types.hpp"
 
 namespace bankshot::engine::content {
@@ -20,20 +20,6 @@ using json = nlohmann::json;
 std::string at(const std::string& ptr, const std::string& key);
 std::string at(const std::string& ptr, std::size_t index);
 std::string in_quotes(const std::string& s);
-
-// Collects the mistakes of a load; `file` names the file being read.
-class Diagnostics {
-public:
-    explicit Diagnostics(std::vector<ContentError>& errors) : errors_(errors) {}
-
-    std::string file;
-
-    void error(const std::string& ptr, const std::string& message) { errors_.push_back({file, ptr, message}); }
-    std::size_t count() const { return errors_.size(); }
-
-private:
-    std::vector<ContentError>& errors_;
-};
 
 // Each read reports its own mistake at `ptr`; `what`, when given, replaces
 // the default message (a behaviour field names itself and its kind).

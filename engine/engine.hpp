@@ -36,11 +36,27 @@ struct EngineOptions {
 };
 
 // One mistake in a content file: file, JSON pointer and what is wrong.
+// A mistake in content, where it was written: file (under the content
+// directory), line and column there (0 when unknown), JSON pointer, and for
+// a mistake that came through part instances, which ones.
 struct ContentError {
+    ContentError() = default;
+    ContentError(std::string f, std::string p, std::string m)
+        : file(std::move(f)), pointer(std::move(p)), message(std::move(m)) {}
+
     std::string file;
     std::string pointer;
     std::string message;
-    std::string to_string() const { return file + ": " + pointer + ": " + message; }
+    int line = 0;
+    int column = 0;
+    std::string within;
+    std::string to_string() const {
+        std::string s = file;
+        if (line > 0) s += ":" + std::to_string(line) + ":" + std::to_string(column);
+        s += ": " + pointer + ": " + message;
+        if (!within.empty()) s += " (" + within + ")";
+        return s;
+    }
 };
 
 struct SceneInfo {

@@ -80,13 +80,13 @@ TEST(CheckContent, TheShippedContentPasses) {
     EXPECT_NE(r.out.find("content ok"), std::string::npos) << r.out;
 }
 
-TEST(CheckContent, ABrokenCopyListsEveryMistakeWithFileAndPointer) {
+TEST(CheckContent, ABrokenCopyListsEveryMistakeWithFileLineColumnAndPointer) {
     const RunResult r = run_bankshot({"--check-content", "--content", app_fixture("broken").string()});
     EXPECT_EQ(r.exit_code, 1);
-    for (const char* where : {"templates/ballbrefab.json: /sprite/colour: ",
-                              "scenes/05_Level_1.json: /objects/4/behaviours/0/fields/Ballamount: ",
-                              "scenes/05_Level_1.json: /objects/4/behaviours/0/fields/ballprefab: ",
-                              "scenes/05_Level_1.json: /objects/5/behaviours/0/fields/numberofballsremaining: "})
+    for (const char* where : {"templates/ballbrefab.json:4:83: /sprite/colour: ",
+                              "scenes/05_Level_1.json:16:24: /objects/4/behaviours/0/fields/Ballamount: ",
+                              "scenes/05_Level_1.json:16:47: /objects/4/behaviours/0/fields/ballprefab: ",
+                              "scenes/05_Level_1.json:27:63: /objects/5/behaviours/0/fields/numberofballsremaining: "})
         EXPECT_NE(r.out.find(where), std::string::npos) << where << "\n" << r.out;
     // A broken scene never starts: the game run refuses it too.
     TempDir data;

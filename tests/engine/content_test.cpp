@@ -69,7 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"misnamed_file", kScene, "", "must be named 01_Broken.json"},
         Broken{"duplicate_index", "scenes/00_B.json", "/index", "build index 0 is also used by scenes/00_A.json"},
         Broken{"broken_template", "templates/bad.json", "/body/type", "unknown body type \"floaty\""},
-        Broken{"invalid_json", kScene, "", "not valid JSON"}));
+        Broken{"invalid_json", kScene, "", "not valid JSON"},
+        Broken{"part_unknown", kScene, "/objects/0/use", "unknown part \"nosuch\""},
+        Broken{"part_unknown_param", kScene, "/objects/0/with/colour", "part post has no parameter \"colour\""},
+        Broken{"part_missing_param", kScene, "/objects/0", "part post needs the parameter \"size\""},
+        Broken{"part_self", "parts/loop.json", "/objects/0/children/0/use", "part \"loop\" uses itself"},
+        Broken{"part_bad_expr", "parts/wall.json", "/objects/0/collider/size/1", "expected .x, .y or .z after size"}));
 
 TEST(ContentTest, EveryMistakeIsCollectedAndNothingIsKept) {
     bool ok = true, has_good = true;
@@ -77,9 +82,58 @@ TEST(ContentTest, EveryMistakeIsCollectedAndNothingIsKept) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(has_good);  // the good scene 0 is not kept either
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].to_string(), "scenes/01_Bad.json: /objects/0/tag: expected a string");
+    EXPECT_EQ(errors[0].to_string(), "scenes/01_Bad.json:7:14: /objects/0/tag: expected a string");
     EXPECT_EQ(errors[1].to_string(),
-              "scenes/01_Bad.json: /objects/0/behaviours/0/fields/ref: path \"B\" does not resolve to an object");
+              "scenes/01_Bad.json:12:20: /objects/0/behaviours/0/fields/ref: path \"B\" does not resolve to an object");
+}
+
+// Mistakes that come through a part show where they are written, with
+// line and column, and the instance they came through.
+TEST(ContentTest, MistakesThroughPartsNameThePartAndTheInstance) {
+    bool ok = true;
+    auto errors = load_errors("part_inner_mistake", &ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].to_string(),
+              "parts/wall.json:4:15: /objects/0/layer: a layer is 0..31 "
+              "(in the instance at scenes/00_Broken.json:6:5 /objects/1)");
+    EXPECT_EQ(errors[1].to_string(),
+              "scenes/00_Broken.json:6:33: /objects/1/position: expected [x, y] or [x, y, z]");
+
+    // A bad value handed to a part: shown at the instance's parameter, with
+    // the place in the part that uses it.
+    errors = load_errors("part_bad_value", &ok);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].to_string(),
+              "scenes/00_Broken.json:5:38: /objects/0/with/size: a size must be above 0 "
+              "(used as parts/post.json:9:44 /objects/0/collider/size)");
+}
+
+TEST(ContentTest, PartsExpandWithParametersOverridesAndPaths) {
+    Harness h(BANKSHOT_TEST_DATA_DIR "/engine/composed");
+    h.load(0);
+    // A part inside a part, its parameter passed through arithmetic.
+    auto* bar = h.behaviour<EngineProbe>("Bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->id, "left 1");
+    EXPECT_FLOAT_EQ(bar->seq_wait, 0.75f);          // max(3, 1) / 4
+    EXPECT_EQ(bar->ref, h.find("Bar"));             // ${path}: "Left/Bar"
+    EXPECT_EQ(h.find("Bar").parent(), h.find("Left"));
+    EXPECT_TRUE(h.find("Right").exists());
+    const Object cap = h.behaviour<EngineProbe>("Plain")->ref;  // "Left/Bar/Cap"
+    EXPECT_EQ(cap.parent(), h.find("Bar"));
+    EXPECT_FLOAT_EQ(cap.local_position().y, 1.5f);
+
+    // Keys of the instance override the part's root; behaviours and children add to it.
+    Object solo = h.find("Solo");
+    ASSERT_TRUE(solo.exists());
+    EXPECT_FALSE(h.find("Post").exists());
+    EXPECT_FLOAT_EQ(solo.position().x, -1.0f);
+    EXPECT_FLOAT_EQ(solo.position().y, 2.0f);
+    EXPECT_EQ(solo.get<EngineProbe>()->id, "post 0.5");
+    EXPECT_EQ(solo.get<EngineProbe>()->ref, solo);
+    EXPECT_EQ(h.find("Extra").parent(), solo);
+    EXPECT_EQ(solo.behaviours().size(), 2u);
 }
 
 TEST(ContentTest, FieldsOfEveryKindArriveResolved) {

@@ -1,0 +1,208 @@
+// ${...} in the text of a part: a parameter's value, arithmetic on
+// parameters, or text with parameters written into it.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/content_parts.hpp"
+
+namespace bankshot::engine::content {
+
+namespace {
+
+using Params = std::map<std::string, std::pair<json, Origin>>;
+
+bool is_identifier(const std::string& s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+std::string trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+json number(double d) {
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e9) return json(static_cast<long long>(d));
+    return json(d);
+}
+
+std::string number_text(double d) {
+    char buf[32];
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", d);
+    else std::snprintf(buf, sizeof buf, "%g", d);
+    return buf;
+}
+
+// Arithmetic over numbers and parameters: + - * /, unary minus, brackets,
+// min(a, b), max(a, b), and a component of a vector as p.x, p.y or p[i].
+class Arithmetic {
+public:
+    Arithmetic(const std::string& text, const Params& params) : s_(text), params_(params) {}
+
+    bool run(double& out, std::string& error) {
+        out = expr();
+        ws();
+        if (error_.empty() && i_ != s_.size()) error_ = "unexpected " + in_quotes(s_.substr(i_));
+        error = error_;
+        return error_.empty();
+    }
+
+private:
+    void ws() {
+        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+    }
+    bool eat(char c) {
+        ws();
+        if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
+        return false;
+    }
+    double fail(const std::string& message) {
+        if (error_.empty()) error_ = message;
+        i_ = s_.size();
+        return 0.0;
+    }
+
+    double expr() {
+        double v = term();
+        while (error_.empty()) {
+            if (eat('+')) v += term();
+            else if (eat('-')) v -= term();
+            else break;
+        }
+        return v;
+    }
+    double term() {
+        double v = unary();
+        while (error_.empty()) {
+            if (eat('*')) {
+                v *= unary();
+            } else if (eat('/')) {
+                const double d = unary();
+                if (d == 0.0) return fail("division by zero");
+                v /= d;
+            } else {
+                break;
+            }
+        }
+        return v;
+    }
+    double unary() {
+        if (eat('-')) return -unary();
+        return primary();
+    }
+    double primary() {
+        ws();
+        if (i_ >= s_.size()) return fail("an expression ends too early");
+        if (eat('(')) {
+            const double v = expr();
+            if (!eat(')')) return fail("expected \")\"");
+            return v;
+        }
+        const char c = s_[i_];
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+            std::size_t used = 0;
+            double v = 0;
+            try {
+                v = std::stod(s_.substr(i_), &used);
+            } catch (...) {
+                return fail("bad number");
+            }
+            i_ += used;
+            return v;
+        }
+        std::string name;
+        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_')) name += s_[i_++];
+        if (name.empty()) return fail("unexpected " + in_quotes(s_.substr(i_)));
+        if ((name == "min" || name == "max") && eat('(')) {
+            const double a = expr();
+            if (!eat(',')) return fail("expected \",\" in " + name + "()");
+            const double b = expr();
+            if (!eat(')')) return fail("expected \")\"");
+            return name == "min" ? std::min(a, b) : std::max(a, b);
+        }
+        auto it = params_.find(name);
+        if (it == params_.end()) return fail("unknown parameter " + in_quotes(name));
+        const json* v = &it->second.first;
+        int index = -1;
+        if (eat('.')) {
+            ws();
+            const char axis = i_ < s_.size() ? s_[i_++] : '?';
+            index = axis == 'x' ? 0 : axis == 'y' ? 1 : axis == 'z' ? 2 : -2;
+            if (index < 0) return fail("expected .x, .y or .z after " + name);
+        } else if (eat('[')) {
+            ws();
+            index = 0;
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) index = index * 10 + (s_[i_++] - '0');
+            if (!eat(']')) return fail("expected \"]\"");
+        }
+        if (index >= 0) {
+            if (!v->is_array() || std::size_t(index) >= v->size())
+                return fail("parameter " + name + " has no element " + std::to_string(index));
+            v = &(*v)[std::size_t(index)];
+        }
+        if (!v->is_number()) return fail("parameter " + name + " is not a number here");
+        return v->get<double>();
+    }
+
+    const std::string& s_;
+    const Params& params_;
+    std::size_t i_ = 0;
+    std::string error_;
+};
+
+}  // namespace
+
+json substitute(const std::string& text, const Params& params, const Origin** value_origin, std::string& error) {
+    *value_origin = nullptr;
+    const auto first = text.find("${");
+    const auto close = text.find('}', first);
+    // The whole string is one ${...}: the result keeps the value's own type.
+    if (first == 0 && close == text.size() - 1) {
+        const std::string inner = trim(text.substr(2, close - 2));
+        if (is_identifier(inner)) {
+            auto it = params.find(inner);
+            if (it == params.end()) {
+                error = "unknown parameter " + in_quotes(inner);
+                return json();
+            }
+            *value_origin = &it->second.second;
+            return it->second.first;
+        }
+        double d = 0;
+        if (!Arithmetic(inner, params).run(d, error)) return json();
+        return number(d);
+    }
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto open = text.find("${", i);
+        if (open == std::string::npos) {
+            out += text.substr(i);
+            break;
+        }
+        out += text.substr(i, open - i);
+        const auto end = text.find('}', open);
+        if (end == std::string::npos) {
+            error = "\"${\" without a closing \"}\"";
+            return json();
+        }
+        const std::string inner = trim(text.substr(open + 2, end - open - 2));
+        auto it = is_identifier(inner) ? params.find(inner) : params.end();
+        if (it != params.end() && it->second.first.is_string()) {
+            out += it->second.first.get<std::string>();
+        } else {
+            double d = 0;
+            if (!Arithmetic(inner, params).run(d, error)) return json();
+            out += number_text(d);
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+}  // namespace bankshot::engine::content

@@ -1,0 +1,262 @@
+#include "engine/content_parts.hpp"
+
+#include <algorithm>
+
+namespace bankshot::engine::content {
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+
+std::string join_path(const std::string& parent, const std::string& name) {
+    if (parent == kTemplateRoot) return ".";
+    if (parent.empty() || parent == ".") return name;
+    return parent + "/" + name;
+}
+
+}  // namespace
+
+std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::string, json>>& files,
+                                           Diagnostics& diag) {
+    std::map<std::string, PartDesc> parts;
+    ValueReader r(diag);
+    for (const auto& [file, j] : files) {
+        diag.file = file;
+        diag.origins = nullptr;
+        if (!r.is_object(j, "")) continue;
+        r.check_keys(j, "", {"params", "required", "objects"});
+        PartDesc p;
+        p.file = file;
+        p.id = file.substr(file.find('/') + 1);
+        p.id = p.id.substr(0, p.id.rfind('.'));
+        p.params = json::object();
+        if (auto it = j.find("params"); it != j.end()) {
+            if (r.is_object(*it, "/params")) p.params = *it;
+        }
+        for (const char* builtin : {"name", "path"})
+            if (p.params.contains(builtin))
+                diag.error(at("/params", builtin), std::string("\"") + builtin + "\" is given by every instance");
+        if (auto it = j.find("required"); it != j.end()) {
+            if (!it->is_array()) {
+                diag.error("/required", "expected a list of parameter names");
+            } else {
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    std::string name;
+                    if (!r.read((*it)[i], at("/required", i), name)) continue;
+                    if (!p.params.contains(name))
+                        diag.error(at("/required", i), "required parameter " + in_quotes(name) + " is not in \"params\"");
+                    else p.required.push_back(name);
+                }
+            }
+        }
+        auto objects = j.find("objects");
+        if (objects == j.end() || !objects->is_array() || objects->empty()) {
+            diag.error(objects == j.end() ? "" : "/objects", "a part needs a list of one or more \"objects\"");
+            continue;
+        }
+        p.objects = *objects;
+        parts.emplace(p.id, std::move(p));
+    }
+    return parts;
+}
+
+json PartExpander::expand_list(const json& src, const std::string& file, const std::string& pointer,
+                               const std::string& out_pointer, const std::string& parent_path, OriginMap& origins) {
+    Frame f{file, {}, {}, false};
+    origins.add(out_pointer, Origin{file, pointer, {}, {}});
+    json out = json::array();
+    list(src, f, pointer, parent_path, out, out_pointer, origins, 0);
+    return out;
+}
+
+json PartExpander::expand_root(const json& src, const std::string& file, OriginMap& origins) {
+    Frame f{file, {}, {}, false};
+    if (src.is_object() && src.contains("use")) {
+        error(f, "/use", "a template's root cannot be a part instance; instance the part among its children");
+        return src;
+    }
+    return object(src, f, "", kTemplateRoot, "", origins, 0);
+}
+
+void PartExpander::error(const Frame& f, const std::string& ptr, const std::string& message) {
+    diag_.error_at(Origin{f.file, ptr, f.trail, {}}, message);
+}
+
+void PartExpander::list(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                        json& out, const std::string& out_list_ptr, OriginMap& origins, int depth) {
+    if (!src.is_array()) {
+        out = copy(src, f, src_ptr, out_list_ptr, &origins);  // the object pass reports it
+        return;
+    }
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const json& e = src[i];
+        if (e.is_object() && e.contains("use")) {
+            instance(e, f, at(src_ptr, i), parent_path, out, out_list_ptr, origins, depth);
+        } else {
+            const std::string out_ptr = at(out_list_ptr, out.size());
+            out.push_back(object(e, f, at(src_ptr, i), parent_path, out_ptr, origins, depth));
+        }
+    }
+}
+
+json PartExpander::object(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                          const std::string& out_ptr, OriginMap& origins, int depth) {
+    origins.add(out_ptr, Origin{f.file, src_ptr, f.trail, {}});
+    if (!src.is_object()) return copy(src, f, src_ptr, out_ptr, &origins);
+    json out = json::object();
+    for (auto it = src.begin(); it != src.end(); ++it)
+        if (it.key() != "children") out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), &origins);
+    if (auto kids = src.find("children"); kids != src.end()) {
+        const std::string name = out.contains("name") && out["name"].is_string() ? out["name"].get<std::string>() : "";
+        std::string path = join_path(parent_path, name);
+        json children = json::array();
+        list(*kids, f, at(src_ptr, "children"), path == "." ? "" : path, children, at(out_ptr, "children"), origins,
+             depth);
+        out["children"] = std::move(children);
+    }
+    return out;
+}
+
+void PartExpander::instance(const json& src, const Frame& f, const std::string& src_ptr,
+                            const std::string& parent_path, json& out, const std::string& out_list_ptr,
+                            OriginMap& origins, int depth) {
+    const json& use = src["use"];
+    if (!use.is_string()) return error(f, at(src_ptr, "use"), "expected the id of a part");
+    const std::string id = use.get<std::string>();
+    auto found = parts_.find(id);
+    if (found == parts_.end()) return error(f, at(src_ptr, "use"), "unknown part " + in_quotes(id));
+    if (depth >= kMaxDepth || std::find(stack_.begin(), stack_.end(), id) != stack_.end())
+        return error(f, at(src_ptr, "use"), "part " + in_quotes(id) + " uses itself");
+    const PartDesc& part = found->second;
+    used_.insert(part.file);
+
+    Frame pf{part.file, {}, {}, true};
+    pf.trail.push_back(Site{f.file, src_ptr});
+    pf.trail.insert(pf.trail.end(), f.trail.begin(), f.trail.end());
+    for (auto it = part.params.begin(); it != part.params.end(); ++it)
+        pf.params[it.key()] = {*it, Origin{part.file, at("/params", it.key()), pf.trail, {}}};
+
+    bool ok = true;
+    std::set<std::string> given;
+    if (auto with = src.find("with"); with != src.end()) {
+        const std::string wptr = at(src_ptr, "with");
+        if (!with->is_object()) {
+            error(f, wptr, "expected an object of parameters");
+            ok = false;
+        } else {
+            for (auto it = with->begin(); it != with->end(); ++it) {
+                const std::string vptr = at(wptr, it.key());
+                if (!part.params.contains(it.key())) {
+                    error(f, vptr, "part " + id + " has no parameter " + in_quotes(it.key()));
+                    ok = false;
+                    continue;
+                }
+                Origin origin{f.file, vptr, f.trail, {}};
+                json value = copy(*it, f, vptr, "", nullptr, &origin);
+                pf.params[it.key()] = {std::move(value), std::move(origin)};
+                given.insert(it.key());
+            }
+        }
+    }
+    for (const auto& r : part.required) {
+        if (!given.count(r)) {
+            error(f, src_ptr, "part " + id + " needs the parameter " + in_quotes(r));
+            ok = false;
+        }
+    }
+    std::vector<std::string> overrides;
+    for (auto it = src.begin(); it != src.end(); ++it)
+        if (it.key() != "use" && it.key() != "with") overrides.push_back(it.key());
+    const bool one_root = part.objects.size() == 1;
+    if (!overrides.empty() && !one_root) {
+        error(f, at(src_ptr, overrides.front()),
+              "part " + id + " has " + std::to_string(part.objects.size()) +
+                  " root objects: only an instance of a one-object part takes other keys");
+        ok = false;
+    }
+    if (!ok) return;
+
+    // The instance's name, as the part's text and the paths inside it see it.
+    json objects = part.objects;
+    std::string name;
+    Origin name_origin{part.file, "/objects/0/name", pf.trail, {}};
+    if (auto n = src.find("name"); n != src.end() && one_root) {
+        Origin o{f.file, at(src_ptr, "name"), f.trail, {}};
+        const json v = copy(*n, f, at(src_ptr, "name"), "", nullptr, &o);
+        if (v.is_string()) name = v.get<std::string>();
+        name_origin = o;
+        objects[0]["name"] = "${name}";
+    } else if (one_root && objects[0].is_object() && objects[0].contains("name") && objects[0]["name"].is_string()) {
+        const json v = copy(objects[0]["name"], pf, "/objects/0/name", "", nullptr, nullptr);
+        if (v.is_string()) name = v.get<std::string>();
+    }
+    pf.params["name"] = {name, name_origin};
+    pf.params["path"] = {join_path(parent_path, name), Origin{f.file, src_ptr, f.trail, {}}};
+
+    stack_.push_back(id);
+    const std::size_t root = out.size();
+    list(objects, pf, "/objects", parent_path, out, out_list_ptr, origins, depth + 1);
+    stack_.pop_back();
+    if (!one_root || out.size() != root + 1 || !out[root].is_object()) return;
+
+    json& r = out[root];
+    const std::string root_ptr = at(out_list_ptr, root);
+    const std::string path = join_path(parent_path, name);
+    for (const auto& key : overrides) {
+        const std::string kptr = at(src_ptr, key), okey = at(root_ptr, key);
+        const json& v = src[key];
+        if (key == "name") continue;
+        if (key == "children") {
+            if (!r.contains("children")) r["children"] = json::array();
+            if (!v.is_array()) error(f, kptr, "expected a list of objects");
+            else list(v, f, kptr, path, r["children"], okey, origins, depth);
+        } else if (key == "behaviours" && v.is_array()) {
+            if (!r.contains("behaviours")) r["behaviours"] = json::array();
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const std::string optr = at(okey, r["behaviours"].size());
+                origins.add(optr, Origin{f.file, at(kptr, i), f.trail, {}});
+                r["behaviours"].push_back(copy(v[i], f, at(kptr, i), optr, &origins));
+            }
+        } else {
+            origins.add(okey, Origin{f.file, kptr, f.trail, {}});
+            r[key] = copy(v, f, kptr, okey, &origins);
+        }
+    }
+}
+
+json PartExpander::copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
+                        OriginMap* origins, Origin* whole) {
+    if (v.is_string() && f.in_part) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s.find("${") == std::string::npos) return v;
+        const Origin* from = nullptr;
+        std::string err;
+        json result = substitute(s, f.params, &from, err);
+        if (!err.empty()) {
+            error(f, src_ptr, err);
+            return v;
+        }
+        if (from) {
+            Origin o = *from;
+            if (o.used.file.empty()) o.used = Site{f.file, src_ptr};
+            if (origins) origins->add(out_ptr, o);
+            if (whole) *whole = o;
+        }
+        return result;
+    }
+    if (v.is_array()) {
+        json out = json::array();
+        for (std::size_t i = 0; i < v.size(); ++i)
+            out.push_back(copy(v[i], f, at(src_ptr, i), at(out_ptr, i), origins, nullptr));
+        return out;
+    }
+    if (v.is_object()) {
+        json out = json::object();
+        for (auto it = v.begin(); it != v.end(); ++it)
+            out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), origins, nullptr);
+        return out;
+    }
+    return v;
+}
+
+}  // namespace bankshot::engine::content

@@ -1,0 +1,86 @@
+// Shared parts: a scene or template object may instance a part file of
+// content/parts/ ({"use": ID, "with": {...}, ...overrides}). Instances are
+// expanded into plain objects before the object pass; every expanded node
+// remembers where it was written, so that a mistake is shown in the file the
+// designer wrote, with the instance it came through.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/content_diagnostics.hpp"
+#include "engine/content_values.hpp"
+
+namespace bankshot::engine::content {
+
+// The parent path of a template root: paths below it are relative to it.
+inline const std::string kTemplateRoot = "\n";
+
+struct PartDesc {
+    std::string id;
+    std::string file;
+    json params;                     // name -> default
+    std::vector<std::string> required;
+    json objects;                    // array of objects
+};
+
+// Parameters in force while a part's text is copied: value and origin each.
+struct Frame {
+    std::string file;
+    std::vector<Site> trail;
+    std::map<std::string, std::pair<json, Origin>> params;
+    bool in_part = false;
+};
+
+class PartExpander {
+public:
+    PartExpander(Diagnostics& diag, const std::map<std::string, PartDesc>& parts) : diag_(diag), parts_(parts) {}
+
+    // Expands the instances of a list of objects written in `file` at
+    // `pointer`; origins of the result are recorded under `out_pointer`.
+    json expand_list(const json& list, const std::string& file, const std::string& pointer,
+                     const std::string& out_pointer, const std::string& parent_path, OriginMap& origins);
+    // Expands the instances below a template's root object.
+    json expand_root(const json& src, const std::string& file, OriginMap& origins);
+
+    // Starts a file; sources() then lists it and every part file it used.
+    void begin() { used_.clear(); }
+    std::vector<std::string> sources(const std::string& file) const {
+        std::vector<std::string> out{file};
+        out.insert(out.end(), used_.begin(), used_.end());
+        return out;
+    }
+
+private:
+    void list(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+              json& out, const std::string& out_list_ptr, OriginMap& origins, int depth);
+    json object(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                const std::string& out_ptr, OriginMap& origins, int depth);
+    void instance(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                  json& out, const std::string& out_list_ptr, OriginMap& origins, int depth);
+    // Copies part text with its parameters filled in; a value taken whole
+    // from a parameter records that parameter's origin (in `origins` at
+    // `out_ptr`, and in `whole` when the whole of `v` is one).
+    json copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
+              OriginMap* origins, Origin* whole = nullptr);
+    void error(const Frame& f, const std::string& ptr, const std::string& message);
+
+    Diagnostics& diag_;
+    const std::map<std::string, PartDesc>& parts_;
+    std::vector<std::string> stack_;
+    std::set<std::string> used_;  // parts being expanded, to catch a part that uses itself
+};
+
+// The part files, as (name in errors, parsed JSON).
+std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::string, json>>& files,
+                                           Diagnostics& diag);
+
+// ${...} in a string: the value of a parameter, arithmetic on parameters, or
+// text with parameters in it. Sets `error` when it cannot be worked out.
+json substitute(const std::string& text, const std::map<std::string, std::pair<json, Origin>>& params,
+                const Origin** value_origin, std::string& error);
+
+}  // namespace bankshot::engine::content
