@@ -220,6 +220,11 @@ bool ScriptDriver::execute(const std::string& raw) {
             if (!engine_.press(w[1], &error)) fail(error.empty() ? "cannot press " + w[1] : error);
             frame();
             reply = {{"ok", true}, {"frames", 1}};
+        } else if (cmd == "back") {
+            want(w, 1, 1, "back");
+            if (!engine_.back()) fail("nothing on this screen answers back");
+            frame();
+            reply = {{"ok", true}, {"frames", 1}};
         } else if (cmd == "scene") {
             want(w, 1, 1, "scene");
             reply = scene_json(engine_);

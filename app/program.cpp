@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <unistd.h>
 
 #include "app/cli.hpp"
@@ -25,25 +24,6 @@ namespace bankshot::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Played when there is no window to open: the way from the logo to a first shot.
-constexpr const char* kDemoScript = R"(# logo, then the start screen
-wait 4.5
-scene
-press Start_Controller.StartGame
-wait 0.5
-scene
-press Level_Controller.Level1
-wait 0.5
-scene
-# aim straight down to launch straight up
-drag 0 -150
-wait 0.1
-count ballbrefab(Clone)
-wait 3
-scene
-events
-)";
 
 int usage_error(const std::string& message) {
     std::cerr << "bankshot: " << message << "\n";
@@ -160,6 +140,17 @@ int run_headless(const Options& o, const engine::AdSettings& ads, std::istream& 
     return driver.run(script);
 }
 
+// Played when there is no window to open: the content's own demo script.
+int run_demo(const Options& o, const engine::AdSettings& ads) {
+    const fs::path file = o.content_dir / "demo.txt";
+    std::ifstream demo(file);
+    if (!demo) {
+        std::cerr << "bankshot: there is no demo to play: cannot read " << file.string() << "\n";
+        return kExitFailed;
+    }
+    return run_headless(o, ads, demo);
+}
+
 #ifdef BANKSHOT_HAVE_SDL
 // SDL falls back to its invisible offscreen driver when there is no display,
 // which would leave a game running that nobody can see. A driver chosen in
@@ -181,9 +172,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
     if (!offscreen && !display_available()) {
         std::cerr << "bankshot: no display (DISPLAY and WAYLAND_DISPLAY are not set); playing "
                   << (script ? "the script" : "a short demo") << " headless instead\n";
-        if (script) return run_headless(o, ads, *script);
-        std::istringstream demo(kDemoScript);
-        return run_headless(o, ads, demo);
+        return script ? run_headless(o, ads, *script) : run_demo(o, ads);
     }
     sdl::WindowOptions w;
     w.width = o.width;
@@ -200,9 +189,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
         // No display (a server, a container): still show that the game runs.
         std::cerr << "bankshot: cannot open the window (" << backend.error() << "); playing "
                   << (script ? "the script" : "a short demo") << " headless instead\n";
-        if (script) return run_headless(o, ads, *script);
-        std::istringstream demo(kDemoScript);
-        return run_headless(o, ads, demo);
+        return script ? run_headless(o, ads, *script) : run_demo(o, ads);
     }
     engine::Engine engine(engine_options(o, ads), backend);
     engine.set_screen_size(backend.game_width(), backend.game_height());
@@ -269,16 +256,12 @@ int run_program(int argc, const char* const* argv) {
     if (!o.headless) {
         std::cerr << "bankshot: this build has no window; playing a short demo headless instead "
                      "(--headless --script FILE plays your own)\n";
-        if (!script) {
-            std::istringstream demo(kDemoScript);
-            return run_headless(o, ads, demo);
-        }
+        if (!script) return run_demo(o, ads);
     }
 #endif
     if (script) return run_headless(o, ads, *script);
     // Headless with no script: the demo shows that the game runs.
-    std::istringstream demo(kDemoScript);
-    return run_headless(o, ads, demo);
+    return run_demo(o, ads);
 }
 
 }  // namespace bankshot::app

@@ -87,6 +87,7 @@ struct BindingDesc {
 struct ButtonDesc {
     Vec2 size{1.0f, 1.0f};
     bool interactable = true;
+    bool back = false;  // the platform's back action (Esc) presses it
     std::vector<BindingDesc> on_click;
 };
 

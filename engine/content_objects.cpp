@@ -182,9 +182,10 @@ LabelDesc ObjectPass::parse_label(const json& j, const std::string& ptr) {
 ButtonDesc ObjectPass::parse_button(const json& j, const std::string& ptr) {
     ButtonDesc b;
     if (!r_.is_object(j, ptr)) return b;
-    r_.check_keys(j, ptr, {"size", "interactable", "on_click"});
+    r_.check_keys(j, ptr, {"size", "interactable", "back", "on_click"});
     r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.size); });
     r_.opt(j, "interactable", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.interactable); });
+    r_.opt(j, "back", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.back); });
     // on_click is read in the second pass, when every path can be resolved.
     return b;
 }

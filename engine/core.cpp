@@ -947,6 +947,23 @@ void Core::click(Node& button) {
     }
 }
 
+bool Core::back() {
+    if (ads_->showing()) return false;
+    Node* best = nullptr;
+    int best_order = 0;
+    walk_active([&](Node& n) {
+        if (!n.button || !n.button->desc || !n.button->desc->back || !n.button->interactable) return;
+        const int order = n.sprite ? n.sprite->desc.order : n.label ? n.label->desc.order : 0;
+        if (!best || order >= best_order) {
+            best = &n;
+            best_order = order;
+        }
+    });
+    if (!best) return false;
+    click(*best);
+    return true;
+}
+
 bool Core::press(const std::string& class_operation, std::string* error) {
     auto fail = [&](std::string message) {
         if (error) *error = std::move(message);

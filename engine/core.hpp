@@ -157,6 +157,7 @@ public:
     int count(std::string_view name) const;
     std::vector<Object> tagged(std::string_view tag) const;
     bool press(const std::string& class_operation, std::string* error);
+    bool back();
     Object button_at(Vec2 pixels) const;
     EngineLog& engine_log() { return log_; }
     FileAnalytics& file_analytics() { return *analytics_; }

@@ -34,6 +34,7 @@ std::vector<Object> Engine::tagged(const std::string& tag) const { return impl_-
 bool Engine::press(const std::string& class_operation, std::string* error) {
     return impl_->core.press(class_operation, error);
 }
+bool Engine::back() { return impl_->core.back(); }
 Object Engine::button_at(Vec2 pixels) const { return impl_->core.button_at(pixels); }
 Preferences& Engine::prefs() { return impl_->core.prefs(); }
 EngineLog& Engine::log() { return impl_->core.engine_log(); }

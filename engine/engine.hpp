@@ -110,6 +110,11 @@ public:
     // interactable. False with a message if there is none.
     bool press(const std::string& class_operation, std::string* error);
 
+    // The platform's back action (Esc, a phone's back key): presses the
+    // shown, interactable button that the scene marks as "back", the topmost
+    // where there are several. False when the scene has none or an ad shows.
+    bool back();
+
     // The topmost shown button under a screen point, for backends that draw
     // pressed looks.
     Object button_at(Vec2 pixels) const;

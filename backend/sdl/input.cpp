@@ -1,23 +1,10 @@
 #include "backend/sdl/input.hpp"
 
-#include <string>
-
 #include "backend/sdl/ad_overlay.hpp"
 #include "engine/engine.hpp"
 #include "engine/sim_ads.hpp"
 
 namespace bankshot::sdl {
-
-namespace {
-
-// Tried in turn when Esc is pressed: the back or pause button of whatever
-// screen is up. Resuming a paused level comes first, see escape().
-constexpr const char* kBackOperations[] = {
-    "ground.Pause",          "storecontroller.gohome", "Level_Controller.GO_ToHomePage",
-    "WinScreenController.Home", "Rateuss.Later",       "Start_Controller.sure_to_exit",
-};
-
-}  // namespace
 
 bool Input::press(engine::Engine& engine, Vec2 game, const PixelRect& area, Effect& effect) {
     const engine::AdOverlay ad = engine.ads().overlay();
@@ -41,11 +28,7 @@ void Input::escape(engine::Engine& engine, Effect& effect) {
         effect.redraw = true;
         return;
     }
-    std::string message;
-    if (engine.scene().time_scale == 0.0f && engine.press("ground.Playyyy", &message)) return;
-    for (const char* op : kBackOperations) {
-        if (engine.press(op, &message)) return;
-    }
+    engine.back();
 }
 
 Input::Effect Input::handle(engine::Engine& engine, const SDL_Event& e, const Window& window) {

@@ -158,12 +158,14 @@ STYLES = {
 
 
 def ui_button(name, position, size, text, clicks, style="primary", order=O_HUD, text_size=None,
-              interactable=None, active=None, children=None, radius=None, text_color=INK):
-    """A rounded button with a bold label drawn on it."""
+              interactable=None, active=None, children=None, radius=None, text_color=INK, back=False):
+    """A rounded button with a bold label drawn on it. `back`: the platform's back action presses it."""
     fill, deep, edge = STYLES[style]
     b = {"size": [r3(size[0]), r3(size[1])], "on_click": clicks}
     if interactable is not None:
         b["interactable"] = interactable
+    if back:
+        b["back"] = True
     return obj(name, position, children=children, active=active,
                sprite=sprite("rounded", size, fill, order, radius=radius if radius is not None else min(size) * 0.32,
                              gradient=deep, outline=(edge, 0.035)),
@@ -509,7 +511,7 @@ def hud(level, balls, level_no_invisible=True):
         obj("Title", (0, 4.42), label=label("Level %d" % level, 0.44, INK, o + 2)),
         ui_button("PauseButton", (-2.08, 4.42), (0.72, 0.72), None, [call("ground", "ground.Pause")], "secondary", o,
                   children=[obj("BarL", (-0.09, 0), sprite=sprite("rounded", (0.1, 0.32), INK, o + 2, radius=0.03)),
-                            obj("BarR", (0.09, 0), sprite=sprite("rounded", (0.1, 0.32), INK, o + 2, radius=0.03))]),
+                            obj("BarR", (0.09, 0), sprite=sprite("rounded", (0.1, 0.32), INK, o + 2, radius=0.03))], back=True),
         obj("BallsLeft", (1.95, 4.42), sprite=sprite("rounded", (1.1, 0.6), "#150E34CC", o, radius=0.28,
                                                      outline=(WALL_EDGE, 0.03)),
             children=[obj("Ball", (-0.27, 0), sprite=sprite("circle", (0.3, 0.3), INK, o + 1, outline=(YELLOW, 0.03))),
@@ -564,7 +566,7 @@ def pause_panel():
         dim_layer(o),
         card("Card", (0, 0.2), (4.4, 5.0), o + 1, title="Paused", title_y=1.85),
         ui_button("Play", (0, 0.75), (3.0, 0.86), "Play", [call("ground", "ground.Playyyy")], "primary", o + 3,
-                  text_size=0.42),
+                  text_size=0.42, back=True),
         ui_button("Home", (0, -0.3), (3.0, 0.72), "Home", [call("ground", "ground.Home")], "secondary", o + 3,
                   text_size=0.32),
         obj("SettingsTitle", (0, -1.15), label=label("Sound   Vibration", 0.24, INK_DIM, o + 3)),
@@ -884,7 +886,7 @@ def start_scene():
         ui_button("NoAds", (-1.9, -3.2), (1.3, 0.62), "No ads", [call("Start", "Start_Controller.NoAdbtn")],
                   "bad", o, text_size=0.24),
         ui_button("Exit", (1.9, -3.2), (1.3, 0.62), "Exit", [call("Start", "Start_Controller.sure_to_exit")],
-                  "secondary", o, text_size=0.26),
+                  "secondary", o, text_size=0.26, back=True),
         obj("GameInfoNote", (-0.95, -2.6), label=label("beat level 12", 0.18, INK_DIM, o + 2, bold=False)),
     ] + settings_toggles("Settings", "MainCanvas", -0.45, -3.2, o))
     # The start button pulses once the banner has been asked for.
@@ -992,7 +994,7 @@ def level_select_scene():
             obj("Title", (0, 0), label=label("Choose a level", 0.4, YELLOW, o + 2)),
         ]),
         ui_button("Home", (-2.05, 4.35), (0.8, 0.72), None, [call("LevelSelect", "Level_Controller.GO_ToHomePage")],
-                  "secondary", o, children=[home_icon(o + 2)]),
+                  "secondary", o, children=[home_icon(o + 2)], back=True),
         obj("Pages", children=pages),
         obj("RateUsBanner", (0, -4.45), label=label("Win a level to open the next one", 0.22, INK_DIM, o + 2,
                                                      bold=False)),
@@ -1042,7 +1044,7 @@ def win_scene():
         ]),
         obj("LevelName", (0, 4.15), label=label("Level", 0.6, INK, o + 2)),
         ui_button("Home", (-1.2, -3.2), (1.9, 0.86), "Home", [call("Win", "WinScreenController.Home")], "secondary",
-                  o, text_size=0.34),
+                  o, text_size=0.34, back=True),
         ui_button("Next", (1.2, -3.2), (1.9, 0.86), "Next", [call("Win", "WinScreenController.next_Level")],
                   "primary", o, text_size=0.38),
     ])
@@ -1129,7 +1131,7 @@ def store_scene():
         background_deco(),
         obj("Title", (0, 3.45), label=label("Store", 0.7, YELLOW, o + 2)),
         ui_button("Home", (-2.05, 4.4), (0.8, 0.72), None, [call("Store", "storecontroller.gohome")], "secondary", o,
-                  children=[home_icon(o + 2)]),
+                  children=[home_icon(o + 2)], back=True),
         wallet("Wallet", (1.55, 4.4), "CoinsText"),
         obj("Ruby", (0.0, 4.4), sprite=sprite("rounded", (1.2, 0.56), "#150E34CC", o, radius=0.28,
                                               outline=("#E8505B88", 0.03)),
@@ -1188,7 +1190,7 @@ def rate_scene():
         ui_button("RateNow", (0, -1.2), (3.4, 0.86), "Rate now", [call("Rate", "Rateuss.rateus")], "primary", o,
                   text_size=0.38),
         ui_button("Later", (0, -2.15), (2.6, 0.7), "Later", [call("Rate", "Rateuss.Later")], "secondary", o,
-                  text_size=0.3),
+                  text_size=0.3, back=True),
         obj("Rate", behaviours=[behaviour("Rateuss", satr1="Stars/Star1/Lit", satr2="Stars/Star2/Lit",
                                           satr3="Stars/Star3/Lit", satr4="Stars/Star4/Lit", satr5="Stars/Star5/Lit",
                                           thisone="Card", review_txt="Review", canvas1="Card", canvas2="Stars",
