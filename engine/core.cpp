@@ -873,6 +873,8 @@ void Core::apply_pointer() {
             if (pointer_.down) continue;
             pointer_.down = true;
             pointer_.pressed = true;
+            ++pointer_.presses;
+            pointer_.on_control = button_under(ev.pos, false) != nullptr;
             if (Node* b = button_under(ev.pos)) {
                 b->button->pressed = true;
                 pressed_button_ = b->weak_from_this();
@@ -895,7 +897,7 @@ void Core::apply_pointer() {
     pointer_queue_.erase(pointer_queue_.begin(), pointer_queue_.begin() + std::ptrdiff_t(used));
 }
 
-Node* Core::button_under(Vec2 pixels) const {
+Node* Core::button_under(Vec2 pixels, bool interactable_only) const {
     const Node* cam = main_camera_node();
     Vec3 w;
     if (cam) {
@@ -907,7 +909,7 @@ Node* Core::button_under(Vec2 pixels) const {
     Node* best = nullptr;
     int best_order = 0;
     walk_active([&](Node& n) {
-        if (!n.button || !n.button->interactable) return;
+        if (!n.button || (interactable_only && !n.button->interactable)) return;
         const Vec3 c = n.world_position();
         if (std::fabs(w.x - c.x) > n.button->size.x / 2 || std::fabs(w.y - c.y) > n.button->size.y / 2) return;
         const int order = n.sprite ? n.sprite->desc.order : n.label ? n.label->desc.order : 0;

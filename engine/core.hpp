@@ -70,7 +70,11 @@ public:
     bool held() const override { return down; }
     bool released_this_frame() const override { return released; }
     Vec2 position() const override { return pos; }
+    long long press_number() const override { return presses; }
+    bool press_on_control() const override { return on_control; }
 
+    long long presses = 0;
+    bool on_control = false;
     bool pressed = false;
     bool down = false;
     bool released = false;
@@ -237,7 +241,8 @@ private:
     void update_mute();
     void apply_pointer();
     void click(detail::Node& button);
-    detail::Node* button_under(Vec2 pixels) const;
+    // The topmost shown button under a point; `interactable_only` skips locked ones.
+    detail::Node* button_under(Vec2 pixels, bool interactable_only = true) const;
     const detail::Node* main_camera_node() const;
 
     template <class F>

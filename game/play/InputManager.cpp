@@ -15,11 +15,23 @@ void InputManager::update() {
     Pointer& p = pointer();
     release = false;
 
+    // Only a press seen here, and not on a button or a panel, is an aim. One
+    // missed while this was hidden (the Retry tap that shows it again) is not,
+    // and a drag whose release went unseen is dropped rather than fired.
+    const bool own_press = p.press_number() == aim_press_;
+    if (hold && (!own_press || (!p.held() && !p.released_this_frame()))) {
+        hold = false;
+        swipeDelta = Vec2{};
+    }
+
     if (p.pressed_this_frame()) {
-        initpostion = p.position();
-        if (Level == kTutorialLevel) hand.set_active(true);
-        hold = true;
-    } else if (p.released_this_frame()) {
+        if (!p.press_on_control()) {
+            aim_press_ = p.press_number();
+            initpostion = p.position();
+            if (Level == kTutorialLevel) hand.set_active(true);
+            hold = true;
+        }
+    } else if (p.released_this_frame() && hold) {
         if (Level == kTutorialLevel) hand.set_active(false);
         if (Level == kHintLevel) pointinhhand.set_active(false);
         release = true;

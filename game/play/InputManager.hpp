@@ -21,6 +21,7 @@ public:
 
 private:
     Vec2 initpostion;
+    long long aim_press_ = -1;  // the pointer's number of the press being aimed with
 };
 
 }  // namespace bankshot::game
