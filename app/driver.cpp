@@ -14,6 +14,9 @@
 #include "engine/log.hpp"
 #include "engine/prefs_sqlite.hpp"
 #include "engine/sim_ads.hpp"
+#include "platform/animation.hpp"
+#include "platform/audio.hpp"
+#include "platform/drawing.hpp"
 #include "platform/physics.hpp"
 #include "platform/preferences.hpp"
 #include "platform/ui.hpp"
@@ -242,10 +245,10 @@ bool ScriptDriver::execute(const std::string& raw) {
                 fail(error.empty() ? "no scene named \"" + name + "\"" : error);
             reply = scene_json(engine_);
         } else if (cmd == "object") {
-            want(w, 2, 100, "object NAME");
+            want(w, 2, 100, "object NAME|PATH");
             const std::string name = trim(w.rest_after(0));
-            const Object o = engine_.find(name);
-            if (!o) fail("no active object named \"" + name + "\"");
+            const Object o = engine_.object_at(name);
+            if (!o) fail("no object " + std::string(name.find('/') == std::string::npos ? "named" : "at") + " \"" + name + "\"");
             reply = {{"name", o.name()},
                      {"active", o.active_in_hierarchy()},
                      {"tag", o.tag()},
@@ -255,9 +258,15 @@ bool ScriptDriver::execute(const std::string& raw) {
             if (const Body b = o.body()) reply["velocity"] = vec(b.velocity());
             if (const Label l = o.label()) reply["text"] = l.text();
             if (const Button b = o.button()) reply["interactable"] = b.interactable();
+            if (const Sprite sp = o.sprite()) reply["sprite"] = sp.enabled();
+            if (const Animator a = o.animator()) reply["animator"] = a.current_state();
+            if (const AudioListener l = o.listener()) reply["listener"] = l.enabled();
         } else if (cmd == "count") {
             want(w, 2, 100, "count NAME");
             reply = {{"count", engine_.count(trim(w.rest_after(0)))}};
+        } else if (cmd == "sound") {
+            want(w, 1, 1, "sound");
+            reply = {{"muted", engine_.muted()}};
         } else if (cmd == "tagged") {
             want(w, 2, 2, "tagged TAG");
             json names = json::array();

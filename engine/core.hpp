@@ -179,6 +179,7 @@ public:
     void stop_audio(detail::Node& node);
     bool audio_playing(const detail::Node& node) const;
     void listener_changed() { update_mute(); }
+    bool muted() const { return muted_.value_or(false); }
     void play_animation(detail::Node& node, const std::string& state);
     Vec3 screen_to_world(const detail::Node& camera, Vec3 screen) const;
     Vec3 world_to_screen(const detail::Node& camera, Vec3 world) const;

@@ -29,6 +29,7 @@ int Engine::screen_width() const { return impl_->core.screen_width(); }
 int Engine::screen_height() const { return impl_->core.screen_height(); }
 Object Engine::find(const std::string& name) const { return impl_->core.find_object(name); }
 int Engine::count(const std::string& name) const { return impl_->core.count(name); }
+bool Engine::muted() const { return impl_->core.muted(); }
 Object Engine::object_at(const std::string& name_or_path) const { return impl_->core.find_any(name_or_path); }
 std::vector<Object> Engine::tagged(const std::string& tag) const { return impl_->core.tagged(tag); }
 bool Engine::press(const std::string& class_operation, std::string* error) {

@@ -105,6 +105,8 @@ public:
     // Hidden objects too: by a path of names from the scene root ("HUD/BallsLeft"),
     // or by name, a shown object first.
     Object object_at(const std::string& name_or_path) const;
+    // Whether sound is off: no shown object has an enabled audio listener.
+    bool muted() const;
 
     // Presses the button bound to "Class.operation" that is shown and
     // interactable. False with a message if there is none.

@@ -264,5 +264,28 @@ INSTANTIATE_TEST_SUITE_P(Table, BadCommands,
                                            "prefs set-int COINS 1.5", "prefs forget COINS", "ads primary=maybe",
                                            "ad finish", "ad dance", "jump"));
 
+TEST(Script, ObjectAnswersByPathAndForHiddenObjectsWithTheirSpriteAnimatorAndListener) {
+    TempDir data;
+    const RunResult r = run_bankshot(headless_args(app_script("driver_queries.txt").string(), BANKSHOT_CONTENT_DIR, 5,
+                                                   data.path(), {"--ads", "primary=nofill,secondary=nofill"}));
+    EXPECT_EQ(r.exit_code, 1) << "the unknown path ends the run";
+    const auto l = r.lines();
+    ASSERT_EQ(l.size(), 17u) << r.out << r.err;
+    EXPECT_EQ(l[1]["listener"], true);
+    EXPECT_EQ(l[2], json::parse(R"({"muted": false})"));
+    EXPECT_EQ(l[3], json::parse(R"({"name": "LosePanel", "active": false, "tag": "Untagged", "layer": 0,
+                                    "position": [0, 0], "rotation": 0})"));
+    EXPECT_EQ(l[4]["name"], "Count");
+    EXPECT_EQ(l[4]["text"], "1");
+    EXPECT_EQ(l[5]["animator"], "movinngfinger");
+    // The setting reaches the listener at the first step after the pause.
+    EXPECT_EQ(l[10], json::parse(R"({"muted": true})"));
+    EXPECT_EQ(l[11]["listener"], false);
+    EXPECT_EQ(l[14]["sprite"], false) << "the launcher hides its sprite while a ball flies";
+    EXPECT_EQ(l[15]["animator"], "rutorialanim");
+    EXPECT_EQ(l[16], json::parse(R"({"error": "no object at \"HUD/Nope\""})"));
+}
+
+
 }  // namespace
 }  // namespace bankshot::testing
