@@ -117,6 +117,16 @@ TEST_F(ScreenTest, ATapClicksTheTopmostButtonUnderItAndTheGameStillSeesThePress)
     EngineProbe::journal.clear();
     h.tap(px(0.0f, 3.0f));
     EXPECT_EQ(journal_of("A"), (std::vector<std::string>{"A pressed", "A released"}));
+
+    // Each press is numbered and tells whether it began on a button, a locked one included.
+    Pointer& p = h.world().pointer();
+    EXPECT_TRUE(p.press_on_control());
+    const long long before = p.press_number();
+    h.tap(px(2.0f, 2.0f));
+    EXPECT_FALSE(p.press_on_control());
+    h.tap(px(0.5f, 0.0f));
+    EXPECT_TRUE(p.press_on_control());
+    EXPECT_EQ(p.press_number(), before + 2);
 }
 
 TEST_F(ScreenTest, PressFindsTheShownInteractableButtonOrSaysWhyNot) {
