@@ -45,7 +45,11 @@ constexpr double kDragLength = 400.0;      // pixels; only the direction matters
 constexpr int kPollFrames = 3;             // outcome is checked this often
 constexpr int kShotTimeoutFrames = 60 * 14;
 constexpr int kSettleFrames = 40;          // after the win: the win screen is up, the rate-us dialog not yet
-const std::vector<int> kDelays = {0, 20, 40, 60, 90, 120, 150, 180, 240};  // frames before a shot
+// Frames before a shot. The long ones wait out a laser's beam (on from 3.5 s
+// to 11 s of its 11-s cycle); they are tried only when no short one is comfortable.
+const std::vector<int> kDelays = {0, 20, 40, 60, 90, 120, 150, 180, 240, 300, 360, 420, 480, 540, 600};
+constexpr double kComfortable = 8.0;  // degrees: a band this wide ends the search for a shot
+constexpr double kMinMargin = 3.0;    // degrees: a narrower best shot is too thin to count as fair
 
 enum class Outcome { Won, Scored, Lost, NoLaunch, Timeout, Error };
 
@@ -256,11 +260,22 @@ LevelResult solve(Player& player, int balls_hint, double step, bool verbose) {
     player.run("frames 1");
     if (player.try_press("BombBallIntro.play")) prelude = {"frames 1", "press BombBallIntro.play", "frames 40"};
 
-    const std::vector<std::vector<std::string>> options = {{}, {"press Ballcontroller.bomb"}};
+    // A special ball is tried only where the level itself grants one (the
+    // player may own none): any other level must fall to plain balls. Where
+    // one is granted it goes first, since the level is built around it.
+    std::vector<std::vector<std::string>> options;
+    player.run("frames 12");
+    if (player.engine().prefs().get_int("BOMBS") > 0) options.push_back({"press Ballcontroller.bomb"});
+    if (player.engine().prefs().get_int("INVISIBLE_BALLS") > 0) options.push_back({"press Ballcontroller.invisbleball"});
+    options.push_back({});
     for (int shot_no = 0; shot_no < std::max(balls_hint, 1) + 3; ++shot_no) {
         std::optional<Shot> chosen;
         Outcome chosen_outcome = Outcome::Lost;
         for (auto& before : options) {
+            // The level grants one of each: a special ball already fired is spent.
+            const bool spent = !before.empty() && std::any_of(result.shots.begin(), result.shots.end(),
+                                                              [&](const Shot& s) { return s.before == before; });
+            if (spent) continue;
             for (int delay : kDelays) {
                 std::vector<double> angles;
                 std::vector<bool> wins;
@@ -295,12 +310,17 @@ LevelResult solve(Player& player, int balls_hint, double step, bool verbose) {
                     }
                     break;
                 }
-                if (chosen && chosen->margin >= 4.0) break;  // comfortable enough: stop searching delays
+                if (chosen && chosen->margin >= kComfortable) break;  // stop searching delays
             }
             if (chosen) break;
         }
         if (!chosen) {
             result.why = "no direction wins shot " + std::to_string(shot_no + 1);
+            return result;
+        }
+        if (chosen->margin < kMinMargin) {
+            result.why = "shot " + std::to_string(shot_no + 1) + " wins only in a band " + fmt(chosen->margin) +
+                         " degrees wide";
             return result;
         }
         // Play the chosen shot once more to learn how long its ball takes.

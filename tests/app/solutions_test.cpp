@@ -51,7 +51,54 @@ INSTANTIATE_TEST_SUITE_P(Levels, SolutionReplay, ::testing::ValuesIn(solutions()
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SolutionReplay);
 
-// Levels 1 to 12 are in the build, and each must keep a solution.
+// From level 4 on a level asks for more than pulling straight down: as many
+// straight shots as the goal needs, each fired as soon as the launcher is
+// ready, must not win it.
+class StraightShots : public ::testing::TestWithParam<Solution> {};
+
+TEST_P(StraightShots, DoNotWinTheLevel) {
+    const Solution& s = GetParam();
+    const std::string scene = std::to_string(s.level + 4);
+    TempDir data;
+    const RunResult probe = run_bankshot({"--headless", "--data-dir", data.path().string(), "--scene", scene,
+                                          "--script", "-"},
+                                         "frames 2\nprefs get no_ofballs\n");
+    const auto probed = probe.lines();
+    ASSERT_EQ(probed.size(), 2u) << probe.out << probe.err;
+    const int balls = probed[1].value("int", 0);
+    ASSERT_GE(balls, 1);
+
+    // An introduction panel covers the controls until it is closed.
+    std::string script = slurp(s.script).find("BombBallIntro.play") != std::string::npos
+                             ? "frames 1\npress BombBallIntro.play\nframes 40\n"
+                             : "";
+    for (int i = 0; i < balls; ++i)
+        script += "drag 0 -400\nframes 10\ncount ballbrefab(Clone)\nframes 590\nscene\n";
+    TempDir fresh;
+    const RunResult r = run_bankshot({"--headless", "--data-dir", fresh.path().string(), "--scene", scene,
+                                      "--script", "-"},
+                                     script);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    bool launched = false;
+    for (const auto& reply : r.lines()) {
+        if (reply.contains("count") && reply["count"].get<int>() > 0) launched = true;
+        EXPECT_NE(reply.value("scene", -1), 3) << "level " << s.level << " is won by " << balls
+                                               << " straight shot(s)";
+    }
+    EXPECT_TRUE(launched) << "no straight shot left the launcher in level " << s.level;
+}
+
+std::vector<Solution> from_level_4() {
+    auto all = solutions();
+    all.erase(std::remove_if(all.begin(), all.end(), [](auto& s) { return s.level < 4; }), all.end());
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StraightShots, ::testing::ValuesIn(from_level_4()),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StraightShots);
+
+// Every level in the build must keep a solution.
 TEST(Solutions, EveryLevelInTheBuildHasOne) {
     const auto all = solutions();
     for (int level = 1; level <= 48; ++level) {

@@ -743,7 +743,7 @@ def level_3():
 
 def level_4():
     return dict(balls=1, goal=goal_object("Goal", (0, 3.3), 4, 1, (1.5, 0.5)),
-                extra=[moving_brick("Slider", (-1.7, 1.2), (1.7, 1.2), (1.3, 0.3), 1.6),
+                extra=[moving_brick("Slider", (-1.7, 1.2), (1.7, 1.2), (1.3, 0.3), 2.4),
                        pointer_hint((-0.3, 0.8), "Wait for the gap!")],
                 hint="PointerHint")
 
@@ -754,7 +754,9 @@ def level_5():
                children=[goal_object("Goal", (-1.6, 3.3), 5, 1, (1.2, 0.5), path="GoalRail/Goal"), obj("B", (1.6, 3.3))])
     return dict(balls=1, goal=rail, goal_path="GoalRail/Goal",
                 extra=[brick_object("BrickL", "BrickL", (-1.75, 0.6), (1.1, 0.28), rotation=-15),
-                       brick_object("BrickR", "BrickR", (1.75, 0.6), (1.1, 0.28), rotation=15)])
+                       brick_object("BrickR", "BrickR", (1.75, 0.6), (1.1, 0.28), rotation=15),
+                       # Straight up would meet the goal as it passes: aim past this one.
+                       brick_object("Block", "Block", (0, 2.1), (0.5, 0.26), rotation=20)])
 
 
 def level_6():
