@@ -469,12 +469,12 @@ def ground_object(level):
                                      Levelnum=level)])
 
 
-def launcher(name, template, look, active):
+def launcher(name, template, look, active, amount=1):
     arrow_pts = [(-0.05, 0.3), (0.05, 0.3), (0.05, 1.15), (-0.05, 1.15)]
     head_pts = [(-0.16, 0.0), (0.16, 0.0), (0.0, 0.3)]
     return obj(name, LAUNCHER, tag="Player", active=active, sprite=look,
                behaviours=[behaviour("PlayerController", InputInstance="InputManager",
-                                     wrapper=name + "/arrow/wrapper", ballprefab=template, Ballamount=1,
+                                     wrapper=name + "/arrow/wrapper", ballprefab=template, Ballamount=amount,
                                      groundinstance="ground", speed=13)],
                children=[
                    obj("Base", (0, -0.3), sprite=sprite("rounded", (0.9, 0.28), VIOLET, O_BALL - 1, radius=0.12,
@@ -487,11 +487,12 @@ def launcher(name, template, look, active):
                ])
 
 
-def launchers():
+def launchers(amount=1):
     plain = sprite("circle", (0.36, 0.36), "#FFFFFF", O_BALL, gradient="#D9D4FF", outline=(YELLOW, 0.035))
     bomb = sprite("circle", (0.36, 0.36), "#2B2838", O_BALL, gradient="#0E0C16", outline=(ORANGE, 0.035))
     ghost = sprite("circle", (0.36, 0.36), "#A8ECFF55", O_BALL, outline=("#DDF8FFAA", 0.035))
-    return [launcher("ball", "ballbrefab", plain, True),
+    # Only the plain launcher fires several balls a shot: a special ball is bought one at a time.
+    return [launcher("ball", "ballbrefab", plain, True, amount),
             launcher("bobmball", "bombball", bomb, False),
             launcher("invisble_ball", "invisibleball", ghost, False)]
 
@@ -811,6 +812,9 @@ def level_12():
 
 LEVELS = [level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10, level_11,
           level_12]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import levels_13_30  # noqa: E402  (builds on the helpers above)
+LEVELS += levels_13_30.levels(sys.modules[__name__])
 
 
 def level_scene(n, d):
@@ -823,11 +827,11 @@ def level_scene(n, d):
         ground_object(n),
         input_manager(n, d.get("hand"), d.get("hint")),
     ]
-    objects += launchers()
+    objects += launchers(d.get("ballamount", 1))
     objects.append(ball_controller())
     objects.append(d["goal"])
     objects += d.get("extra", [])
-    objects.append(hud(n, d["balls"]))
+    objects.append(hud(n, d["balls"], n < 20))
     objects.append(lose_panel(n))
     objects.append(pause_panel())
     return {"name": "Level %d" % n, "index": n + 4, "objects": objects}
