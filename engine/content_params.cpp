@@ -164,6 +164,12 @@ json substitute(const std::string& text, const Params& params, const Origin** va
     // The whole string is one ${...}: the result keeps the value's own type.
     if (first == 0 && close == text.size() - 1) {
         const std::string inner = trim(text.substr(2, close - 2));
+        // text(x): the value written as text, for a label that shows a number.
+        if (inner.rfind("text(", 0) == 0 && inner.back() == ')') {
+            const json t = substitute("_${" + inner.substr(5, inner.size() - 6) + "}", params, value_origin, error);
+            *value_origin = nullptr;
+            return t.is_string() ? json(t.get<std::string>().substr(1)) : t;
+        }
         if (is_identifier(inner)) {
             auto it = params.find(inner);
             if (it == params.end()) {

@@ -442,6 +442,107 @@ def templates():
     return t
 
 
+# ---------------------------------------------------------------- part parameters
+#
+# The level pieces are written once, as parts (content/parts/*.json), with
+# their parameters left as ${...}. Building a part with P("size.x") in place
+# of a number gives the expression the loader works out per instance.
+
+
+class Expr:
+    """A number the loader works out per instance: a parameter or arithmetic on parameters."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def _op(self, other, op, swap=False):
+        a, b = self.text, _expr_text(other)
+        return Expr("(%s %s %s)" % ((b, op, a) if swap else (a, op, b)))
+
+    def __add__(self, o): return self._op(o, "+")
+    def __radd__(self, o): return self._op(o, "+", True)
+    def __sub__(self, o): return self._op(o, "-")
+    def __rsub__(self, o): return self._op(o, "-", True)
+    def __mul__(self, o): return self._op(o, "*")
+    def __rmul__(self, o): return self._op(o, "*", True)
+    def __truediv__(self, o): return self._op(o, "/")
+    def __rtruediv__(self, o): return self._op(o, "/", True)
+    def __neg__(self): return Expr("(-%s)" % self.text)
+    def __round__(self, n=None): return self
+
+    def __str__(self):
+        t = self.text
+        if t.startswith("(") and t.endswith(")"):
+            t = t[1:-1]
+        return "${%s}" % t
+
+
+def _expr_text(v):
+    return v.text if isinstance(v, Expr) else repr(v)
+
+
+def P(name):
+    return Expr(name)
+
+
+def emin(a, b):
+    if isinstance(a, Expr) or isinstance(b, Expr):
+        return Expr("min(%s, %s)" % (_expr_text(a), _expr_text(b)))
+    return min(a, b)
+
+
+def emax(a, b):
+    if isinstance(a, Expr) or isinstance(b, Expr):
+        return Expr("max(%s, %s)" % (_expr_text(a), _expr_text(b)))
+    return max(a, b)
+
+
+def text(v):
+    """A number shown as text (a label)."""
+    return "${text(%s)}" % v.text if isinstance(v, Expr) else str(v)
+
+
+def whole(name):
+    """A parameter's value as it is given (any JSON value)."""
+    return "${%s}" % name
+
+
+def resolve_exprs(v):
+    """Turns Expr values into their ${...} strings, for writing."""
+    if isinstance(v, Expr):
+        return str(v)
+    if isinstance(v, dict):
+        return {k: resolve_exprs(x) for k, x in v.items()}
+    if isinstance(v, (list, tuple)):
+        return [resolve_exprs(x) for x in v]
+    return v
+
+
+def part(objects, params=None, required=()):
+    d = {}
+    if params:
+        d["params"] = params
+    if required:
+        d["required"] = list(required)
+    d["objects"] = objects
+    return resolve_exprs(d)
+
+
+def instance(part_id, name=None, position=None, rotation=None, **params):
+    """An instance of a part in a level file; keyword arguments are its parameters."""
+    d = {"use": part_id}
+    if name is not None:
+        d["name"] = name
+    if position is not None:
+        d["position"] = pos(*position)
+    if rotation:
+        d["rotation"] = rotation
+    with_ = {k: (pos(*v) if isinstance(v, tuple) else v) for k, v in params.items() if v is not None}
+    if with_:
+        d["with"] = with_
+    return d
+
+
 # ---------------------------------------------------------------- level parts
 
 
@@ -502,28 +603,27 @@ def input_manager(level, hand=None, hint=None):
                                                      speed=0.01)])
 
 
-def hud(level, balls, level_no_invisible=True):
+def hud(level, balls, invisible_text="Lv20"):
     o = O_HUD
     bomb_icon = obj("Icon", (0, 0.06), sprite=sprite("circle", (0.34, 0.34), "#2B2838", o + 1, outline=(ORANGE, 0.03)),
                     children=[obj("Spark", (0.12, 0.14), sprite=sprite("circle", (0.1, 0.1), YELLOW, o + 2))])
     ghost_icon = obj("Icon", (0, 0.06), sprite=sprite("circle", (0.34, 0.34), "#A8ECFF66", o + 1,
                                                       outline=("#DDF8FF", 0.03)))
     return obj("HUD", children=[
-        obj("Title", (0, 4.42), label=label("Level %d" % level, 0.44, INK, o + 2)),
+        obj("Title", (0, 4.42), label=label("Level %s" % level, 0.44, INK, o + 2)),
         ui_button("PauseButton", (-2.08, 4.42), (0.72, 0.72), None, [call("ground", "ground.Pause")], "secondary", o,
                   children=[obj("BarL", (-0.09, 0), sprite=sprite("rounded", (0.1, 0.32), INK, o + 2, radius=0.03)),
                             obj("BarR", (0.09, 0), sprite=sprite("rounded", (0.1, 0.32), INK, o + 2, radius=0.03))], back=True),
         obj("BallsLeft", (1.95, 4.42), sprite=sprite("rounded", (1.1, 0.6), "#150E34CC", o, radius=0.28,
                                                      outline=(WALL_EDGE, 0.03)),
             children=[obj("Ball", (-0.27, 0), sprite=sprite("circle", (0.3, 0.3), INK, o + 1, outline=(YELLOW, 0.03))),
-                      obj("Count", (0.2, 0), label=label(str(balls), 0.36, YELLOW, o + 2))]),
+                      obj("Count", (0.2, 0), label=label(text(balls), 0.36, YELLOW, o + 2))]),
         ui_button("BombButton", (-2.0, -4.33), (1.0, 0.62), None,
                   [call("BallController", "Ballcontroller.bomb")], "primary", o, interactable=False,
                   children=[bomb_icon, obj("Count", (0.3, -0.16), label=label("0", 0.24, INK, o + 3))]),
         ui_button("InvisButton", (2.0, -4.33), (1.0, 0.62), None,
                   [call("BallController", "Ballcontroller.invisbleball")], "secondary", o, interactable=False,
-                  children=[ghost_icon, obj("Count", (0.28, -0.16),
-                                            label=label("Lv20" if level_no_invisible else "0", 0.2, INK_DIM, o + 3))]),
+                  children=[ghost_icon, obj("Count", (0.28, -0.16), label=label(invisible_text, 0.2, INK_DIM, o + 3))]),
     ])
 
 
@@ -547,7 +647,7 @@ def lose_panel(level):
                            children=[obj("EyeL", (-0.18, 0.1), sprite=sprite("circle", (0.12, 0.12), INK, o + 3)),
                                      obj("EyeR", (0.18, 0.1), sprite=sprite("circle", (0.12, 0.12), INK, o + 3)),
                                      obj("Mouth", (0, -0.2), sprite=sprite("capsule", (0.4, 0.08), INK, o + 3))]),
-                       obj("Level", (0, 2.3), label=label("Level %d" % level, 0.32, INK_DIM, o + 3)),
+                       obj("Level", (0, 2.3), label=label("Level %s" % level, 0.32, INK_DIM, o + 3)),
                    ]),
                    obj("LoseText", (0, 0.55), active=False, label=label("Ball lost!", 0.5, YELLOW, o + 4)),
                    ui_button("WatchAd", (0, -0.35), (3.4, 0.78), "Watch ad & continue",
@@ -574,90 +674,137 @@ def pause_panel():
     ] + settings_toggles("Settings", "PausePanel", -0.45, -1.75, o + 3))
 
 
-def goal_object(name, position, level, balls, size=(1.3, 0.5), extra=None, rotation=None, body=None, path=None):
+def level_shell_part():
+    """Everything a level scene has besides its own pieces."""
+    level, balls = P("level"), P("balls")
+    objects = [
+        camera_object(),
+        ad_manager(),
+        settings_controller("Settings", "PausePanel"),
+        background_deco(),
+        walls(),
+        ground_object(level),
+        input_manager(level, whole("hand"), whole("hint")),
+    ]
+    objects += launchers(P("ballamount"))
+    objects.append(ball_controller())
+    objects.append(hud(level, balls, whole("invisible_text")))
+    objects.append(lose_panel(level))
+    objects.append(pause_panel())
+    return part(objects, {"level": None, "balls": None, "ballamount": 1, "hand": None, "hint": None,
+                          "invisible_text": "Lv20"}, ["level", "balls"])
+
+
+def goal_look(name, size, level, balls, audio_path, extra=None):
     w, h = size
-    return obj(name, position, rotation=rotation,
-               sprite=sprite("rounded", size, TEAL, O_GOAL, radius=min(w, h) * 0.45, gradient=TEAL_DEEP,
+    return obj(name, None,
+               sprite=sprite("rounded", size, TEAL, O_GOAL, radius=emin(w, h) * 0.45, gradient=TEAL_DEEP,
                              outline=("#D6FFF7", 0.05)),
-               collider=box(w, h), body=body, audio=audio("goal"),
-               behaviours=[behaviour("Goal", audio=path or name,
-                                     balls=balls, Levelnumber=level,
+               collider=box(w, h), audio=audio("goal"),
+               behaviours=[behaviour("Goal", audio=audio_path, balls=balls, Levelnumber=level,
                                      numberofballsremaining="HUD/BallsLeft/Count")] + (extra or []),
                children=[obj("Star", (0, 0), sprite=sprite("polygon", None, "#FFFFFFCC", O_GOAL + 1,
-                                                           points=star_shape(min(h, w) * 0.36, min(h, w) * 0.16)))])
+                                                           points=star_shape(emin(h, w) * 0.36, emin(h, w) * 0.16)))])
 
 
-def brick_object(name, path, position, size, rotation=0, speed=0.0, marker_path=None, moving=False):
-    """A brick; a fixed one points its far end at itself."""
+def goal_part():
+    return part([goal_look("Goal", (P("size.x"), P("size.y")), whole("level"), whole("balls"), whole("path"))],
+                {"level": None, "balls": None, "size": [1.3, 0.5]}, ["level", "balls"])
+
+
+def moving_goal_part():
+    return part([obj("GoalRail", (0, 0),
+                     behaviours=[behaviour("Goal_Movement", speed=whole("speed"), childtransform="${path}/Goal",
+                                           transformB="${path}/B")],
+                     children=[{"use": "goal", "position": whole("from"),
+                                "with": {"level": whole("level"), "balls": whole("balls"), "size": whole("size")}},
+                               {"name": "B", "position": whole("to")}])],
+                {"level": None, "balls": None, "from": None, "to": None, "size": [1.3, 0.5], "speed": 1.0},
+                ["level", "balls", "from", "to"])
+
+
+def brick_look(name, size, colors, path, marker_path, speed, body=None, seam=True):
     w, h = size
-    color, deep = (MOVER, MOVER_DEEP) if moving else (BRICK, BRICK_DEEP)
-    return obj(name, position, tag="brick", layer=9, rotation=rotation if rotation else None,
-               sprite=sprite("rounded", size, color, O_FIELD, radius=min(0.09, h * 0.3), gradient=deep,
-                             outline=("#FFD2BF", 0.03)),
-               collider=box(w, h, friction=0.2),
-               body={"type": "kinematic"} if moving else None,
-               audio=audio("blast"),
-               behaviours=[behaviour("brick", blast="blast", theobjectToIgnore=None, speed=speed,
-                                     childtransform=path, transformB=marker_path or path)],
-               children=[obj("Seam", (0, 0), sprite=sprite("rect", (max(w - 0.16, 0.05), 0.03), "#00000022",
-                                                           O_FIELD + 1))] if w > h else None)
+    color, deep = colors
+    d = obj(name, None, tag="brick", layer=9,
+            sprite=sprite("rounded", size, color, O_FIELD, radius=emin(0.09, h * 0.3), gradient=deep,
+                          outline=("#FFD2BF", 0.03)),
+            collider=box(w, h, friction=0.2), body=body, audio=audio("blast"),
+            behaviours=[behaviour("brick", blast="blast", theobjectToIgnore=None, speed=speed,
+                                  childtransform=path, transformB=marker_path)],
+            children=[obj("Seam", (0, 0), active=seam,
+                          sprite=sprite("rect", (emax(w - 0.16, 0.05), 0.03), "#00000022", O_FIELD + 1))])
+    return d
 
 
-def moving_brick(rail, a, b, size, speed, rotation=0):
-    """A rail holding a brick that shuttles from `a` to the marker at `b`."""
-    return obj(rail, (0, 0), children=[
-        brick_object("Brick", rail + "/Brick", a, size, rotation, speed, rail + "/B", moving=True),
-        obj("B", b),
-    ])
+def brick_part():
+    return part([brick_look("Brick", (P("size.x"), P("size.y")), (BRICK, BRICK_DEEP), "${path}", "${path}", 0.0,
+                            seam=whole("seam"))],
+                {"size": None, "seam": True}, ["size"])
 
 
-def lava_tile(name, position, size, rotation=0):
-    w, h = size
-    return obj(name, position, rotation=rotation if rotation else None,
-               sprite=sprite("rounded", size, LAVA, O_FIELD, radius=min(0.08, h * 0.3), gradient=LAVA_DEEP,
-                             outline=(YELLOW, 0.035)),
-               collider=box(w, h), audio=audio("lava"),
-               behaviours=[behaviour("Lava_tile", aud=name, ps_prefab="lava_burn")],
-               children=[obj("Bubble", (-w * 0.25, h * 0.1), sprite=sprite("circle", (0.1, 0.1), YELLOW, O_FIELD + 1)),
-                         obj("Bubble2", (w * 0.2, -h * 0.1), sprite=sprite("circle", (0.07, 0.07), "#FFE08A", O_FIELD + 1))])
+def moving_brick_part():
+    brick = brick_look("Brick", (P("size.x"), P("size.y")), (MOVER, MOVER_DEEP), "${path}/Brick", "${path}/B",
+                       whole("speed"), body={"type": "kinematic"}, seam=whole("seam"))
+    brick["position"] = whole("from")
+    brick["rotation"] = whole("rotation")
+    return part([obj("Slider", (0, 0), children=[brick, {"name": "B", "position": whole("to")}])],
+                {"from": None, "to": None, "size": None, "speed": 1.0, "rotation": 0, "seam": True},
+                ["from", "to", "size"])
 
 
-def laser(name, y, x0, x1, timer=0.5):
+def lava_part():
+    w, h = P("size.x"), P("size.y")
+    return part([obj("Lava", None,
+                     sprite=sprite("rounded", (w, h), LAVA, O_FIELD, radius=emin(0.08, h * 0.3), gradient=LAVA_DEEP,
+                                   outline=(YELLOW, 0.035)),
+                     collider=box(w, h), audio=audio("lava"),
+                     behaviours=[behaviour("Lava_tile", aud="${path}", ps_prefab="lava_burn")],
+                     children=[obj("Bubble", (-w * 0.25, h * 0.1),
+                                   sprite=sprite("circle", (0.1, 0.1), YELLOW, O_FIELD + 1)),
+                               obj("Bubble2", (w * 0.2, -h * 0.1),
+                                   sprite=sprite("circle", (0.07, 0.07), "#FFE08A", O_FIELD + 1))])],
+                {"size": None}, ["size"])
+
+
+def laser_part():
     """A beam between two emitters; while on it burns a plain ball like lava."""
-    length = x1 - x0
-    cx = (x0 + x1) / 2
+    length = P("length")
     flicker = {"lasecloseanim": {"duration": 2.0, "loop": False, "keys": [
         {"t": 0.0, "alpha": 1.0}, {"t": 0.3, "alpha": 0.45}, {"t": 0.6, "alpha": 1.0}, {"t": 0.9, "alpha": 0.35},
         {"t": 1.2, "alpha": 0.9}, {"t": 1.5, "alpha": 0.25}, {"t": 1.8, "alpha": 0.7}, {"t": 2.0, "alpha": 0.2}]},
         "on": {"duration": 0.4, "loop": True, "keys": [{"t": 0, "alpha": 1.0}, {"t": 0.2, "alpha": 0.8},
                                                        {"t": 0.4, "alpha": 1.0}]}}
-    return obj(name, (cx, y),
-               behaviours=[behaviour("Laser_Operator", ps1=name + "/EmitterL/Glow", ps2=name + "/EmitterR/Glow",
-                                     laser=name + "/Beam", waittertimer=timer)],
-               children=[
-                   obj("EmitterL", (-length / 2, 0), sprite=sprite("rounded", (0.3, 0.42), "#3A3452", O_FIELD + 1,
-                                                                   radius=0.08, outline=(LASER, 0.03)),
-                       children=[obj("Glow", (0, 0), active=False,
-                                     sprite=sprite("circle", (0.42, 0.42), "#FF2E6399", O_FIELD + 2))]),
-                   obj("EmitterR", (length / 2, 0), sprite=sprite("rounded", (0.3, 0.42), "#3A3452", O_FIELD + 1,
-                                                                  radius=0.08, outline=(LASER, 0.03)),
-                       children=[obj("Glow", (0, 0), active=False,
-                                     sprite=sprite("circle", (0.42, 0.42), "#FF2E6399", O_FIELD + 2))]),
-                   obj("Beam", (0, 0), active=False,
-                       sprite=sprite("capsule", (length - 0.3, 0.12), LASER, O_FIELD, outline=("#FFC2D1", 0.02)),
-                       collider=box(length - 0.3, 0.12), audio=audio("lava"),
-                       animator={"default": "on", "states": flicker},
-                       behaviours=[behaviour("Lava_tile", aud=name + "/Beam", ps_prefab="lava_burn")]),
-               ])
+
+    def emitter(name, x):
+        return obj(name, (x, 0), sprite=sprite("rounded", (0.3, 0.42), "#3A3452", O_FIELD + 1, radius=0.08,
+                                               outline=(LASER, 0.03)),
+                   children=[obj("Glow", (0, 0), active=False,
+                                 sprite=sprite("circle", (0.42, 0.42), "#FF2E6399", O_FIELD + 2))])
+    return part([obj("Laser", None,
+                     behaviours=[behaviour("Laser_Operator", ps1="${path}/EmitterL/Glow", ps2="${path}/EmitterR/Glow",
+                                           laser="${path}/Beam", waittertimer=whole("timer"))],
+                     children=[
+                         emitter("EmitterL", -length / 2),
+                         emitter("EmitterR", length / 2),
+                         obj("Beam", (0, 0), active=False,
+                             sprite=sprite("capsule", (length - 0.3, 0.12), LASER, O_FIELD, outline=("#FFC2D1", 0.02)),
+                             collider=box(length - 0.3, 0.12), audio=audio("lava"),
+                             animator={"default": "on", "states": flicker},
+                             behaviours=[behaviour("Lava_tile", aud="${path}/Beam", ps_prefab="lava_burn")]),
+                     ])],
+                {"length": None, "timer": 0.5}, ["length"])
 
 
-def post(name, x, y0, y1, w=0.22):
+def post_part():
     """A plain solid pillar the ball bounces off (not a brick: bombs leave it)."""
-    return obj(name, (x, (y0 + y1) / 2), tag="borders", collider=box(w, y1 - y0),
-               sprite=sprite("rect", (w, y1 - y0), WALL, O_FIELD, gradient=VIOLET_DEEP, outline=(WALL_EDGE, 0.03)))
+    w, h = P("size.x"), P("size.y")
+    return part([obj("Post", None, tag="borders", collider=box(w, h),
+                     sprite=sprite("rect", (w, h), WALL, O_FIELD, gradient=VIOLET_DEEP, outline=(WALL_EDGE, 0.03)))],
+                {"size": None}, ["size"])
 
 
-def tutorial_hand():
+def tutorial_hand_part():
     """Level 1's hand: shows a pull down and release."""
     o = O_INTRO
     hand = obj("gametutorial", (0.55, -2.4), children=[
@@ -675,166 +822,150 @@ def tutorial_hand():
             {"t": 0.0, "scale": 1.0}, {"t": 0.4, "scale": 1.15}, {"t": 0.8, "scale": 1.0}]},
     }})
     tip = obj("TutorialTip", (0, -0.6), label=label("Pull down, then let go!", 0.32, YELLOW, O_HUD + 2))
-    return [hand, tip]
+    return part([hand, tip])
 
 
-def pointer_hint(target, text):
+def pointer_hint_part():
     o = O_INTRO
-    tx, ty = target
-    return obj("PointerHint", (tx, ty - 0.75), children=[
+    return part([obj("PointerHint", None, children=[
         obj("Arrow", (0, 0.1), sprite=sprite("polygon", None, YELLOW, o,
                                              points=[(-0.18, -0.1), (0.18, -0.1), (0, 0.25)], outline=(ORANGE, 0.03))),
         obj("Stem", (0, -0.15), sprite=sprite("rect", (0.1, 0.3), YELLOW, o)),
-        obj("Text", (0, -0.55), label=label(text, 0.28, YELLOW, o + 1)),
+        obj("Text", (0, -0.55), label=label(whole("text"), 0.28, YELLOW, o + 1)),
     ], animator={"default": "bob", "states": {"bob": {"duration": 0.9, "loop": True, "keys": [
-        {"t": 0, "offset": [0, 0]}, {"t": 0.45, "offset": [0, 0.15]}, {"t": 0.9, "offset": [0, 0]}]}}})
+        {"t": 0, "offset": [0, 0]}, {"t": 0.45, "offset": [0, 0.15]}, {"t": 0.9, "offset": [0, 0]}]}}})],
+        {"text": None}, ["text"])
+
+
+def bomb_intro_part():
+    o = O_INTRO
+    return part([obj("BombIntro", behaviours=[behaviour("BombBallIntro", objects_to_close=["InputManager", "HUD/PauseButton",
+                                                                                           "HUD/BallsLeft", "HUD/InvisButton"],
+                                                        objs_on_intro="${path}/Panel", goal_get=whole("goal"))],
+                     children=[obj("Panel", active=False, children=[
+                         dim_layer(o),
+                         card("Card", (0, 0.6), (4.7, 5.6), o + 1, title="Bomb ball!", title_y=2.2, children=[
+                             obj("Bomb", (0, 1.05), sprite=sprite("circle", (1.0, 1.0), "#2B2838", o + 2, gradient="#0E0C16",
+                                                                  outline=(ORANGE, 0.05)),
+                                 children=[obj("Spark", (0.38, 0.42),
+                                               sprite=sprite("polygon", None, YELLOW, o + 3, points=star_shape(0.2, 0.08)))]),
+                             obj("Line1", (0, 0.0), label=label("A brick blocks the goal.", 0.28, INK, o + 3, bold=False)),
+                             obj("Line2", (0, -0.42), label=label("Tap the bomb button below,", 0.28, INK, o + 3, bold=False)),
+                             obj("Line3", (0, -0.84), label=label("then shoot: bombs blow bricks up!", 0.28, INK, o + 3,
+                                                                  bold=False)),
+                         ]),
+                         ui_button("Play", (0, -1.55), (2.8, 0.82), "Got it!", [call("${path}", "BombBallIntro.play")],
+                                   "primary", o + 4, text_size=0.38),
+                         obj("Pointer", (-2.0, -3.5), sprite=sprite("polygon", None, YELLOW, o + 2,
+                                                                    points=[(-0.2, 0.1), (0.2, 0.1), (0, -0.3)],
+                                                                    outline=(ORANGE, 0.03)),
+                             animator={"default": "bob", "states": {"bob": {"duration": 0.8, "loop": True, "keys": [
+                                 {"t": 0, "offset": [0, 0]}, {"t": 0.4, "offset": [0, 0.18]}, {"t": 0.8, "offset": [0, 0]}]}}}),
+                     ])])],
+                {"goal": "Goal"})
+
+
+def parts():
+    return {"level_shell": level_shell_part(), "goal": goal_part(), "moving_goal": moving_goal_part(),
+            "brick": brick_part(), "moving_brick": moving_brick_part(), "lava": lava_part(), "laser": laser_part(),
+            "post": post_part(), "tutorial_hand": tutorial_hand_part(), "pointer_hint": pointer_hint_part(),
+            "bomb_intro": bomb_intro_part()}
+
+
+# ---------------------------------------------------------------- pieces of a level file
+#
+# Each returns an instance of a part, as a level file holds it. They keep
+# the signatures level prototypes call (tools/content/levels_*.py).
+
+
+def goal_object(name, position, level, balls, size=(1.3, 0.5), extra=None, rotation=None, body=None, path=None):
+    d = instance("goal", name if name != "Goal" else None, position, rotation, level=level, balls=balls,
+                 size=list(pos(*size)) if tuple(size) != (1.3, 0.5) else None)
+    if body:
+        d["body"] = body
+    if extra:
+        d["behaviours"] = extra
+    return d
+
+
+def moving_goal(level, balls, a, b, speed, size=(1.3, 0.5)):
+    """A goal shuttling from a to b; the goal is "GoalRail/Goal"."""
+    return instance("moving_goal", level=level, balls=balls, size=list(pos(*size)) if tuple(size) != (1.3, 0.5) else None,
+                    speed=speed, **{"from": pos(*a), "to": pos(*b)})
+
+
+def brick_object(name, path, position, size, rotation=0, speed=0.0, marker_path=None, moving=False):
+    """A brick; a fixed one points its far end at itself."""
+    w, h = size
+    if moving or speed or (marker_path and marker_path != path):
+        d = brick_look(name, size, (MOVER, MOVER_DEEP) if moving else (BRICK, BRICK_DEEP), path,
+                       marker_path or path, speed, body={"type": "kinematic"} if moving else None, seam=w > h)
+        d["position"] = pos(*position)
+        if rotation:
+            d["rotation"] = rotation
+        return d
+    return instance("brick", name if name != "Brick" else None, position, rotation, size=pos(*size),
+                    seam=False if w <= h else None)
+
+
+def moving_brick(rail, a, b, size, speed, rotation=0):
+    """A rail holding a brick that shuttles from `a` to the marker at `b`."""
+    w, h = size
+    d = instance("moving_brick", rail if rail != "Slider" else None, size=pos(*size), speed=speed,
+                 seam=False if w <= h else None, **{"from": pos(*a), "to": pos(*b)})
+    if rotation:
+        d["with"]["rotation"] = rotation  # the brick's turn, not the rail's
+    return d
+
+
+def lava_tile(name, position, size, rotation=0):
+    return instance("lava", name if name != "Lava" else None, position, rotation, size=pos(*size))
+
+
+def laser(name, y, x0, x1, timer=0.5):
+    return instance("laser", name if name != "Laser" else None, ((x0 + x1) / 2, y), None, length=r3(x1 - x0),
+                    timer=timer if timer != 0.5 else None)
+
+
+def post(name, x, y0, y1, w=0.22):
+    return instance("post", name if name != "Post" else None, (x, (y0 + y1) / 2), None, size=pos(w, y1 - y0))
+
+
+def tutorial_hand():
+    return [instance("tutorial_hand")]
+
+
+def pointer_hint(target, text):
+    tx, ty = target
+    return instance("pointer_hint", None, (tx, ty - 0.75), None, text=text)
 
 
 def bomb_intro():
-    o = O_INTRO
-    return obj("BombIntro", behaviours=[behaviour("BombBallIntro", objects_to_close=["InputManager", "HUD/PauseButton",
-                                                                                     "HUD/BallsLeft", "HUD/InvisButton"],
-                                                  objs_on_intro="BombIntro/Panel", goal_get="Goal")],
-               children=[obj("Panel", active=False, children=[
-                   dim_layer(o),
-                   card("Card", (0, 0.6), (4.7, 5.6), o + 1, title="Bomb ball!", title_y=2.2, children=[
-                       obj("Bomb", (0, 1.05), sprite=sprite("circle", (1.0, 1.0), "#2B2838", o + 2, gradient="#0E0C16",
-                                                            outline=(ORANGE, 0.05)),
-                           children=[obj("Spark", (0.38, 0.42),
-                                         sprite=sprite("polygon", None, YELLOW, o + 3, points=star_shape(0.2, 0.08)))]),
-                       obj("Line1", (0, 0.0), label=label("A brick blocks the goal.", 0.28, INK, o + 3, bold=False)),
-                       obj("Line2", (0, -0.42), label=label("Tap the bomb button below,", 0.28, INK, o + 3, bold=False)),
-                       obj("Line3", (0, -0.84), label=label("then shoot: bombs blow bricks up!", 0.28, INK, o + 3,
-                                                            bold=False)),
-                   ]),
-                   ui_button("Play", (0, -1.55), (2.8, 0.82), "Got it!", [call("BombIntro", "BombBallIntro.play")],
-                             "primary", o + 4, text_size=0.38),
-                   obj("Pointer", (-2.0, -3.5), sprite=sprite("polygon", None, YELLOW, o + 2,
-                                                              points=[(-0.2, 0.1), (0.2, 0.1), (0, -0.3)],
-                                                              outline=(ORANGE, 0.03)),
-                       animator={"default": "bob", "states": {"bob": {"duration": 0.8, "loop": True, "keys": [
-                           {"t": 0, "offset": [0, 0]}, {"t": 0.4, "offset": [0, 0.18]}, {"t": 0.8, "offset": [0, 0]}]}}}),
-               ])])
+    return instance("bomb_intro")
 
+
+def level_file(n, d):
+    """The short file of level n from a prototype's dict (balls, goal, extra, hand, hint, ballamount)."""
+    shell = {"level": n, "balls": d["balls"]}
+    if d.get("ballamount", 1) != 1:
+        shell["ballamount"] = d["ballamount"]
+    for key in ("hand", "hint"):
+        if d.get(key):
+            shell[key] = d[key]
+    if n >= 20:
+        shell["invisible_text"] = "0"
+    objects = [{"use": "level_shell", "with": shell}, d["goal"]] + list(d.get("extra", []))
+    return {"name": "Level %d" % n, "index": n + 4, "objects": objects}
 
 # ---------------------------------------------------------------- levels
+#
+# Levels are hand-edited files (content/scenes/NN_Level_N.json) made of the
+# parts above; prototypes written as Python (tools/content/levels_*.py) call
+# the helpers of this file and become files with --level-file.
 #
 # Physics for design: g = -9.81, launch speed 13 from LAUNCHER, the ball's
 # radius 0.18; inner wall faces at x = +-2.6625 and y = 4.85, the ground's top
 # at y = -4.7. Flat tops are tilted so a ball never comes to rest on them.
-
-
-def level_1():
-    return dict(balls=1, goal=goal_object("Goal", (0, 2.2), 1, 1, (1.7, 0.55)),
-                extra=tutorial_hand(), hand="gametutorial")
-
-
-def level_2():
-    return dict(balls=1, goal=goal_object("Goal", (1.65, 3.2), 2, 1, (1.3, 0.5)),
-                extra=[brick_object("Brick", "Brick", (-0.2, 1.1), (1.5, 0.3), rotation=12)])
-
-
-def level_3():
-    # A basket on the left wall, roofed over and fenced by a pillar: the way in
-    # faces right, so bank the ball off the right wall (or thread it direct).
-    return dict(balls=1, goal=goal_object("Goal", (-2.3, 1.5), 3, 1, (0.55, 1.7)),
-                extra=[brick_object("Pillar", "Pillar", (-1.1, -0.75), (0.26, 2.5)),
-                       brick_object("Roof", "Roof", (-1.8, 2.6), (1.9, 0.28), rotation=-10)])
-
-
-def level_4():
-    return dict(balls=1, goal=goal_object("Goal", (0, 3.3), 4, 1, (1.5, 0.5)),
-                extra=[moving_brick("Slider", (-1.7, 1.2), (1.7, 1.2), (1.3, 0.3), 2.4),
-                       pointer_hint((-0.3, 0.8), "Wait for the gap!")],
-                hint="PointerHint")
-
-
-def level_5():
-    rail = obj("GoalRail", (0, 0), behaviours=[behaviour("Goal_Movement", speed=1.3, childtransform="GoalRail/Goal",
-                                                         transformB="GoalRail/B")],
-               children=[goal_object("Goal", (-1.6, 3.3), 5, 1, (1.2, 0.5), path="GoalRail/Goal"), obj("B", (1.6, 3.3))])
-    return dict(balls=1, goal=rail, goal_path="GoalRail/Goal",
-                extra=[brick_object("BrickL", "BrickL", (-1.75, 0.6), (1.1, 0.28), rotation=-15),
-                       brick_object("BrickR", "BrickR", (1.75, 0.6), (1.1, 0.28), rotation=15),
-                       # Straight up would meet the goal as it passes: aim past this one.
-                       brick_object("Block", "Block", (0, 2.1), (0.5, 0.26), rotation=20)])
-
-
-def level_6():
-    return dict(balls=2, goal=goal_object("Goal", (1.8, 3.4), 6, 2, (1.2, 0.5)),
-                extra=[brick_object("Roof", "Roof", (0.1, 1.9), (1.6, 0.3), rotation=-10),
-                       brick_object("Post", "Post", (-1.4, 0.0), (0.3, 1.8))])
-
-
-def level_7():
-    return dict(balls=1, goal=goal_object("Goal", (-1.7, 3.3), 7, 1, (1.2, 0.5)),
-                extra=[lava_tile("Lava", (0.55, 1.0), (1.7, 0.32), rotation=10),
-                       lava_tile("LavaWall", (2.55, 1.5), (0.22, 3.4))])
-
-
-def level_8():
-    spin = behaviour("rotating_goal", speed=[0, 0, 75])
-    return dict(balls=2, goal=goal_object("Goal", (1.2, 2.8), 8, 2, (1.3, 0.9), extra=[spin]),
-                extra=[brick_object("Roof", "Roof", (-0.15, 0.4), (1.2, 0.28), rotation=14),
-                       lava_tile("Lava", (-1.75, 2.2), (1.4, 0.3), rotation=-10)])
-
-
-def level_9():
-    return dict(balls=1, goal=goal_object("Goal", (-1.6, 3.3), 9, 1, (1.3, 0.5)),
-                extra=[laser("Laser", 0.8, -2.6625, 0.7)])
-
-
-def level_10():
-    rail = obj("GoalRail", (0, 0), behaviours=[behaviour("Goal_Movement", speed=0.9, childtransform="GoalRail/Goal",
-                                                         transformB="GoalRail/B")],
-               children=[goal_object("Goal", (1.2, 3.4), 10, 2, (1.5, 0.5), path="GoalRail/Goal"),
-                         obj("B", (-1.2, 3.4))])
-    return dict(balls=2, goal=rail, goal_path="GoalRail/Goal",
-                extra=[moving_brick("Slider", (1.6, 1.3), (-1.6, 1.3), (1.2, 0.3), 1.4)])
-
-
-def level_11():
-    spin = behaviour("rotating_goal", speed=[0, 0, -90])
-    return dict(balls=2, goal=goal_object("Goal", (1.4, 3.1), 11, 2, (1.5, 0.75), extra=[spin]),
-                extra=[moving_brick("Slider", (-1.8, 0.9), (1.2, 0.9), (1.1, 0.3), 1.5),
-                       lava_tile("LavaL", (-1.7, 2.6), (1.5, 0.3), rotation=-12),
-                       lava_tile("LavaWall", (2.55, -0.6), (0.22, 2.4))])
-
-
-def level_12():
-    # The goal sits in a pocket closed by a brick: only a bomb ball opens it.
-    return dict(balls=1, goal=goal_object("Goal", (0, 3.1), 12, 1, (1.3, 0.5)),
-                extra=[post("PostL", -1.0, 1.25, 4.85), post("PostR", 1.0, 1.25, 4.85),
-                       brick_object("Lid", "Lid", (0, 1.4), (2.2, 0.3)),
-                       bomb_intro()],
-                bomb_intro=True)
-
-
-LEVELS = [level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10, level_11,
-          level_12]
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import levels_13_30  # noqa: E402  (builds on the helpers above)
-LEVELS += levels_13_30.levels(sys.modules[__name__])
-
-
-def level_scene(n, d):
-    objects = [
-        camera_object(),
-        ad_manager(),
-        settings_controller("Settings", "PausePanel"),
-        background_deco(),
-        walls(),
-        ground_object(n),
-        input_manager(n, d.get("hand"), d.get("hint")),
-    ]
-    objects += launchers(d.get("ballamount", 1))
-    objects.append(ball_controller())
-    objects.append(d["goal"])
-    objects += d.get("extra", [])
-    objects.append(hud(n, d["balls"], n < 20))
-    objects.append(lose_panel(n))
-    objects.append(pause_panel())
-    return {"name": "Level %d" % n, "index": n + 4, "objects": objects}
 
 
 # ---------------------------------------------------------------- screens
@@ -1254,32 +1385,126 @@ def scene_file(scene):
     return "%02d_%s.json" % (scene["index"], scene["name"].replace(" ", "_"))
 
 
-def write_json(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
+def dumps(value, indent=0, width=120):
+    """JSON that reads well and diffs well: a value that fits stays on one
+    line, and arrays of plain values are always written on one line."""
+    one = json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
+    plain_array = isinstance(value, list) and all(not isinstance(e, (list, dict)) for e in value)
+    if plain_array or not isinstance(value, (list, dict)) or not value or indent + len(one) <= width:
+        return one
+    pad = " " * (indent + 2)
+    if isinstance(value, list):
+        items = [pad + dumps(e, indent + 2, width) for e in value]
+        return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
+    items = []
+    for k, v in value.items():
+        key = json.dumps(k, ensure_ascii=False) + ": "
+        body = dumps(v, indent + 2, width - len(key)) if isinstance(v, (list, dict)) else dumps(v, indent + 2, width)
+        items.append(pad + key + body)
+    return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
 
 
-def main():
-    scenes = [logo_scene(), start_scene(), level_select_scene(), win_scene(), store_scene(), unused_scene(),
-              rate_scene(), bonus_scene()]
-    for i, make in enumerate(LEVELS):
-        scenes.append(level_scene(i + 1, make()))
-    scene_dir = os.path.join(CONTENT, "scenes")
-    template_dir = os.path.join(CONTENT, "templates")
-    # Stale files from an older layout would still be loaded: start clean.
-    for d in (scene_dir, template_dir):
-        if os.path.isdir(d):
-            for f in os.listdir(d):
-                if f.endswith(".json"):
-                    os.remove(os.path.join(d, f))
-    for s in scenes:
-        write_json(os.path.join(scene_dir, scene_file(s)), s)
+def file_text(data):
+    return dumps(data) + "\n"
+
+
+def generated_files():
+    """Every file the generator owns, by path under content/, with its text."""
+    out = {}
+    for s in [logo_scene(), start_scene(), level_select_scene(), win_scene(), store_scene(), unused_scene(),
+              rate_scene(), bonus_scene()]:
+        out["scenes/" + scene_file(s)] = file_text(s)
     for tid, t in templates().items():
-        write_json(os.path.join(template_dir, tid + ".json"), t)
-    write_json(os.path.join(CONTENT, "sounds.json"), SOUNDS)
-    print("wrote %d scenes, %d templates, %d sounds" % (len(scenes), len(templates()), len(SOUNDS)))
+        out["templates/%s.json" % tid] = file_text(t)
+    for pid, p in parts().items():
+        out["parts/%s.json" % pid] = file_text(p)
+    out["sounds.json"] = file_text(SOUNDS)
+    return out
+
+
+def load_levels(module_path):
+    """(number, function) of every level_N of a prototype module."""
+    import importlib.util
+    import re
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    sys.modules.setdefault("gen_content", sys.modules[__name__])
+    spec = importlib.util.spec_from_file_location(os.path.splitext(os.path.basename(module_path))[0], module_path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    if hasattr(module, "levels"):
+        found = module.levels(sys.modules[__name__])
+    else:
+        found = getattr(module, "LEVELS", None)
+    if found is None:
+        found = [getattr(module, n) for n in dir(module) if re.fullmatch(r"level_\d+", n)]
+    items = found.items() if isinstance(found, dict) else [(int(re.search(r"\d+", f.__name__).group()), f)
+                                                           for f in found]
+    return sorted(items)
+
+
+def write_level_files(module_path, numbers, force):
+    written = 0
+    for n, make in load_levels(module_path):
+        if numbers and n not in numbers:
+            continue
+        scene = level_file(n, make())
+        path = os.path.join(CONTENT, "scenes", scene_file(scene))
+        if os.path.exists(path) and not force:
+            print("%s exists: left as it is (--force replaces it)" % os.path.relpath(path, ROOT))
+            continue
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(file_text(scene))
+        print("wrote %s" % os.path.relpath(path, ROOT))
+        written += 1
+    return written
+
+
+def main(argv=None):
+    import argparse
+    ap = argparse.ArgumentParser(
+        description="Writes the generated part of content/: the screens (scenes 0-4 and 53-55), the templates, "
+                    "the parts that level files instance (content/parts/) and content/sounds.json. Level files "
+                    "(content/scenes/NN_Level_N.json) are hand-edited and never touched, except by "
+                    "--level-file on request.")
+    ap.add_argument("--check", action="store_true",
+                    help="write nothing; list every generated file that differs from what would be written "
+                         "and exit 1 if any does")
+    ap.add_argument("--level-file", metavar="MODULE",
+                    help="write level files from the level_N() functions of a prototype module "
+                         "(e.g. tools/content/levels_13_30.py)")
+    ap.add_argument("levels", nargs="*", type=int, help="with --level-file: only these level numbers")
+    ap.add_argument("--force", action="store_true", help="with --level-file: replace level files that exist")
+    args = ap.parse_args(argv)
+    if args.level_file:
+        write_level_files(args.level_file, set(args.levels), args.force)
+        return 0
+    if args.levels:
+        ap.error("level numbers go with --level-file")
+    files = generated_files()
+    if args.check:
+        stale = []
+        for rel, text in sorted(files.items()):
+            path = os.path.join(CONTENT, rel)
+            try:
+                with open(path, encoding="utf-8") as f:
+                    same = f.read() == text
+            except OSError:
+                same = False
+            if not same:
+                stale.append(rel)
+        for rel in stale:
+            print("content/%s differs from what tools/content/gen_content.py writes" % rel)
+        if stale:
+            print("run python3 tools/content/gen_content.py and commit the result")
+            return 1
+        print("all %d generated files are current" % len(files))
+        return 0
+    for rel, text in sorted(files.items()):
+        path = os.path.join(CONTENT, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    print("wrote %d files under content/" % len(files))
     return 0
 
 
