@@ -787,13 +787,14 @@ def laser_part():
                      children=[
                          emitter("EmitterL", -length / 2),
                          emitter("EmitterR", length / 2),
-                         obj("Beam", (0, 0), active=False,
+                         # A lit beam is on from the start until its first cycle ends, 11 s in.
+                         obj("Beam", (0, 0), active=whole("lit"),
                              sprite=sprite("capsule", (length - 0.3, 0.12), LASER, O_FIELD, outline=("#FFC2D1", 0.02)),
                              collider=box(length - 0.3, 0.12), audio=audio("lava"),
                              animator={"default": "on", "states": flicker},
                              behaviours=[behaviour("Lava_tile", aud="${path}/Beam", ps_prefab="lava_burn")]),
                      ])],
-                {"length": None, "timer": 0.5}, ["length"])
+                {"length": None, "timer": 0.5, "lit": False}, ["length"])
 
 
 def post_part():
@@ -922,9 +923,9 @@ def lava_tile(name, position, size, rotation=0):
     return instance("lava", name if name != "Lava" else None, position, rotation, size=pos(*size))
 
 
-def laser(name, y, x0, x1, timer=0.5):
+def laser(name, y, x0, x1, timer=0.5, lit=False):
     return instance("laser", name if name != "Laser" else None, ((x0 + x1) / 2, y), None, length=r3(x1 - x0),
-                    timer=timer if timer != 0.5 else None)
+                    timer=timer if timer != 0.5 else None, lit=True if lit else None)
 
 
 def post(name, x, y0, y1, w=0.22):
