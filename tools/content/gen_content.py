@@ -173,6 +173,12 @@ def ui_button(name, position, size, text, clicks, style="primary", order=O_HUD, 
                button=b)
 
 
+def two_line_text(title, subtitle, order, color):
+    """A button's bold title over a smaller line that says what it does."""
+    return [obj("Title", (0, 0.13), label=label(title, 0.27, color, order + 2)),
+            obj("Subtitle", (0, -0.19), label=label(subtitle, 0.17, color, order + 2, bold=False))]
+
+
 def dim_layer(order, color=DIM):
     """A full-screen shade that also swallows presses meant for what lies under it."""
     return obj("Dim", (0, 0), sprite=sprite("rect", SCREEN, color, order),
@@ -1015,17 +1021,18 @@ def start_scene():
                       obj("RubyText", (0.15, 0), label=label("0", 0.34, "#FFA3A9", o + 2))]),
         ui_button("Store", (-0.95, -1.05), (1.7, 0.8), "Store", [call("Start", "Start_Controller.store")],
                   "secondary", o, text_size=0.32),
-        ui_button("GetCoins", (0.95, -1.05), (1.7, 0.8), "Coins", [call("Start", "Start_Controller.getcoins")],
-                  "gold", o, text_size=0.32, text_color=INK_DARK),
-        ui_button("GameInfo", (-0.95, -2.05), (1.7, 0.8), "Info", [call("Start", "Start_Controller.Gameinfo")],
-                  "secondary", o, text_size=0.32, interactable=False),
+        # Both doors open a level of the campaign: say which, on the button.
+        ui_button("GetCoins", (0.95, -1.05), (1.7, 0.8), None, [call("Start", "Start_Controller.getcoins")],
+                  "gold", o, children=two_line_text("Get coins", "replay level 3", o, INK_DARK)),
+        ui_button("GameInfo", (-0.95, -2.05), (1.7, 0.8), None, [call("Start", "Start_Controller.Gameinfo")],
+                  "secondary", o, interactable=False, children=two_line_text("Challenge", "try level 41", o, INK)),
         ui_button("Share", (0.95, -2.05), (1.7, 0.8), "Share", [call("Start", "Start_Controller.Share")],
                   "secondary", o, text_size=0.32),
         ui_button("NoAds", (-1.9, -3.2), (1.3, 0.62), "No ads", [call("Start", "Start_Controller.NoAdbtn")],
                   "bad", o, text_size=0.24),
         ui_button("Exit", (1.9, -3.2), (1.3, 0.62), "Exit", [call("Start", "Start_Controller.sure_to_exit")],
                   "secondary", o, text_size=0.26, back=True),
-        obj("GameInfoNote", (-0.95, -2.6), label=label("beat level 12", 0.18, INK_DIM, o + 2, bold=False)),
+        obj("GameInfoNote", (-0.95, -2.6), label=label("opens after level 12", 0.18, INK_DIM, o + 2, bold=False)),
     ] + settings_toggles("Settings", "MainCanvas", -0.45, -3.2, o))
     # The start button pulses once the banner has been asked for.
     start_btn = ui_button("StartButton", (0, 0.3), (3.4, 1.1), "PLAY", [call("Start", "Start_Controller.StartGame")],
@@ -1255,7 +1262,9 @@ def store_scene():
         dim_layer(O_PANEL),
         card("Card", (0, 0.3), (4.6, 4.2), O_PANEL + 1, title="Not enough coins", title_y=1.4, children=[
             coin_icon("Coin", (0, 0.4), 0.8, O_PANEL + 2),
-            obj("Text", (0, -0.4), label=label("Win levels to earn more.", 0.28, INK, O_PANEL + 3, bold=False)),
+            obj("Text", (0, -0.3), label=label("Win levels to earn more.", 0.28, INK, O_PANEL + 3, bold=False)),
+            obj("Text2", (0, -0.7), label=label("Get coins replays level 3.", 0.24, INK_DIM, O_PANEL + 3,
+                                                bold=False)),
         ]),
         ui_button("Get", (-1.0, -1.15), (1.8, 0.74), "Get coins", [call("Store", "storecontroller.Getcoins")], "gold",
                   O_PANEL + 3, text_size=0.28, text_color=INK_DARK),
@@ -1278,8 +1287,8 @@ def store_scene():
         locked,
         shelf1,
         shelf2,
-        ui_button("GetCoins", (0, -2.6), (3.2, 0.8), "Get more coins", [call("Store", "storecontroller.Getcoins")],
-                  "gold", o, text_size=0.3, text_color=INK_DARK),
+        ui_button("GetCoins", (0, -2.6), (3.2, 0.8), None, [call("Store", "storecontroller.Getcoins")],
+                  "gold", o, children=two_line_text("Get more coins", "replay level 3 for coins", o, INK_DARK)),
         outof,
         obj("Store", behaviours=[behaviour("storecontroller", coin_txt="Wallet/CoinsText", ruby_text="Ruby/RubyText",
                                            numberof_bombballs="Shelf1/BombCount",
