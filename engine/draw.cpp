@@ -2,7 +2,6 @@
 // then scene order, with animation applied on top of the game's positions.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "engine/core.hpp"
 
@@ -11,8 +10,6 @@ namespace bankshot::engine {
 using detail::Node;
 
 namespace {
-
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
 struct Pose {
     Vec2 offset;
@@ -56,11 +53,6 @@ Pose pose_of(const detail::AnimatorState& a) {
     return p;
 }
 
-Vec2 rotate(Vec2 v, float degrees) {
-    const float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
-    return {c * v.x - s * v.y, s * v.x + c * v.y};
-}
-
 Color darker(Color c) { return {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a}; }
 
 }  // namespace
@@ -71,7 +63,7 @@ void Core::build_draw_list(DrawList& out) const {
     out.camera_height = 10.0f;
     out.background_top = DrawList{}.background_top;
     out.background_bottom = DrawList{}.background_bottom;
-    if (const Node* cam = main_camera_node()) {
+    if (const Node* cam = tree_.main_camera()) {
         out.camera_center = cam->world_position().xy();
         out.camera_height = cam->camera->size * 2.0f;
         if (cam->camera->background) {
@@ -81,10 +73,10 @@ void Core::build_draw_list(DrawList& out) const {
             out.background_bottom = *cam->camera->background_bottom;
         }
     }
-    out.ad = ads_->overlay();
-    out.shake = real_time_ < shake_until_;
+    out.ad = services_.ads().overlay();
+    out.shake = services_.shaking();
 
-    walk_active([&](Node& n) {
+    tree_.walk_active([&](Node& n) {
         const bool has_sprite = n.sprite && n.sprite->enabled;
         if (!has_sprite && !n.label) return;
         // Animation of the object and of every parent, innermost first.
@@ -93,12 +85,12 @@ void Core::build_draw_list(DrawList& out) const {
         float scale = 1.0f, alpha = 1.0f;
         Vec2 turn{1.0f, 1.0f};
         for (const Node* a = &n; a; a = a->parent) {
-            turn.x *= std::cos(a->euler.y * kDegToRad);
-            turn.y *= std::cos(a->euler.x * kDegToRad);
+            turn.x *= std::cos(to_radians(a->euler.y));
+            turn.y *= std::cos(to_radians(a->euler.x));
             if (!a->animator) continue;
             const Pose p = pose_of(*a->animator);
             const Vec2 pivot = a->world_position().xy();
-            center = pivot + p.offset + rotate(center - pivot, p.rotation) * p.scale;
+            center = pivot + p.offset + rotated(center - pivot, p.rotation) * p.scale;
             rotation += p.rotation;
             scale *= p.scale;
             alpha *= p.alpha;

@@ -1,7 +1,6 @@
 // The handles of platform/: each reads through its weak node and does
 // nothing once the object is gone.
 #include <cmath>
-#include <numbers>
 
 #include <box2d/box2d.h>
 
@@ -18,9 +17,6 @@ namespace bankshot {
 using detail::Node;
 
 namespace {
-
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 
 // The node while it exists (templates included), else null.
 std::shared_ptr<Node> live(const std::weak_ptr<Node>& w) {
@@ -46,15 +42,15 @@ void Behaviour::remove_self() {
 
 SequenceId Behaviour::start_sequence(Sequence sequence) {
     auto n = node_.lock();
-    return n ? n->core->start_sequence(*this, std::move(sequence)) : SequenceId{};
+    return n ? n->core->scheduler().start(*this, std::move(sequence)) : SequenceId{};
 }
 
 void Behaviour::stop_sequence(SequenceId id) {
-    if (auto n = node_.lock()) n->core->stop_sequence(*this, id);
+    if (auto n = node_.lock()) n->core->scheduler().stop(*this, id);
 }
 
 void Behaviour::stop_all_sequences() {
-    if (auto n = node_.lock()) n->core->stop_all_sequences(*this);
+    if (auto n = node_.lock()) n->core->scheduler().stop_all(*this);
 }
 
 bool Behaviour::exists() const {
@@ -162,13 +158,13 @@ void Object::rotate(Vec3 degrees) {
 }
 
 Vec3 Object::up() const {
-    const float r = rotation() * kDegToRad;
-    return {-std::sin(r), std::cos(r), 0.0f};
+    const Vec2 up = rotated({0.0f, 1.0f}, rotation());
+    return {up.x, up.y, 0.0f};
 }
 
 void Object::set_up(Vec3 direction) {
     if (direction.x == 0.0f && direction.y == 0.0f) return;
-    set_rotation(std::atan2(-direction.x, direction.y) * kRadToDeg);
+    set_rotation(to_degrees(std::atan2(-direction.x, direction.y)));
 }
 
 Sprite Object::sprite() const { return Sprite(node_); }
@@ -228,13 +224,13 @@ bool Camera::exists() const {
 Vec3 Camera::screen_to_world(Vec3 screen) const {
     auto n = live(node_);
     if (!n || !n->camera) return {};
-    return n->core->screen_to_world(*n, screen);
+    return n->core->screen_to_world(n.get(), screen);
 }
 
 Vec3 Camera::world_to_screen(Vec3 world) const {
     auto n = live(node_);
     if (!n || !n->camera) return {};
-    return n->core->world_to_screen(*n, world);
+    return n->core->world_to_screen(n.get(), world);
 }
 
 // ---- Body -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content.hpp"
+#include "engine/node_ids.hpp"
 #include "platform/objects.hpp"
 #include "platform/registry.hpp"
 
@@ -64,7 +65,16 @@ struct BehaviourSlot {
 };
 
 struct Node : std::enable_shared_from_this<Node> {
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node() {
+        if (ids) ids->release(id);
+    }
+
     engine::Core* core = nullptr;
+    engine::NodeTable* ids = nullptr;  // where `id` was given out
+    engine::NodeId id;
     const engine::ObjectDesc* desc = nullptr;  // behaviours of copies are built from it
     std::string name;
     std::string tag;

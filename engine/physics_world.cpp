@@ -1,7 +1,6 @@
 #include "engine/physics_world.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include <box2d/box2d.h>
 
@@ -9,11 +8,9 @@ namespace bankshot::engine {
 
 namespace {
 
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
+static_assert(sizeof(std::uintptr_t) >= sizeof(std::uint64_t), "a node id must fit in Box2D's user data");
 
-detail::Node* node_of(b2Body* body) { return reinterpret_cast<detail::Node*>(body->GetUserData().pointer); }
-detail::Node* node_of(b2Fixture* f) { return node_of(f->GetBody()); }
+NodeId id_of(b2Fixture* f) { return NodeId::unpack(f->GetBody()->GetUserData().pointer); }
 
 b2Vec2 to_b2(Vec2 v) { return {v.x, v.y}; }
 
@@ -28,7 +25,7 @@ public:
     explicit Listener(PhysicsWorld& owner) : owner_(owner) {}
     void BeginContact(b2Contact* contact) override {
         // Bodies may not be touched here (the world is locked): only note the pair.
-        owner_.contacts_.emplace_back(node_of(contact->GetFixtureA()), node_of(contact->GetFixtureB()));
+        owner_.contacts_.emplace_back(id_of(contact->GetFixtureA()), id_of(contact->GetFixtureB()));
     }
 
 private:
@@ -39,7 +36,9 @@ class PhysicsWorld::Filter : public b2ContactFilter {
 public:
     explicit Filter(PhysicsWorld& owner) : owner_(owner) {}
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
-        if (owner_.layers_ignored(node_of(a)->layer, node_of(b)->layer)) return false;
+        const detail::Node* na = owner_.node_of(a->GetBody());
+        const detail::Node* nb = owner_.node_of(b->GetBody());
+        if (na && nb && owner_.layers_ignored(na->layer, nb->layer)) return false;
         return b2ContactFilter::ShouldCollide(a, b);
     }
 
@@ -47,8 +46,13 @@ private:
     PhysicsWorld& owner_;
 };
 
-PhysicsWorld::PhysicsWorld() : listener_(std::make_unique<Listener>(*this)), filter_(std::make_unique<Filter>(*this)) {
+PhysicsWorld::PhysicsWorld(const NodeTable& nodes)
+    : listener_(std::make_unique<Listener>(*this)), filter_(std::make_unique<Filter>(*this)), nodes_(nodes) {
     reset();
+}
+
+detail::Node* PhysicsWorld::node_of(b2Body* body) const {
+    return nodes_.get(NodeId::unpack(body->GetUserData().pointer));
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -70,14 +74,14 @@ void PhysicsWorld::create_body(detail::Node& node) {
     def.type = d.type == BodyType::Dynamic ? b2_dynamicBody : d.type == BodyType::Kinematic ? b2_kinematicBody
                                                                                            : b2_staticBody;
     def.position = {pos.x, pos.y};
-    def.angle = node.world_rotation() * kDegToRad;
+    def.angle = to_radians(node.world_rotation());
     def.gravityScale = d.gravity_scale;
     def.fixedRotation = d.fixed_rotation;
     def.bullet = d.bullet;
     def.linearDamping = d.linear_damping;
     def.angularDamping = d.angular_damping;
     def.enabled = wants_enabled(node);
-    def.userData.pointer = reinterpret_cast<std::uintptr_t>(&node);
+    def.userData.pointer = static_cast<std::uintptr_t>(node.id.packed());
     b2Body* body = world_->CreateBody(&def);
     node.body->body = body;
 
@@ -97,7 +101,7 @@ void PhysicsWorld::create_body(detail::Node& node) {
             }
             case ColliderShape::Box: {
                 b2PolygonShape s;
-                s.SetAsBox(c.size.x / 2, c.size.y / 2, to_b2(c.offset), c.angle * kDegToRad);
+                s.SetAsBox(c.size.x / 2, c.size.y / 2, to_b2(c.offset), to_radians(c.angle));
                 fd.shape = &s;
                 body->CreateFixture(&fd);
                 break;
@@ -132,7 +136,7 @@ void PhysicsWorld::create_body(detail::Node& node) {
 
 void PhysicsWorld::destroy_body(detail::Node& node) {
     if (!node.body || !node.body->body) return;
-    std::erase(moving_, &node);
+    std::erase(moving_, node.id);
     world_->DestroyBody(node.body->body);
     node.body->body = nullptr;
 }
@@ -147,7 +151,7 @@ void PhysicsWorld::teleport(detail::Node& node) {
     if (!node.body || !node.body->body) return;
     b2Body* body = node.body->body;
     const Vec3 pos = node.world_position();
-    body->SetTransform({pos.x, pos.y}, node.world_rotation() * kDegToRad);
+    body->SetTransform({pos.x, pos.y}, to_radians(node.world_rotation()));
     body->SetAwake(true);
     // A static or sleeping neighbour would not notice the move on its own.
     for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
@@ -174,7 +178,7 @@ void PhysicsWorld::move_to(detail::Node& node, Vec2 target) {
     body->SetAwake(true);
     if (!node.body->moving) {
         node.body->moving = true;
-        moving_.push_back(&node);
+        moving_.push_back(node.id);
     }
 }
 
@@ -206,9 +210,11 @@ void PhysicsWorld::step() {
     }
     contacts_.clear();
     world_->Step(kStep, 8, 3);
-    for (detail::Node* n : moving_) {
-        if (n->body && n->body->body) n->body->body->SetLinearVelocity({0.0f, 0.0f});
-        if (n->body) n->body->moving = false;
+    for (NodeId id : moving_) {
+        detail::Node* n = nodes_.get(id);
+        if (!n || !n->body) continue;
+        if (n->body->body) n->body->body->SetLinearVelocity({0.0f, 0.0f});
+        n->body->moving = false;
     }
     moving_.clear();
     write_back();
@@ -227,11 +233,12 @@ void PhysicsWorld::write_back() {
     for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
         if (b->GetType() == b2_staticBody || !b->IsEnabled() || !b->IsAwake()) continue;
         detail::Node* n = node_of(b);
+        if (!n) continue;
         const b2Vec2 p = b->GetPosition();
         const Vec3 cur = n->world_position();
         n->set_world_position({p.x, p.y, cur.z});
         const float parent_rot = n->parent ? n->parent->world_rotation() : 0.0f;
-        n->euler.z = b->GetAngle() * kRadToDeg - parent_rot;
+        n->euler.z = to_degrees(b->GetAngle()) - parent_rot;
         if (!n->children.empty()) teleport_children(*this, *n);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "engine/node.hpp"
 
+class b2Body;
 class b2World;
 
 namespace bankshot::engine {
@@ -18,7 +19,7 @@ class PhysicsWorld {
 public:
     static constexpr float kStep = 0.02f;
 
-    PhysicsWorld();
+    explicit PhysicsWorld(const NodeTable& nodes);
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -39,7 +40,7 @@ public:
     // One step; then writes moved bodies back to their objects. The
     // collision-begin pairs of the step are in contacts() afterwards.
     void step();
-    std::vector<std::pair<detail::Node*, detail::Node*>>& contacts() { return contacts_; }
+    std::vector<std::pair<NodeId, NodeId>>& contacts() { return contacts_; }
 
     void ignore_layers(int a, int b, bool ignore);
     bool layers_ignored(int a, int b) const;
@@ -50,14 +51,16 @@ private:
     class Listener;
     class Filter;
     void write_back();
+    detail::Node* node_of(b2Body* body) const;
 
     std::unique_ptr<b2World> world_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Filter> filter_;
     std::array<std::uint32_t, 32> ignore_{};  // bit b of ignore_[a]: layers a and b don't collide
     bool refilter_ = false;
-    std::vector<std::pair<detail::Node*, detail::Node*>> contacts_;
-    std::vector<detail::Node*> moving_;
+    const NodeTable& nodes_;
+    std::vector<std::pair<NodeId, NodeId>> contacts_;
+    std::vector<NodeId> moving_;
 };
 
 }  // namespace bankshot::engine

@@ -240,6 +240,8 @@ private:
     bool removed_ = false;
 };
 
+inline std::weak_ptr<Behaviour> Sequence::promise_type::owner_of(Behaviour* b) { return b->weak_from_this(); }
+
 // A weak reference to a behaviour: empty once the behaviour was removed or
 // its object destroyed.
 template <class T>

@@ -1,21 +1,26 @@
 // Timed sequences: C++20 coroutines that wait in scaled game seconds.
 //
-//   Sequence caller() { co_await wait(0.5f); loose(); }
+//   Sequence show_panel_later() { co_await wait(0.5f); panel.set_active(true); }
 //   ...
-//   start_sequence(caller());
+//   start_sequence(show_panel_later());
 //
-// A sequence is owned by the behaviour that started it and ends when that
-// behaviour, its object or its scene goes away. Its first step runs at once,
-// inside start_sequence(); after a wait it resumes in the frame's resume phase
-// once the scaled clock has reached the end of the wait, and never in the
-// frame in which it began waiting.
+// A sequence is owned by the behaviour whose member coroutine it is (its
+// promise sees the object), whoever starts it; a free coroutine belongs to
+// the behaviour that starts it. It ends when that behaviour, its object or
+// its scene goes away. Its first step runs at once, inside start_sequence();
+// after a wait it resumes in the frame's resume phase once the scaled clock
+// has reached the end of the wait, and never in the frame in which it began
+// waiting.
 #pragma once
 
 #include <coroutine>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace bankshot {
+
+class Behaviour;
 
 // The engine's view of the clock, given to every sequence it starts.
 class SequenceClock {
@@ -28,9 +33,19 @@ public:
 class Sequence {
 public:
     struct promise_type {
+        std::weak_ptr<Behaviour> owner;  // empty for a free coroutine
         const SequenceClock* clock = nullptr;
         double resume_at = 0.0;
         long long suspended_frame = -1;
+
+        promise_type() = default;
+        // A member coroutine of a behaviour: the object comes first. (By
+        // pointer, as a lambda's own type is not complete inside its body.)
+        template <class Self, class... Args>
+        explicit promise_type(Self& self, Args&...) : owner(owner_of(&self)) {}
+
+        static std::weak_ptr<Behaviour> owner_of(Behaviour* b);
+        static std::weak_ptr<Behaviour> owner_of(const void*) { return {}; }
 
         Sequence get_return_object() {
             return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)};

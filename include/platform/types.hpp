@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace bankshot {
 
@@ -32,6 +33,16 @@ struct Vec3 {
     }
     Vec2 xy() const { return {x, y}; }
 };
+
+// Angles: the game speaks degrees, the maths radians.
+constexpr float to_radians(float degrees) { return degrees * (std::numbers::pi_v<float> / 180.0f); }
+constexpr float to_degrees(float radians) { return radians * (180.0f / std::numbers::pi_v<float>); }
+
+// `v` turned anticlockwise by `degrees` about the origin.
+inline Vec2 rotated(Vec2 v, float degrees) {
+    const float r = to_radians(degrees), c = std::cos(r), s = std::sin(r);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
 
 // Moves `current` towards `target` by at most `max_step`, never overshooting.
 inline Vec3 move_towards(Vec3 current, Vec3 target, float max_step) {

@@ -1,0 +1,74 @@
+// The pointer and the buttons: pointer events queued between frames and
+// applied at the start of the next, presses that land on buttons, and the
+// driver's and the platform's ways of pressing a button by its binding or
+// by the scene's "back" mark.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/node.hpp"
+#include "platform/input.hpp"
+
+namespace bankshot::engine {
+
+class Core;
+
+enum class PointerAction { Down, Move, Up };
+
+class PointerState : public Pointer {
+public:
+    bool pressed_this_frame() const override { return pressed; }
+    bool held() const override { return down; }
+    bool released_this_frame() const override { return released; }
+    Vec2 position() const override { return pos; }
+    long long press_number() const override { return presses; }
+    bool press_on_control() const override { return on_control; }
+
+    long long presses = 0;
+    bool on_control = false;
+    bool pressed = false;
+    bool down = false;
+    bool released = false;
+    Vec2 pos;
+};
+
+class InputRouter {
+public:
+    explicit InputRouter(Core& core) : core_(core) {}
+
+    Pointer& pointer() { return pointer_; }
+    void queue(PointerAction action, Vec2 pixels) { queue_.push_back({action, pixels}); }
+    // A new scene: nothing held, nothing queued.
+    void reset();
+    // The start of a frame: at most one press or release takes effect per
+    // frame, so a quick tap is still seen as a press and then a release.
+    // While an ad covers the screen the game sees no touch at all.
+    void apply(bool ad_showing);
+
+    // The topmost shown button under a screen point.
+    Object button_at(Vec2 pixels) const;
+    // Presses the shown, interactable button bound to "Class.operation".
+    bool press(const std::string& class_operation, std::string* error);
+    // Presses the topmost shown, interactable button marked "back".
+    bool back();
+
+private:
+    struct Event {
+        PointerAction action = PointerAction::Move;
+        Vec2 pos;
+    };
+    template <class Pred>
+    detail::Node* topmost_button(Pred pred) const;
+    // The topmost shown button under a point; `interactable_only` skips locked ones.
+    detail::Node* button_under(Vec2 pixels, bool interactable_only = true) const;
+    void click(detail::Node& button);
+
+    Core& core_;
+    PointerState pointer_;
+    std::vector<Event> queue_;
+    std::weak_ptr<detail::Node> pressed_button_;
+};
+
+}  // namespace bankshot::engine

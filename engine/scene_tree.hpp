@@ -1,0 +1,86 @@
+// The objects of the loaded scene: its roots, the walks over them, the
+// searches, and the engine's lists of objects that need a look every frame
+// (animators, audio listeners), kept as generation ids.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/node.hpp"
+#include "engine/node_ids.hpp"
+
+namespace bankshot::engine {
+
+// Pre-order walks by index: objects spawned meanwhile are appended and
+// reached, destroyed ones stay in place until the end of the frame.
+template <class F>
+void walk_node(detail::Node* n, F& f) {
+    if (n->destroyed || !n->active_in_hierarchy()) return;
+    f(*n);
+    for (std::size_t i = 0; i < n->children.size(); ++i) walk_node(n->children[i].get(), f);
+}
+
+template <class F>
+void walk_node_all(detail::Node* n, F& f) {
+    if (n->destroyed) return;
+    f(*n);
+    for (std::size_t i = 0; i < n->children.size(); ++i) walk_node_all(n->children[i].get(), f);
+}
+
+class SceneTree {
+public:
+    explicit SceneTree(const NodeTable& ids) : ids_(ids) {}
+
+    std::vector<std::shared_ptr<detail::Node>>& roots() { return roots_; }
+    void add_root(std::shared_ptr<detail::Node> root) { roots_.push_back(std::move(root)); }
+
+    // Shown objects only.
+    template <class F>
+    void walk_active(F&& f) const {
+        for (std::size_t i = 0; i < roots_.size(); ++i) walk_node(roots_[i].get(), f);
+    }
+    // Hidden objects too; destroyed ones are skipped.
+    template <class F>
+    void walk_all(F&& f) const {
+        for (std::size_t i = 0; i < roots_.size(); ++i) walk_node_all(roots_[i].get(), f);
+    }
+
+    // Searches of shown objects.
+    detail::Node* find(std::string_view name) const;
+    detail::Node* find_with_tag(std::string_view tag) const;
+    std::vector<Object> all_with_tag(std::string_view tag) const;
+    int count(std::string_view name) const;
+    // Hidden objects too: a path of names from a root ("HUD/BallsLeft"), or
+    // a name, a shown object first.
+    detail::Node* find_any(std::string_view name_or_path) const;
+    // The shown camera tagged "MainCamera", else the first shown camera.
+    const detail::Node* main_camera() const;
+
+    // Objects with an animator or an audio listener, for the frame's
+    // animation step and the mute.
+    void watch(detail::Node& node);
+    template <class F>
+    void each_animator(F&& f) const {
+        for (NodeId id : animators_)
+            if (detail::Node* n = ids_.get(id); n && !n->destroyed) f(*n);
+    }
+    template <class F>
+    void each_listener(F&& f) const {
+        for (NodeId id : listeners_)
+            if (detail::Node* n = ids_.get(id); n && !n->destroyed) f(*n);
+    }
+
+    // Drops destroyed objects and removed behaviours (the end of a frame).
+    void sweep();
+    // Drops everything (the end of the scene).
+    void clear();
+
+private:
+    const NodeTable& ids_;
+    std::vector<std::shared_ptr<detail::Node>> roots_;
+    std::vector<NodeId> animators_;
+    std::vector<NodeId> listeners_;
+};
+
+}  // namespace bankshot::engine

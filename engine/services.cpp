@@ -1,0 +1,75 @@
+#include "engine/services.hpp"
+
+#include "engine/core.hpp"
+
+namespace bankshot::engine {
+
+namespace {
+
+constexpr double kShakeSeconds = 0.3;
+
+std::filesystem::path in_data_dir(const EngineOptions& o, const char* file) {
+    return o.data_dir.empty() ? std::filesystem::path{} : o.data_dir / file;
+}
+
+}  // namespace
+
+Services::Services(const EngineOptions& options, Backend& backend, std::function<double()> scene_clock)
+    : backend_(backend),
+      log_(in_data_dir(options, "bankshot.log"), options.verbose),
+      analytics_(std::make_unique<FileAnalytics>(in_data_dir(options, "analytics.jsonl"), log_, std::move(scene_clock))),
+      prefs_(std::make_unique<SqlitePreferences>(in_data_dir(options, "prefs.sqlite3"), log_)),
+      random_(options.seed),
+      ads_(std::make_unique<SimulatedAds>(options.ads, log_, queue_)),
+      screen_w_(options.screen_width),
+      screen_h_(options.screen_height) {}
+
+void Services::advance(double dt) {
+    real_time_ += dt;
+    queue_.drain();
+    ads_->update(dt);
+}
+
+void Services::vibrate() {
+    log_.info("vibrate");
+    if (!backend_.vibrate()) shake_until_ = real_time_ + kShakeSeconds;
+}
+
+void Services::open_url(const std::string& url) {
+    log_.info("open url " + url);
+    backend_.open_url(url);
+}
+
+void Services::quit() {
+    quit_ = true;
+    backend_.quit();
+}
+
+float TimeService::delta_time() const { return core_.frame_delta(); }
+double TimeService::time() const { return core_.scaled_time(); }
+float TimeService::time_scale() const { return core_.time_scale(); }
+void TimeService::set_time_scale(float scale) { core_.set_time_scale(scale); }
+
+void ScenesService::load(int build_index) {
+    if (!core_.has_scene(build_index)) {
+        core_.services().log().warning("Scene " + std::to_string(build_index) + " does not exist");
+        return;
+    }
+    core_.request_load(build_index);
+}
+
+void ScenesService::load(const std::string& name) {
+    const SceneDesc* s = core_.scene_desc(name);
+    if (!s) {
+        core_.services().log().warning("Scene " + name + " does not exist");
+        return;
+    }
+    core_.request_load(s->index);
+}
+
+bool ScenesService::has_scene(int build_index) const { return core_.has_scene(build_index); }
+bool ScenesService::has_scene(const std::string& name) const { return core_.scene_desc(name) != nullptr; }
+int ScenesService::current_index() const { return core_.scene_info().index; }
+std::string ScenesService::current_name() const { return core_.scene_info().name; }
+
+}  // namespace bankshot::engine
