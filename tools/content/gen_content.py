@@ -1481,7 +1481,7 @@ def main(argv=None):
                          "and exit 1 if any does")
     ap.add_argument("--level-file", metavar="MODULE",
                     help="write level files from the level_N() functions of a prototype module "
-                         "(e.g. tools/content/levels_13_30.py)")
+                         "(e.g. tools/content/my_levels.py)")
     ap.add_argument("levels", nargs="*", type=int, help="with --level-file: only these level numbers")
     ap.add_argument("--force", action="store_true", help="with --level-file: replace level files that exist")
     args = ap.parse_args(argv)
