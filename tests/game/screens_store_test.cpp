@@ -2,6 +2,8 @@
 // labels that follow the saved keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "frontend/storecontroller.hpp"
 #include "screens_fixture.hpp"
 
@@ -98,6 +100,49 @@ TEST_F(Store, TheSecondShelfShowsOnlyOnceLevelTwentyIsFinished) {
     for (int level20 : {0, 2, 1}) {
         open(0, level20);
         for (auto& o : shop().shelf2) EXPECT_EQ(o.active_self(), level20 == 1) << "Level20finished " << level20;
+    }
+}
+
+// In the game's own store: the locked placeholder of the second shelf shows
+// until level 20 is finished, and from then on lies under the shelf's card.
+TEST(StoreContent, TheLockedPlaceholderIsCoveredOnceTheSecondShelfOpens) {
+    const Color lock_white{0xE9 / 255.0f, 0xE4 / 255.0f, 0xFF / 255.0f, 1.0f};
+    auto near = [](const Color& a, const Color& b) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.01f;
+    };
+    for (int level20 : {0, 1}) {
+        SCOPED_TRACE(level20);
+        Harness h(BANKSHOT_CONTENT_DIR);
+        h.prefs().set_int(keys::level_finished(20), level20);
+        h.load(game::scenes::kStore);
+        h.frames(1);
+        engine::DrawList list;
+        h.engine().build_draw_list(list);
+        const auto& items = list.items;
+        // A card (not the padlock's own parts) drawn later, opaque and over the point hides it.
+        auto covered = [&](std::size_t i) {
+            const Vec2 p = items[i].center;
+            for (std::size_t j = i + 1; j < items.size(); ++j) {
+                const engine::DrawItem& c = items[j];
+                if (c.kind != engine::DrawItem::Kind::Shape || c.fill.a < 1.0f || c.alpha < 1.0f) continue;
+                if (c.shape != engine::ShapeKind::Rect && c.shape != engine::ShapeKind::RoundedRect) continue;
+                if (c.size.x < 1.0f) continue;
+                if (std::fabs(p.x - c.center.x) < c.size.x / 2 && std::fabs(p.y - c.center.y) < c.size.y / 2)
+                    return true;
+            }
+            return false;
+        };
+        int placeholder = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool text = items[i].kind == engine::DrawItem::Kind::Text && items[i].text == "Finish level 20 to open";
+            const bool lock = items[i].kind == engine::DrawItem::Kind::Shape &&
+                              (near(items[i].fill, lock_white) || near(items[i].outline, lock_white));
+            if (!text && !lock) continue;
+            ++placeholder;
+            EXPECT_EQ(covered(i), level20 == 1) << (text ? "the text" : "the padlock") << " at " << items[i].center.x
+                                                << ", " << items[i].center.y;
+        }
+        EXPECT_GE(placeholder, 3) << "the text and the padlock's parts";
     }
 }
 

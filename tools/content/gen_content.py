@@ -1253,10 +1253,12 @@ def store_scene():
                         bomb_icon)
     shelf2 = shelf_item("Shelf2", -0.5, "Invisible ball", "1000", call("Store", "storecontroller.BuyInvisball"),
                         "InvisCount", ghost_icon)
-    locked = obj("Shelf2Locked", (0, -0.5), sprite=sprite("rounded", (4.8, 1.9), "#FFFFFF0C", o - 3, radius=0.3,
+    # The placeholder lies wholly under the second shelf's opaque card, which
+    # covers it once level 20 is finished.
+    locked = obj("Shelf2Locked", (0, -0.5), sprite=sprite("rounded", (4.8, 1.9), "#FFFFFF0C", o - 6, radius=0.3,
                                                            outline=("#FFFFFF33", 0.03)),
-                 children=[lock_icon("Lock", (0, 0.3), o - 2, scale=1.4),
-                           obj("Text", (0, -0.45), label=label("Finish level 20 to open", 0.26, INK_DIM, o,
+                 children=[lock_icon("Lock", (0, 0.3), o - 5, scale=1.4),
+                           obj("Text", (0, -0.45), label=label("Finish level 20 to open", 0.26, INK_DIM, o - 5,
                                                                bold=False))])
     outof = obj("OutOfCoins", active=False, children=[
         dim_layer(O_PANEL),
