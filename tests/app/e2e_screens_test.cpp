@@ -223,5 +223,27 @@ TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSetti
     EXPECT_EQ(again.steps.count("count SoundOff"), 1);
 }
 
+// No reward comes (no network fills): the offer stays, and Home and Next,
+// tapped where they are drawn on the 1080 x 1920 screen, still leave.
+TEST(E2EScreens, WhileTheBonusOfferStaysUpHomeAndNextStillLeave) {
+    struct Case {
+        const char* button;
+        const char* tap;
+        int scene;
+    };
+    for (const Case c : {Case{"Home", "tap 310 346", 1}, Case{"Next", "tap 770 346", 15}}) {
+        SCOPED_TRACE(c.button);
+        TempDir data;
+        const std::string script = std::string("prefs set-int LevelNumber 10\nload 3\nframes 2\n") +
+                                   "tap 540 730\nframes 30\ncount BonusOffer\n" + c.tap + "\nframes 1\nscene\n";
+        const RunResult r =
+            run_script(BANKSHOT_CONTENT_DIR, 1, script, data.path(), {"--ads", "primary=nofill,secondary=nofill"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        const Steps s = Steps::pair(script, r.lines());
+        EXPECT_EQ(s.count("count BonusOffer"), 1) << "Watch ad found no ad: the offer stays";
+        EXPECT_EQ(s.reply("scene")["scene"], c.scene);
+    }
+}
+
 }  // namespace
 }  // namespace bankshot::testing

@@ -1188,10 +1188,14 @@ def win_scene():
                           obj("Coins", (0.25, 0), label=label("...", 0.4, GOLD, o + 2))]),
         ]),
         obj("LevelName", (0, 4.15), label=label("Level", 0.6, INK, o + 2)),
+    ])
+    # Home and Next stay reachable while the bonus offer is up: they are no
+    # part of the content it hides, and they lie above its shade.
+    buttons = obj("WinButtons", children=[
         ui_button("Home", (-1.2, -3.2), (1.9, 0.86), "Home", [call("Win", "WinScreenController.Home")], "secondary",
-                  o, text_size=0.34, back=True),
+                  O_PANEL + 3, text_size=0.34, back=True),
         ui_button("Next", (1.2, -3.2), (1.9, 0.86), "Next", [call("Win", "WinScreenController.next_Level")],
-                  "primary", o, text_size=0.38),
+                  "primary", O_PANEL + 3, text_size=0.38),
     ])
     bonus = obj("BonusOffer", active=False, children=[
         dim_layer(O_PANEL),
@@ -1213,9 +1217,9 @@ def win_scene():
         background_deco(),
         content,
         bonus,
+        buttons,
         obj("Sounds", children=[obj("Fanfare", audio=audio("win1")), obj("Chime", audio=audio("win2"))]),
-        # The credit must not sit in the content that the bonus offer hides:
-        # a hidden object's timed steps wait, and the coins would never be paid.
+        # The credit is no part of the content that the bonus offer hides.
         obj("CoinCredit", behaviours=[behaviour("coin_counter", SCORE="WinContent/Card/Counter/Coins")]),
         obj("Win", behaviours=[behaviour("WinScreenController", obj="WinContent/Card", coincounter="CoinCredit",
                                          Level_Finished="WinContent/LevelName", score=100,
