@@ -2,6 +2,7 @@
 
 #include "ads/AdManager.hpp"
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/scene_loading.hpp"
@@ -46,7 +47,7 @@ void storecontroller::Buybombball() {
         return;
     }
     coins -= kBombBallPrice;
-    bombballs += 1;
+    bombballs = add_saturated(bombballs, 1);
     prefs().set_int(keys::kBombs, bombballs);
     prefs().set_int(keys::kCoins, coins);
 }
@@ -57,7 +58,7 @@ void storecontroller::BuyInvisball() {
         return;
     }
     coins -= kInvisibleBallPrice;
-    invisbileballs += 1;
+    invisbileballs = add_saturated(invisbileballs, 1);
     prefs().set_int(keys::kInvisibleBalls, invisbileballs);
     prefs().set_int(keys::kCoins, coins);
 }

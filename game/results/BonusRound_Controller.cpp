@@ -1,6 +1,7 @@
 #include "results/BonusRound_Controller.hpp"
 
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/drawing.hpp"
 #include "platform/preferences.hpp"
 #include "platform/random.hpp"
@@ -56,7 +57,7 @@ void BonusRound_Controller::Coin_Initiator() {
 
 void BonusRound_Controller::update() {
     if (coinsss < world().prefs().get_int(keys::kBonusCoins)) {
-        coinsss += kCoinValue;
+        coinsss = add_saturated(coinsss, kCoinValue);
         coin_text.set_text(to_text(coinsss));
     }
     if (Lose) losecanvas.set_active(true);
@@ -65,7 +66,7 @@ void BonusRound_Controller::update() {
 void BonusRound_Controller::CollectBonus() {
     Preferences& p = world().prefs();
     const int bonus = p.get_int(keys::kBonusCoins);
-    p.set_int(keys::kCoins, p.get_int(keys::kCoins) + bonus);
+    p.set_int(keys::kCoins, add_saturated(p.get_int(keys::kCoins), bonus));
     p.set_int(keys::kBonusCoins, 0);
     scenes().load(scenes::kStart);
 }

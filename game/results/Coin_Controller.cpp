@@ -1,6 +1,7 @@
 #include "results/Coin_Controller.hpp"
 
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"
@@ -10,7 +11,7 @@ namespace bankshot::game {
 void Coin_Controller::start() {
     publiccoins = Coins;
     log().info(to_text(publiccoins));
-    getcoin = prefs().get_int(keys::kCoins) + Coins;
+    getcoin = add_saturated(prefs().get_int(keys::kCoins), Coins);
     prefs().set_int(keys::kCoins, getcoin);
 }
 

@@ -1,6 +1,7 @@
 #include "results/Coin_OnBonusRound.hpp"
 
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 
@@ -32,7 +33,7 @@ void Coin_OnBonusRound::update() {
     // Arrival is judged on x alone, as the counter sits at a fixed x.
     const Vec2 at = rbb ? rbb.position() : self.position().xy();
     if (at.x == target.x) {
-        coins = prefs().get_int(keys::kBonusCoins) + kCoinValue;
+        coins = add_saturated(prefs().get_int(keys::kBonusCoins), kCoinValue);
         prefs().set_int(keys::kBonusCoins, coins);
         destroy(self);
     }

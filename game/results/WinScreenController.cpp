@@ -3,6 +3,7 @@
 #include "ads/AdManager.hpp"
 #include "play/Goal.hpp"
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/scene_loading.hpp"
@@ -26,7 +27,7 @@ void WinScreenController::start() {
     feedcloser = p.get_int(keys::kFeedCloser);
     new_level = 0;
 
-    totalcore = p.get_int(keys::kScore) + score;
+    totalcore = add_saturated(p.get_int(keys::kScore), score);
     p.set_int(keys::kScore, totalcore);
 
     // Its first step only waits, so `rateus` is settled below before it is read.
@@ -65,7 +66,7 @@ Sequence WinScreenController::popup_youwon() {
 void WinScreenController::Home() { scenes().load(scenes::kStart); }
 
 void WinScreenController::next_Level() {
-    new_level = Levelnum + 1;
+    new_level = add_saturated(Levelnum, 1);
     const std::string name = scenes::level_name(new_level);
     if (keys::is_level(new_level) && scenes().has_scene(name)) {
         scenes().load(name);

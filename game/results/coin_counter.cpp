@@ -1,6 +1,7 @@
 #include "results/coin_counter.hpp"
 
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"
@@ -21,7 +22,7 @@ Sequence coin_counter::scorerukkrakho() {
 }
 
 void coin_counter::starttheps() {
-    totalcoins += getcoins;
+    totalcoins = add_saturated(totalcoins, getcoins);
     SCORE.set_text(to_text(totalcoins));
     prefs().set_int(keys::kCoins, totalcoins);
     // Paid: coming back to this screen (rate-us "later", a level's back
