@@ -1,6 +1,7 @@
 #include "results/BonusRoundBricks.hpp"
 
 #include "results/BonusRound_Controller.hpp"
+#include "results/out_of_sight.hpp"
 #include "state/keys.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"
@@ -11,6 +12,8 @@ namespace {
 constexpr float kRemoveAfterGround = 1.0f;
 }  // namespace
 
+void BonusRoundBricks::start() { out_of_sight_ = out_of_sight_below(main_camera()); }
+
 void BonusRoundBricks::update() {
     Object self = object();
     Vec3 p = self.position();
@@ -19,7 +22,7 @@ void BonusRoundBricks::update() {
     p.y -= speed * time().fixed_delta_time();
     self.set_position(p);
 
-    if (BonusRound_Controller::Lose) destroy(self);
+    if (BonusRound_Controller::Lose || p.y < out_of_sight_) destroy(self);
 }
 
 void BonusRoundBricks::collision_begin(Object other) {

@@ -2,6 +2,7 @@
 
 #include "state/keys.hpp"
 #include "state/sums.hpp"
+#include "results/out_of_sight.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 
@@ -16,6 +17,7 @@ void Coin_OnBonusRound::start() {
     target = kCounterPoint;
     position = object().position().xy();
     rbb = object().body();
+    out_of_sight_ = out_of_sight_below(main_camera());
 }
 
 void Coin_OnBonusRound::update() {
@@ -24,6 +26,8 @@ void Coin_OnBonusRound::update() {
         Vec3 p = self.position();
         p.y -= speedfortrans * time().fixed_delta_time();
         self.set_position(p);
+        // Missed: it falls on out of sight for good.
+        if (p.y < out_of_sight_) destroy(self);
         return;
     }
 

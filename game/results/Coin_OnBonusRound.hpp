@@ -26,6 +26,9 @@ public:
     void start() override;
     void update() override;
     void collision_begin(Object other) override;
+
+private:
+    float out_of_sight_ = 0.0f;
 };
 
 }  // namespace bankshot::game

@@ -200,6 +200,32 @@ TEST_F(BonusRound, AnUncaughtCoinFallsAndIgnoresItsSceneTarget) {
     EXPECT_FLOAT_EQ(c->target.y, 4.15f);
 }
 
+TEST_F(BonusRound, CoinsAndHurdlesThatFellOutOfSightAreRemoved) {
+    open();
+    // Where there is no ground to stop them, just above the bottom of the view.
+    Object coin = h.world().spawn(round().coin_pref, {12.0f, -4.9f, 0.0f});
+    Object hurdle = h.world().spawn(round().prefs[0], {12.0f, -4.9f, 0.0f});
+    h.frames(10);
+    EXPECT_TRUE(coin.exists());
+    EXPECT_TRUE(hurdle.exists());
+    h.run_for(1.0);
+    EXPECT_FALSE(coin.exists());
+    EXPECT_FALSE(hurdle.exists());
+}
+
+// The game's own round, left alone for a minute: what the player let fall
+// goes, instead of piling up below the screen.
+TEST(BonusRoundContent, AMinuteOfMissedCoinsAndHurdlesLeavesOnlyWhatIsInSight) {
+    Harness h(BANKSHOT_CONTENT_DIR);
+    h.load(game::scenes::kBonusRound);
+    h.run_for(60.0);
+    EXPECT_LE(h.engine().count("bonus_coin(Clone)"), 5);
+    int hurdles = 0;
+    for (const char* name : {"hurdle_bar(Clone)", "hurdle_block(Clone)", "hurdle_pair(Clone)", "hurdle_spike(Clone)"})
+        hurdles += h.engine().count(name);
+    EXPECT_LE(hurdles, 4);
+}
+
 // The body follows the held pointer sideways, easing by `speed`.
 class FollowPointer : public BonusRound {
 protected:
