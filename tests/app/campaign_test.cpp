@@ -122,7 +122,7 @@ TEST(Campaign, EveryLevelInOrderFromTheLevelSelectPaysEachRewardOnce) {
         if (p.shown("BonusOffer")) p.tap("BonusOffer/Cancel");
         EXPECT_EQ(s.send("prefs get COINS").value("int", -1), rewards) << "after level " << level;
 
-        p.tap("WinContent/Home");
+        p.tap("WinButtons/Home");
         ASSERT_TRUE(p.wait_for(1)) << s.transcript();
         p.tap("MainCanvas/StartButton");
         ASSERT_TRUE(p.wait_for(kLevelSelect)) << s.transcript();
