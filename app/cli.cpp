@@ -74,6 +74,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
                  "Load every scene and template, print every mistake, and exit (1 if any)");
     app.add_option("--ads", o.ads, "Simulated ad networks: primary=fill|nofill,secondary=fill|nofill,delay=SECONDS")
         ->type_name("SETTINGS");
+    app.add_flag("--watch", o.watch,
+                 "In the window: reload the scene when one of its content files changes (keeping the data "
+                 "directory); broken content shows its mistakes over the last good scene");
     app.add_option("--window", window, "Window size in pixels")->type_name("WxH")->capture_default_str();
     app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
     app.add_option("--screenshot", screenshot, "Render off screen and save the picture as a PNG")
@@ -107,6 +110,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     if (app.count("--after") && screenshot.empty()) return usage_error("--after needs --screenshot FILE");
     if (!screenshot.empty() && o.headless)
         return usage_error("--screenshot draws through the window backend and cannot go with --headless");
+    if (o.watch && (o.headless || !screenshot.empty() || o.check_content))
+        return usage_error("--watch reloads the scene in the window: it cannot go with --headless, --screenshot "
+                           "or --check-content");
     if (app.count("--script") && o.script.empty()) return usage_error("--script needs a file name or '-'");
 
     o.content_dir = content_dir;

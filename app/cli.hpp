@@ -28,6 +28,7 @@ struct Options {
     bool fullscreen = false;
     std::filesystem::path screenshot;
     double after = 0.0;                  // seconds of game time before the screenshot
+    bool watch = false;                  // reload the scene when its content files change
 };
 
 // Exit codes of the program.

@@ -1,6 +1,7 @@
 // What the program does once its options are read: check content, play a
 // script headless, open the window, or render a screenshot off screen.
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "app/cli.hpp"
 #include "app/driver.hpp"
+#include "app/watch.hpp"
 #include "backend/headless/headless_backend.hpp"
 #include "engine/ad_settings.hpp"
 #include "engine/engine.hpp"
@@ -191,7 +193,10 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
                   << (script ? "the script" : "a short demo") << " headless instead\n";
         return script ? run_headless(o, ads, *script) : run_demo(o, ads);
     }
-    engine::Engine engine(engine_options(o, ads), backend);
+    // The watch, when asked for, draws its mistakes over the picture.
+    std::unique_ptr<SceneWatch> watch;
+    WatchedBackend watched(backend);
+    engine::Engine engine(engine_options(o, ads), o.watch ? static_cast<engine::Backend&>(watched) : backend);
     engine.set_screen_size(backend.game_width(), backend.game_height());
     if (!start_game(engine, o)) return kExitFailed;
 
@@ -201,7 +206,17 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
             if (driver.run(*script) != kExitOk) return kExitFailed;
             if (engine.quit_requested()) return kExitOk;
         }
-        return backend.run(engine);
+        if (!o.watch) return backend.run(engine);
+        watch = std::make_unique<SceneWatch>(engine, o.content_dir, std::cerr);
+        watched.show_mistakes_of(watch.get());
+        auto last = std::chrono::steady_clock::now();
+        return backend.run(engine, [&] {
+            // Twice a second is quick enough for a designer and costs nothing.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < std::chrono::milliseconds(500)) return;
+            last = now;
+            watch->poll();
+        });
     }
 
     ScriptDriver driver(engine, std::cout);

@@ -202,7 +202,7 @@ bool SdlBackend::read_frame(FramePixels& out, std::string* error) { return impl_
 
 long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
 
-int SdlBackend::run(engine::Engine& engine) {
+int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between_frames) {
     if (!impl_->ok) return 1;
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -216,6 +216,7 @@ int SdlBackend::run(engine::Engine& engine) {
     while (!impl_->quit) {
         const auto start = Clock::now();
         if (!poll(engine)) break;
+        if (between_frames) between_frames();
         const double dt = std::clamp(std::chrono::duration<double>(start - last).count(), 0.0, 0.05);
         last = start;
         engine.frame(dt);

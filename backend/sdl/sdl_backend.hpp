@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +61,9 @@ public:
     // screen is skipped.
     long long frames_drawn() const;
 
-    // Runs the game in real time until the window closes or the game quits.
-    int run(engine::Engine& engine);
+    // Runs the game in real time until the window closes or the game quits;
+    // `between_frames`, when given, is called before each frame.
+    int run(engine::Engine& engine, const std::function<void()>& between_frames = {});
 
     bool wants_frames() const override { return true; }
     void present(const engine::DrawList& frame) override;

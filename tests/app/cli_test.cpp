@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--headless", "--screenshot", "@/x.png"}, "--headless"},
                       UsageCase{{"--ads", "primary=maybe"}, "fill or nofill"},
                       UsageCase{{"--no-such-option"}, "--no-such-option"},
+                      UsageCase{{"--headless", "--watch"}, "--watch"},
                       UsageCase{{"--headless", "--script", "@/missing.txt"}, "missing.txt"},
                       UsageCase{{"--headless", "--script", "@"}, "directory"},
                       UsageCase{{"--headless", "--content", "@/nowhere"}, "content"},

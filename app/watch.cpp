@@ -1,0 +1,116 @@
+#include "app/watch.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/content.hpp"
+#include "engine/engine.hpp"
+
+namespace bankshot::app {
+
+namespace {
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "\x01missing";  // a deleted file differs from every text
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr std::size_t kShownMistakes = 12;
+
+}  // namespace
+
+SceneWatch::SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, std::ostream& log)
+    : engine_(engine), dir_(std::move(content_dir)), log_(log) {
+    remember_sources();
+    scene_ = engine_.scene().index;
+    seen_ = read_files(scene_);
+}
+
+void SceneWatch::remember_sources() {
+    std::vector<engine::ContentError> errors;
+    sources_.clear();
+    if (auto content = engine::load_content(dir_, errors))
+        for (const auto& [index, scene] : content->scenes) sources_[index] = scene.sources;
+}
+
+std::map<std::string, std::string> SceneWatch::read_files(int scene) const {
+    std::map<std::string, std::string> out;
+    if (auto it = sources_.find(scene); it != sources_.end())
+        for (const auto& f : it->second) out[f] = read_text(dir_ / f);
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir_ / "templates", ec))
+        if (e.path().extension() == ".json") out["templates/" + e.path().filename().string()] = read_text(e.path());
+    out["sounds.json"] = read_text(dir_ / "sounds.json");
+    return out;
+}
+
+SceneWatch::Result SceneWatch::poll() {
+    const int scene = engine_.scene().index;
+    auto now = read_files(scene);
+    if (scene != scene_) {
+        // The player moved on to another scene: watch that one from here.
+        scene_ = scene;
+        seen_ = std::move(now);
+        return Result::Unchanged;
+    }
+    if (now == seen_) return Result::Unchanged;
+    seen_ = std::move(now);
+
+    std::vector<engine::ContentError> errors;
+    if (!engine_.load_content(errors)) {
+        mistakes_.clear();
+        log_ << "bankshot: the content has mistakes; the last good scene stays on screen:\n";
+        for (const auto& e : errors) {
+            log_ << e.to_string() << "\n";
+            if (mistakes_.size() < kShownMistakes) mistakes_.push_back(e.to_string());
+        }
+        if (errors.size() > kShownMistakes)
+            mistakes_.push_back("... and " + std::to_string(errors.size() - kShownMistakes) + " more");
+        return Result::Broken;
+    }
+    mistakes_.clear();
+    std::string error;
+    if (!engine_.load_scene(scene, &error)) {
+        mistakes_.push_back("cannot load scene " + std::to_string(scene) + ": " + error);
+        log_ << "bankshot: " << mistakes_.back() << "\n";
+        return Result::Broken;
+    }
+    remember_sources();
+    seen_ = read_files(scene);  // the scene may use other parts now
+    log_ << "bankshot: reloaded scene " << scene << "\n";
+    return Result::Reloaded;
+}
+
+void WatchedBackend::present(const engine::DrawList& frame) {
+    if (!watch_ || watch_->mistakes().empty()) return inner_.present(frame);
+    const auto& lines = watch_->mistakes();
+    // A dark band across the top of the screen with one mistake a line.
+    engine::DrawList shown = frame;
+    const float line = 0.2f, top = frame.camera_center.y + frame.camera_height / 2.0f;
+    const float height = line * float(lines.size() + 1) + 0.2f;
+    engine::DrawItem band;
+    band.order = 1 << 30;
+    band.center = {frame.camera_center.x, top - height / 2.0f};
+    band.size = {frame.camera_height * 9.0f / 16.0f, height};
+    band.fill = {0.05f, 0.0f, 0.0f, 0.88f};
+    shown.items.push_back(band);
+    auto text = [&](const std::string& s, int row, Color c) {
+        engine::DrawItem t;
+        t.kind = engine::DrawItem::Kind::Text;
+        t.order = band.order;
+        t.text = s;
+        t.text_size = line * 0.8f;
+        t.align = engine::TextAlign::Left;
+        t.text_color = c;
+        t.center = {frame.camera_center.x - band.size.x / 2.0f + 0.08f, top - 0.2f - line * float(row)};
+        shown.items.push_back(std::move(t));
+    };
+    text("The content has mistakes (the last good scene is shown):", 0, {1.0f, 0.8f, 0.3f, 1.0f});
+    for (std::size_t i = 0; i < lines.size(); ++i) text(lines[i], int(i) + 1, {1.0f, 1.0f, 1.0f, 1.0f});
+    inner_.present(shown);
+}
+
+}  // namespace bankshot::app
