@@ -1,9 +1,13 @@
-// What the window costs: drawing a level frame in software at 540 x 960,
-// a whole frame of play (game and drawing), and opening the window up to
-// the first picture. Runs on SDL's offscreen driver, so it needs no display.
+// What the window costs: drawing a level frame in software, the CPU time of
+// a whole frame of play (game and drawing) at the phone's two sizes, and
+// opening the window up to the first picture. In a real window where there
+// is a display (bench/run uses Xvfb), otherwise on SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
 
 #include <filesystem>
 #include <memory>
@@ -28,11 +32,14 @@ struct Game {
     std::unique_ptr<sdl::SdlBackend> backend;
     std::unique_ptr<engine::Engine> engine;
 
-    Game() {
+    explicit Game(int width = 540, int height = 960) {
         reset_class_fields();
         fs::create_directories(data);
         sdl::WindowOptions w;
-        w.offscreen = true;
+        w.width = width;
+        w.height = height;
+        const char* display = std::getenv("DISPLAY");
+        w.offscreen = !display || !*display;
         backend = std::make_unique<sdl::SdlBackend>(w);
         engine::EngineOptions o;
         o.content_dir = BANKSHOT_CONTENT_DIR;
@@ -88,9 +95,16 @@ void BM_DrawLevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLevelFrame)->Arg(kLevelOneScene)->Arg(kLevelTwelveScene)->Unit(benchmark::kMicrosecond);
 
-// A frame of play while the ball flies: game, physics, draw list and drawing.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The CPU time of a frame of play while the ball flies: game, physics, draw
+// list, drawing and presenting, in a window of the given size.
 void BM_PlayLevelFrame(benchmark::State& state) {
-    Game g;
+    Game g(int(state.range(1)), int(state.range(2)));
     const int scene = int(state.range(0));
     if (!g.ok || !g.launch(scene)) {
         state.SkipWithError("the level did not start");
@@ -103,11 +117,18 @@ void BM_PlayLevelFrame(benchmark::State& state) {
             g.launch(scene);
             state.ResumeTiming();
         }
+        const double t0 = cpu_seconds();
         g.engine->frame(1.0 / 60.0);
+        state.SetIterationTime(cpu_seconds() - t0);
     }
     state.counters["drawn"] = benchmark::Counter(double(g.backend->frames_drawn() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PlayLevelFrame)->Arg(kLevelOneScene)->Arg(kLevelTwelveScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayLevelFrame)
+    ->Args({kLevelOneScene, 540, 960})
+    ->Args({kLevelOneScene, 1080, 1920})
+    ->Args({kLevelTwelveScene, 540, 960})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // From nothing to the first picture of the start screen: SDL, the window,
 // fonts, content, the scene and one drawn frame.

@@ -15,6 +15,8 @@
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 
+class b2World;
+
 namespace bankshot {
 class Preferences;
 }
@@ -128,6 +130,8 @@ public:
     World& world();
 
     void build_draw_list(DrawList& out) const;
+    // The scene's Box2D world, for benchmarks that step a copy of it.
+    b2World& box2d_world();
     bool quit_requested() const;
 
 private:

@@ -1,0 +1,359 @@
+// What the engine adds on top of Box2D: a headless frame of a level or of a
+// fixture world, per physics step, next to raw Box2D stepping a copy of the
+// very same b2World (every body and fixture, edges as edges, the layer
+// filter, kinematic bodies moving at their speeds).
+//
+// Each repetition is a batch of one second of play started from the same
+// state; bench/run takes the medians of five repetitions.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "backend/headless/headless_backend.hpp"
+#include "engine/engine.hpp"
+#include "engine/node.hpp"
+#include "platform/physics.hpp"
+#include "platform/registry.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace bankshot;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kStep = 0.02f;
+constexpr int kFramesPerBatch = 60;  // one second: 50 physics steps
+constexpr int kStepsPerBatch = 50;
+constexpr int kLevelOne = 5;
+constexpr int kLevelFour = 8;
+
+const fs::path kContent = BANKSHOT_CONTENT_DIR;
+
+fs::path make_temp_dir(const char* what) {
+    std::string pattern = (fs::temp_directory_path() / (std::string("bankshot-") + what + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+// ---- fixture worlds ------------------------------------------------------------
+
+struct FixtureShape {
+    const char* name;
+    int balls, statics, moving;
+};
+
+// The level-sized world of the issue and three sizes with the same mix.
+constexpr std::array<FixtureShape, 4> kFixtures{{
+    {"bricks_51", 1, 40, 10},
+    {"bodies_10", 1, 7, 2},
+    {"bodies_100", 2, 78, 20},
+    {"bodies_1000", 20, 780, 200},
+}};
+
+json vec(double x, double y) { return json::array({x, y}); }
+
+// A grid of cells, one in five a brick shuttling on its slider, the rest
+// fixed pegs, with balls dropped from above: the ball keeps meeting both.
+json fixture_scene(const FixtureShape& f, int index) {
+    json objects = json::array();
+    const int cells = f.statics + f.moving;
+    const int columns = std::max(5, int(std::lround(std::sqrt(double(cells)))));
+    const double pitch = 0.9;
+    const double left = -pitch * (columns - 1) / 2.0;
+    int statics = 0, moving = 0;
+    for (int i = 0; i < cells; ++i) {
+        const double x = left + pitch * (i % columns), y = -pitch * (i / columns);
+        const bool is_brick = moving < f.moving && (i % 5 == 2 || statics == f.statics);
+        if (is_brick) {
+            const std::string slider = "Slider" + std::to_string(moving++);
+            objects.push_back(
+                {{"name", slider},
+                 {"position", vec(x, y)},
+                 {"children",
+                  {{{"name", "Brick"},
+                    {"tag", "brick"},
+                    {"layer", 9},
+                    {"collider", {{"shape", "box"}, {"size", vec(0.5, 0.15)}, {"friction", 0.2}}},
+                    {"body", {{"type", "kinematic"}}},
+                    {"behaviours",
+                     {{{"class", "brick"},
+                       {"fields",
+                        {{"blast", "blast"},
+                         {"theobjectToIgnore", nullptr},
+                         {"speed", 1.6},
+                         {"childtransform", slider + "/Brick"},
+                         {"transformB", slider + "/B"}}}}}}},
+                   {{"name", "B"}, {"position", vec(0.3, 0.0)}}}}});
+        } else {
+            ++statics;
+            objects.push_back({{"name", "Peg" + std::to_string(i)},
+                               {"position", vec(x, y)},
+                               {"rotation", (i % 3) * 15},
+                               {"collider", {{"shape", "box"}, {"size", vec(0.5, 0.15)}}}});
+        }
+    }
+    for (int b = 0; b < f.balls; ++b)
+        objects.push_back({{"name", "Ball" + std::to_string(b)},
+                           {"position", vec(left + pitch * 0.37 + 0.61 * b, 1.0 + 0.3 * (b % 3))},
+                           {"collider",
+                            {{"shape", "circle"}, {"radius", 0.18}, {"restitution", 0.7}, {"friction", 0.05}}},
+                           {"body", {{"type", "dynamic"}, {"bullet", true}}}});
+    return {{"name", f.name}, {"index", index}, {"objects", objects}};
+}
+
+// A content directory holding the fixtures as scenes 0.. next to the real templates.
+struct FixtureContent {
+    fs::path dir = make_temp_dir("fixtures");
+    FixtureContent() {
+        if (dir.empty()) return;
+        fs::create_directories(dir / "scenes");
+        fs::create_directory_symlink(kContent / "templates", dir / "templates");
+        if (fs::exists(kContent / "sounds.json")) fs::create_symlink(kContent / "sounds.json", dir / "sounds.json");
+        for (std::size_t i = 0; i < kFixtures.size(); ++i) {
+            char file[64];
+            std::snprintf(file, sizeof file, "%02zu_%s.json", i, kFixtures[i].name);
+            std::ofstream(dir / "scenes" / file) << fixture_scene(kFixtures[i], int(i)).dump(1);
+        }
+    }
+    ~FixtureContent() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
+const FixtureContent& fixtures() {
+    static FixtureContent content;
+    return content;
+}
+
+// ---- the engine ----------------------------------------------------------------
+
+struct Game {
+    fs::path data = make_temp_dir("bench-data");
+    headless::HeadlessBackend backend;
+    std::unique_ptr<engine::Engine> engine;
+    int scene;
+    bool level;
+
+    Game(const fs::path& content, int scene_index, bool is_level) : scene(scene_index), level(is_level) {
+        reset_class_fields();
+        engine::EngineOptions options;
+        options.content_dir = content;
+        options.data_dir = data;
+        options.screen_width = 540;
+        options.screen_height = 960;
+        engine = std::make_unique<engine::Engine>(options, backend);
+        std::vector<engine::ContentError> errors;
+        if (!engine->load_content(errors)) {
+            for (auto& e : errors) std::cerr << e.to_string() << "\n";
+            engine.reset();
+        }
+    }
+    ~Game() {
+        engine.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+
+    // The scene afresh, a ball in flight where it is a level, and two
+    // physics steps run.
+    bool restart() {
+        if (!engine->load_scene(scene)) return false;
+        if (level) {
+            // A drag down-right launches the ball up-left; it banks off the
+            // walls for more than a second.
+            const Vec2 centre{270.0f, 480.0f}, drag{150.0f, -200.0f};
+            engine->frame(kFrame);
+            engine->pointer_down(centre);
+            engine->frame(kFrame);
+            for (int i = 1; i <= 12; ++i) {
+                engine->pointer_move(centre + drag * (float(i) / 12.0f));
+                engine->frame(kFrame);
+            }
+            engine->pointer_up();
+        }
+        for (int i = 0; i < 3; ++i) engine->frame(kFrame);
+        return !level || engine->count("ballbrefab(Clone)") == 1;
+    }
+};
+
+// ---- the same world by hand ------------------------------------------------------
+
+// The engine's layer matrix, judged on layers kept in the fixtures' user data.
+class LayerFilter : public b2ContactFilter {
+public:
+    std::array<std::uint32_t, 32> ignored{};
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+        const auto la = a->GetUserData().pointer, lb = b->GetUserData().pointer;
+        if ((ignored[la] >> lb) & 1u) return false;
+        return b2ContactFilter::ShouldCollide(a, b);
+    }
+};
+
+struct RawWorld {
+    std::unique_ptr<b2World> world;
+    std::unique_ptr<LayerFilter> filter = std::make_unique<LayerFilter>();
+    int bodies = 0;
+    int fixtures = 0;
+};
+
+// Kinematic bodies that the engine moves by teleporting have no velocity of
+// their own; they are given the speed they were moved at in the last frame.
+using Velocities = std::map<const b2Body*, b2Vec2>;
+
+void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, const World* engine_world) {
+    to.world = std::make_unique<b2World>(from.GetGravity());
+    if (engine_world) {
+        for (int a = 0; a < 32; ++a)
+            for (int b = 0; b < 32; ++b)
+                if (const_cast<World*>(engine_world)->physics().layer_collision_ignored(a, b))
+                    to.filter->ignored[std::size_t(a)] |= 1u << b;
+    }
+    to.world->SetContactFilter(to.filter.get());
+    to.bodies = to.fixtures = 0;
+    for (b2Body* b = const_cast<b2World&>(from).GetBodyList(); b; b = b->GetNext()) {
+        b2BodyDef d;
+        d.type = b->GetType();
+        d.position = b->GetPosition();
+        d.angle = b->GetAngle();
+        d.linearVelocity = b->GetLinearVelocity();
+        d.angularVelocity = b->GetAngularVelocity();
+        if (auto it = moved.find(b); it != moved.end() && d.linearVelocity.LengthSquared() == 0.0f)
+            d.linearVelocity = it->second;
+        d.linearDamping = b->GetLinearDamping();
+        d.angularDamping = b->GetAngularDamping();
+        d.allowSleep = b->IsSleepingAllowed();
+        d.awake = b->IsAwake();
+        d.fixedRotation = b->IsFixedRotation();
+        d.bullet = b->IsBullet();
+        d.enabled = b->IsEnabled();
+        d.gravityScale = b->GetGravityScale();
+        // The engine keeps its object in the body; a copy keeps the layer in each fixture.
+        const auto* node = engine_world ? reinterpret_cast<const detail::Node*>(b->GetUserData().pointer) : nullptr;
+        b2Body* copy = to.world->CreateBody(&d);
+        ++to.bodies;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();  // CreateFixture clones it
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.restitutionThreshold = f->GetRestitutionThreshold();
+            fd.density = f->GetDensity();
+            fd.isSensor = f->IsSensor();
+            fd.filter = f->GetFilterData();
+            fd.userData.pointer = node ? std::uintptr_t(node->layer & 31) : f->GetUserData().pointer;
+            copy->CreateFixture(&fd);
+            ++to.fixtures;
+        }
+        // Mass as the engine's body has it (CreateFixture recomputes it from density).
+        if (d.type == b2_dynamicBody) {
+            b2MassData m;
+            b->GetMassData(&m);
+            copy->SetMassData(&m);
+        }
+    }
+}
+
+// ---- the benchmarks ------------------------------------------------------------------
+
+struct Subject {
+    fs::path content;
+    int scene;
+    bool level;
+};
+
+Subject subject_of(int id) {
+    if (id == -1) return {kContent, kLevelOne, true};
+    if (id == -4) return {kContent, kLevelFour, true};
+    return {fixtures().dir, id, false};
+}
+
+// One headless frame costs 5/6 of a physics step's worth of play (60 frames
+// to 50 steps), so per step it is the frame's time times 6/5.
+void BM_Game(benchmark::State& state) {
+    const Subject s = subject_of(int(state.range(0)));
+    Game game(s.content, s.scene, s.level);
+    if (!game.engine || !game.restart()) {
+        state.SkipWithError("the scene did not load or the ball did not launch");
+        return;
+    }
+    for (auto _ : state) {
+        if (!game.restart()) {
+            state.SkipWithError("restart failed");
+            break;
+        }
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kFramesPerBatch; ++i) game.engine->frame(kFrame);
+        const std::chrono::duration<double> took = Clock::now() - t0;
+        state.SetIterationTime(took.count());
+    }
+    state.counters["steps"] = kStepsPerBatch;  // the time shown is of a whole batch
+}
+
+void BM_RawBox2d(benchmark::State& state) {
+    const Subject s = subject_of(int(state.range(0)));
+    Game game(s.content, s.scene, s.level);
+    if (!game.engine || !game.restart()) {
+        state.SkipWithError("the scene did not load or the ball did not launch");
+        return;
+    }
+    // Positions before the last frame give teleported kinematic bodies their speed.
+    b2World& engine_world = game.engine->box2d_world();
+    std::map<const b2Body*, b2Vec2> before;
+    for (const b2Body* b = engine_world.GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() == b2_kinematicBody) before[b] = b->GetPosition();
+    game.engine->frame(kFrame);
+    Velocities moved;
+    for (const b2Body* b = engine_world.GetBodyList(); b; b = b->GetNext())
+        if (auto it = before.find(b); it != before.end())
+            moved[b] = (1.0f / float(kFrame)) * (b->GetPosition() - it->second);
+    RawWorld snapshot;
+    copy_world(engine_world, snapshot, moved, &game.engine->world());
+    game.engine.reset();  // only the copy remains
+
+    int bodies = 0;
+    for (auto _ : state) {
+        RawWorld raw;
+        copy_world(*snapshot.world, raw, {}, nullptr);
+        raw.filter->ignored = snapshot.filter->ignored;
+        raw.world->Step(kStep, 8, 3);  // contacts found, as in the engine's world
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kStepsPerBatch; ++i) raw.world->Step(kStep, 8, 3);
+        const std::chrono::duration<double> took = Clock::now() - t0;
+        state.SetIterationTime(took.count());
+        bodies = raw.bodies;
+        state.counters["fixtures"] = raw.fixtures;
+    }
+    state.counters["bodies"] = bodies;
+    state.counters["steps"] = kStepsPerBatch;  // the time shown is of a whole batch
+}
+
+// Negative ids are level scenes, the others fixture scenes.
+void worlds(benchmark::internal::Benchmark* b) {
+    b->Arg(-1)->Arg(-4);
+    for (std::size_t i = 0; i < kFixtures.size(); ++i) b->Arg(int(i));
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Game)->Apply(worlds);
+BENCHMARK(BM_RawBox2d)->Apply(worlds);
+
+}  // namespace
+
+BENCHMARK_MAIN();
