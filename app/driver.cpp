@@ -1,5 +1,6 @@
 #include "app/driver.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -133,6 +134,20 @@ json overlay_json(const engine::AdOverlay& ad) {
             {"format", ad.format},
             {"elapsed", number(ad.elapsed)},
             {"banner", ad.banner_visible}};
+}
+
+// A reply says so when a write made while the command ran did not reach the disk.
+void note_unsaved(engine::Engine& engine, json& reply) {
+    auto* store = dynamic_cast<engine::SqlitePreferences*>(&engine.prefs());
+    if (!store) return;
+    auto unsaved = store->take_unsaved();
+    if (unsaved.keys.empty()) return;
+    json keys = json::array();
+    for (const auto& k : unsaved.keys)
+        if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    reply["saved"] = false;
+    reply["not_saved"] = keys;
+    reply["why"] = unsaved.why;
 }
 
 }  // namespace
@@ -353,9 +368,12 @@ bool ScriptDriver::execute(const std::string& raw) {
             fail("unknown command \"" + cmd + "\"");
         }
     } catch (const CommandError& e) {
-        out_ << dump(json{{"error", e.message}}) << '\n' << std::flush;
+        json error{{"error", e.message}};
+        note_unsaved(engine_, error);
+        out_ << dump(error) << '\n' << std::flush;
         return false;
     }
+    note_unsaved(engine_, reply);
     out_ << dump(reply) << '\n' << std::flush;
     return true;
 }

@@ -85,6 +85,8 @@ void Core::end_scene() {
 }
 
 void Core::apply_scene(const SceneDesc& scene) {
+    // A level won loads the win screen, so this keeps a copy of every win.
+    services_.prefs().keep_last_good_copy();
     end_scene();
     pending_load_.reset();
     input_.reset();

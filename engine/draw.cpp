@@ -139,6 +139,7 @@ void Core::build_draw_list(DrawList& out) const {
     });
     std::stable_sort(out.items.begin(), out.items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
+    services_.add_save_notice(out);
 }
 
 }  // namespace bankshot::engine

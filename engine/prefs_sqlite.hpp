@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/preferences.hpp"
 
@@ -16,13 +20,30 @@ namespace bankshot::engine {
 
 class EngineLog;
 
+// Something about saving that the player must hear, in a player's words:
+// "Progress can't be saved" and "the disk is full".
+struct SaveNotice {
+    std::string headline;
+    std::string reason;
+    std::string text() const { return headline + ": " + reason; }
+};
+
 class SqlitePreferences : public Preferences {
 public:
-    // Opens (or creates) the store at `file`. A file that is not a readable
-    // store is renamed aside with a warning and a fresh store is started.
-    // An empty path keeps everything in memory (tests).
-    SqlitePreferences(const std::filesystem::path& file, EngineLog& log);
+    struct Entry { bool is_int = true; std::int32_t i = 0; std::string s; };
+    using Rows = std::map<std::string, Entry>;
+
+    // Opens (or creates) the store at `file` after checking it whole, index
+    // included. A damaged store is moved aside and every row that can still
+    // be read, filled in from the last good copy, goes into a fresh store.
+    // A path that cannot hold a store keeps progress in memory. Whatever the
+    // player must know is written to `tell` (once per kind of trouble) and
+    // queued for the screen. An empty path keeps everything in memory (tests).
+    SqlitePreferences(const std::filesystem::path& file, EngineLog& log, std::ostream* tell = nullptr);
+    // Retries writes that failed and refreshes the last good copy.
     ~SqlitePreferences() override;
+    SqlitePreferences(const SqlitePreferences&) = delete;
+    SqlitePreferences& operator=(const SqlitePreferences&) = delete;
 
     std::int32_t get_int(const std::string& key) const override;
     void set_int(const std::string& key, std::int32_t value) override;
@@ -30,15 +51,53 @@ public:
     void set_string(const std::string& key, const std::string& value) override;
 
     // Every key with its value, for `prefs dump`.
-    struct Entry { bool is_int = true; std::int32_t i = 0; std::string s; };
-    const std::map<std::string, Entry>& entries() const { return cache_; }
+    const Rows& entries() const { return cache_; }
+
+    // Notices for the screen since the last call, oldest first.
+    std::vector<SaveNotice> take_notices();
+    // Keys whose writes failed since the last call, and why in a player's words.
+    struct Unsaved {
+        std::vector<std::string> keys;
+        std::string why;
+    };
+    Unsaved take_unsaved();
+    // Keys whose latest value is only in memory.
+    bool all_saved() const { return pending_.empty(); }
+
+    // Copies the store, checked, to the last good copy when anything was
+    // saved since the last copy. False when a copy was due and failed.
+    bool keep_last_good_copy();
+    static std::filesystem::path last_good_copy_of(const std::filesystem::path& file);
+
+    struct CloseDb {
+        void operator()(sqlite3* db) const;
+    };
 
 private:
-    void open(const std::filesystem::path& file);
+    enum class Opened { Ok, Damaged, Unusable };
+    void open();
+    Opened attempt(Rows& rows, std::string& why, int& code);
+    void recover(const std::string& why);
+    bool rebuild(const Rows& rows, std::filesystem::path* aside, std::string& why);
+    // Progress the player keeps seeing while nothing can be saved.
+    void read_copy_for_this_run();
+    void go_offline(const std::string& reason, const std::string& detail);
     void write(const std::string& key, const Entry& entry);
+    bool flush(int& code, int& sys, std::string& why);
+    void tell(const SaveNotice& notice, const std::string& detail);
+
+    std::filesystem::path file_;
     EngineLog& log_;
-    sqlite3* db_ = nullptr;
-    std::map<std::string, Entry> cache_;
+    std::ostream* tell_;
+    std::unique_ptr<sqlite3, CloseDb> db_;
+    bool in_memory_ = false;      // tests: nothing to save
+    std::string offline_reason_;  // why there is no store, when there is none
+    Rows cache_;
+    std::set<std::string> pending_;  // keys whose value is not on disk yet
+    bool copy_due_ = false;
+    std::vector<SaveNotice> notices_;
+    std::set<std::string> told_;
+    Unsaved unsaved_;
 };
 
 }  // namespace bankshot::engine

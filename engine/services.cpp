@@ -1,5 +1,7 @@
 #include "engine/services.hpp"
 
+#include <iostream>
+
 #include "engine/core.hpp"
 
 namespace bankshot::engine {
@@ -18,7 +20,7 @@ Services::Services(const EngineOptions& options, Backend& backend, std::function
     : backend_(backend),
       log_(in_data_dir(options, "bankshot.log"), options.verbose),
       analytics_(std::make_unique<FileAnalytics>(in_data_dir(options, "analytics.jsonl"), log_, std::move(scene_clock))),
-      prefs_(std::make_unique<SqlitePreferences>(in_data_dir(options, "prefs.sqlite3"), log_)),
+      prefs_(std::make_unique<SqlitePreferences>(in_data_dir(options, "prefs.sqlite3"), log_, &std::cerr)),
       random_(options.seed),
       ads_(std::make_unique<SimulatedAds>(options.ads, log_, queue_)),
       screen_w_(options.screen_width),
@@ -26,6 +28,7 @@ Services::Services(const EngineOptions& options, Backend& backend, std::function
 
 void Services::advance(double dt) {
     real_time_ += dt;
+    save_notices_.update(*prefs_, real_time_);
     queue_.drain();
     ads_->update(dt);
 }

@@ -4,6 +4,7 @@
 // adapters through which behaviours reach the engine's clock and scenes.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "engine/physics_world.hpp"
 #include "engine/prefs_sqlite.hpp"
 #include "engine/random.hpp"
+#include "engine/save_notice_board.hpp"
 #include "engine/sim_ads.hpp"
 #include "platform/device.hpp"
 #include "platform/drawing.hpp"
@@ -43,6 +45,10 @@ public:
     void advance(double unscaled_dt);
     // The screen shakes for a while after a vibration without a haptic device.
     bool shaking() const { return real_time_ < shake_until_; }
+    // What the player must hear about saving, over everything else in `out`.
+    void add_save_notice(DrawList& out) const {
+        save_notices_.draw(out, real_time_, float(screen_w_) / float(std::max(screen_h_, 1)));
+    }
     bool quit_requested() const { return quit_; }
 
     // ---- Screen ----
@@ -63,6 +69,7 @@ private:
     EngineLog log_;
     std::unique_ptr<FileAnalytics> analytics_;
     std::unique_ptr<SqlitePreferences> prefs_;
+    SaveNoticeBoard save_notices_;
     SeededRandom random_;
     MainThreadQueue queue_;
     std::unique_ptr<SimulatedAds> ads_;

@@ -29,13 +29,6 @@ std::vector<std::string> read_lines(const fs::path& file) {
     return lines;
 }
 
-std::vector<fs::path> files_starting_with(const fs::path& dir, const std::string& prefix) {
-    std::vector<fs::path> out;
-    for (auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
-    return out;
-}
-
 bool has_warning(const EngineLog& log, const std::string& part) {
     for (auto& l : log.all())
         if (l.warning && l.text.find(part) != std::string::npos) return true;
@@ -105,92 +98,6 @@ TEST(Preferences, WriteIsOnDiskBeforeTheCallReturns) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
     sqlite3_finalize(st);
     sqlite3_close(db);
-}
-
-struct BadStore {
-    const char* label;
-    void (*make)(const fs::path&);
-};
-
-void write_random_bytes(const fs::path& f) {
-    std::ofstream out(f, std::ios::binary);
-    unsigned x = 12345;
-    for (int i = 0; i < 8192; ++i) {
-        x = x * 1103515245u + 12345u;
-        out.put(static_cast<char>(x >> 16));
-    }
-}
-
-void write_foreign_layout(const fs::path& f) {
-    sqlite3* db = nullptr;
-    sqlite3_open(f.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE prefs (k TEXT, v BLOB); INSERT INTO prefs VALUES ('COINS', x'00')", nullptr,
-                 nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-void write_damaged_store(const fs::path& f) {
-    {
-        EngineLog log;
-        SqlitePreferences prefs(f, log);
-        for (int i = 0; i < 200; ++i) prefs.set_string("key" + std::to_string(i), std::string(200, 'x'));
-    }
-    // Overwrite the pages after the header with garbage.
-    std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
-    io.seekp(100);
-    for (int i = 0; i < 8000; ++i) io.put(static_cast<char>(0xA5 ^ i));
-}
-
-class UnreadableStore : public ::testing::TestWithParam<BadStore> {};
-
-TEST_P(UnreadableStore, IsMovedAsideWithAWarningAndAFreshStoreWorks) {
-    TempDir dir;
-    const fs::path file = dir / "prefs.sqlite";
-    GetParam().make(file);
-    const auto original_size = fs::file_size(file);
-    {
-        EngineLog log;
-        SqlitePreferences prefs(file, log);
-        EXPECT_TRUE(has_warning(log, "not a readable store")) << GetParam().label;
-        EXPECT_EQ(prefs.get_int("COINS"), 0);
-        prefs.set_int("COINS", 9);
-    }
-    const auto aside = files_starting_with(dir.path(), "prefs.sqlite.corrupt-");
-    ASSERT_FALSE(aside.empty()) << GetParam().label;
-    // The old file is kept untouched next to the new store.
-    std::vector<fs::path> main_aside;
-    for (auto& p : aside)
-        if (p.string().find("-wal") == std::string::npos && p.string().find("-shm") == std::string::npos)
-            main_aside.push_back(p);
-    ASSERT_EQ(main_aside.size(), 1u);
-    EXPECT_EQ(fs::file_size(main_aside[0]), original_size);
-
-    EngineLog log;
-    SqlitePreferences reopened(file, log);
-    EXPECT_EQ(reopened.get_int("COINS"), 9);
-    EXPECT_FALSE(has_warning(log, "not a readable store"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, UnreadableStore,
-                         ::testing::Values(BadStore{"random bytes", write_random_bytes},
-                                           BadStore{"foreign table layout", write_foreign_layout},
-                                           BadStore{"damaged pages", write_damaged_store}));
-
-TEST(Preferences, AFailedWriteIsAWarningAndTheValueStillReads) {
-    TempDir dir;
-    const fs::path file = dir / "prefs.sqlite";
-    EngineLog log;
-    SqlitePreferences prefs(file, log);
-    prefs.set_int("COINS", 1);
-    // Another connection holds the write lock: our write must fail, not hang or crash.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    prefs.set_int("COINS", 2);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    EXPECT_TRUE(has_warning(log, "could not save \"COINS\""));
-    EXPECT_EQ(prefs.get_int("COINS"), 2);
 }
 
 // ---- log and analytics ----

@@ -1,0 +1,437 @@
+// Saved progress under damage: what the player keeps, what they are told,
+// and what the next launch finds.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "engine/prefs_sqlite.hpp"
+#include "support/harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace bankshot::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using bankshot::testing::TempDir;
+using nlohmann::json;
+
+void sql(const fs::path& file, const std::string& statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// Progress in two steps with a launch between: the last good copy holds the
+// first (120 coins), the store the second (150 coins, level 2 finished).
+void make_progress(const fs::path& file) {
+    const fs::path copy = SqlitePreferences::last_good_copy_of(file);
+    const fs::path older = file.parent_path() / "older-copy";
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("Level1finished", 1);
+        prefs.set_int("COINS", 120);
+        prefs.set_string("SOUND", "false");
+        // Enough rows for several pages, so that damage can spare some.
+        for (int i = 0; i < 40; ++i) prefs.set_string("note" + std::to_string(i), std::string(400, char('a' + i % 26)));
+    }
+    ASSERT_TRUE(fs::exists(copy)) << "closing the store keeps a copy";
+    fs::copy_file(copy, older);
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("COINS", 150);
+        prefs.set_int("Level2finished", 1);
+    }
+    fs::copy_file(older, copy, fs::copy_options::overwrite_existing);
+    fs::remove(older);
+}
+
+void overwrite(const fs::path& file, std::uintmax_t offset, std::uintmax_t size, bool random) {
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(static_cast<std::streamoff>(offset));
+    unsigned x = 12345;
+    for (std::uintmax_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        io.put(random ? static_cast<char>(x >> 16) : '\0');
+    }
+}
+
+int page_of(const fs::path& file, const std::string& name) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'").c_str(), -1, &st,
+                       nullptr);
+    const int page = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return page;
+}
+
+enum class Limit { None, ReadOnly, DiskFull };
+
+struct StoreCase {
+    const char* label;
+    void (*damage)(const fs::path& file);
+    const char* told;         // in the notice on screen and on standard error
+    int coins;                // the wallet the player finds
+    bool write_saved;         // a write made in that run reaches the disk
+    int coins_next_launch;    // the wallet one launch later, after that run paid 999
+    Limit limit = Limit::None;
+};
+
+void write_text(const char* file, const std::string& text) {
+    std::ofstream(file) << text;
+}
+
+// A disk of `bytes` at `dir`, seen by this process alone. False where the
+// system allows no private mounts.
+bool mount_small_disk(const fs::path& dir, std::size_t bytes) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    write_text("/proc/self/setgroups", "deny");
+    write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    fs::create_directories(dir);
+    return ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+}
+
+// Takes up every byte left on the disk that holds `file`.
+void fill_disk(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 100000 && out.write(block.data(), block.size()) && out.flush(); ++i) {
+    }
+}
+
+// Two launches of the game on the store, in a child process so that the
+// read-only user and the small disk stay there. What they saw, as JSON.
+json play_in_child(const fs::path& dir, fs::path file, Limit limit) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        json out;
+        if (limit == Limit::ReadOnly && ::geteuid() == 0) {
+            // The superuser may write anything: play as nobody instead.
+            for (const fs::path& p : {file.parent_path(), file}) (void)!::chown(p.c_str(), 65534, 65534);
+            (void)!::setgid(65534);
+            (void)!::setuid(65534);
+        }
+        if (limit == Limit::DiskFull) {
+            const fs::path disk = dir / "disk";
+            if (!mount_small_disk(disk, 1 << 20)) {
+                out["skip"] = "no private mounts here to make a small disk";
+            } else {
+                for (const fs::path& f : {file, SqlitePreferences::last_good_copy_of(file)})
+                    fs::copy_file(f, disk / f.filename());
+                file = disk / file.filename();
+            }
+        }
+        if (!out.contains("skip")) {
+            EngineLog log;
+            std::ostringstream told;
+            {
+                SqlitePreferences prefs(file, log, &told);
+                out["coins"] = prefs.get_int("COINS");
+                if (limit == Limit::DiskFull) fill_disk(file.parent_path() / "filler");
+                prefs.set_int("COINS", 999);
+                const auto unsaved = prefs.take_unsaved();
+                out["saved"] = unsaved.keys.empty();
+                out["why"] = unsaved.why;
+                prefs.set_int("COINS", 999);  // once more: nothing new to tell
+                std::string notices;
+                for (const auto& n : prefs.take_notices()) notices += n.text() + "\n";
+                out["notices"] = notices;
+            }
+            out["told"] = told.str();
+            std::error_code ec;
+            fs::remove(file.parent_path() / "filler", ec);  // the disk has room again
+            if (limit == Limit::ReadOnly && ::geteuid() != 0) fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+            std::ostringstream told_next;
+            SqlitePreferences next(file, log, &told_next);
+            out["next_coins"] = next.get_int("COINS");
+            out["next_notices"] = next.take_notices().size();
+            out["next_told"] = told_next.str();
+        }
+        const std::string text = out.dump();
+        (void)!::write(pipe_fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run on the store crashed";
+    const json j = json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        ADD_FAILURE() << "no report from the run: " << text;
+        return json::object({{"skip", "no report"}});
+    }
+    return j;
+}
+
+class DamagedStore : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(DamagedStore, ThePlayerKeepsWhatCanBeReadAndIsToldOnce) {
+    const StoreCase& c = GetParam();
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    make_progress(file);
+    if (c.damage) c.damage(file);
+    if (c.limit == Limit::ReadOnly) fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+
+    const json seen = play_in_child(dir.path(), file, c.limit);
+    if (seen.contains("skip")) GTEST_SKIP() << seen["skip"].get<std::string>();
+    const std::string notices = seen["notices"], told = seen["told"], why = seen["why"];
+    EXPECT_EQ(seen["coins"], c.coins);
+    EXPECT_NE(notices.find(c.told), std::string::npos) << "on screen: " << notices;
+    EXPECT_NE(told.find(c.told), std::string::npos) << "on stderr: " << told;
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), '\n'), 1) << "told once: " << notices;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "told once: " << told;
+    EXPECT_EQ(seen["saved"], c.write_saved) << why;
+    if (!c.write_saved) {
+        EXPECT_NE(notices.find(why), std::string::npos) << why;
+    }
+    EXPECT_EQ(seen["next_coins"], c.coins_next_launch);
+    if (c.write_saved) {
+        EXPECT_EQ(seen["next_notices"], 0) << "the repaired store is sound";
+        EXPECT_EQ(seen["next_told"], "");
+    }
+    // Whatever was damaged is kept for whoever wants to look at it.
+    if (std::string(c.told).find("damaged") != std::string::npos) {
+        bool kept = false;
+        for (auto& e : fs::directory_iterator(dir.path()))
+            kept |= e.path().filename().string().rfind("prefs.sqlite3.corrupt-", 0) == 0;
+        EXPECT_TRUE(kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, DamagedStore,
+    ::testing::Values(
+        StoreCase{"truncated",
+                  [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) * 3 / 4); },
+                  "damaged: what could be read was kept", 150, true, 999},
+        StoreCase{"zero_filled", [](const fs::path& f) { overwrite(f, 0, fs::file_size(f), false); },
+                  "damaged: it was restored from the last good copy", 120, true, 999},
+        StoreCase{"random_bytes", [](const fs::path& f) { overwrite(f, 0, fs::file_size(f), true); },
+                  "damaged: it was restored from the last good copy", 120, true, 999},
+        StoreCase{"damaged_index",
+                  [](const fs::path& f) {
+                      const int page = page_of(f, "sqlite_autoindex_prefs_1");
+                      ASSERT_GT(page, 1);
+                      overwrite(f, std::uintmax_t(page - 1) * 4096 + 8, 4000, true);
+                  },
+                  "damaged: everything that could still be read was kept", 150, true, 999},
+        StoreCase{"foreign_schema",
+                  [](const fs::path& f) {
+                      fs::remove(f);
+                      sql(f, "CREATE TABLE scores (who TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 1)");
+                  },
+                  "damaged: it was restored from the last good copy", 120, true, 999},
+        StoreCase{"missing", [](const fs::path& f) { fs::remove(f); },
+                  "missing: it was restored from the last good copy", 120, true, 999},
+        StoreCase{"no_copy_either",
+                  [](const fs::path& f) {
+                      fs::remove(SqlitePreferences::last_good_copy_of(f));
+                      overwrite(f, 0, fs::file_size(f), true);
+                  },
+                  "damaged: nothing in it could be read, so a new save was started", 0, true, 999},
+        StoreCase{"directory",
+                  [](const fs::path& f) {
+                      fs::remove(f);
+                      fs::create_directory(f);
+                  },
+                  "Progress can't be saved: there is a folder where the save file should be", 120, false, 120},
+        StoreCase{"fifo",
+                  [](const fs::path& f) {
+                      fs::remove(f);
+                      ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+                  },
+                  "Progress can't be saved: there is something other than a file", 120, false, 120},
+        StoreCase{"dangling_symlink",
+                  [](const fs::path& f) {
+                      fs::remove(f);
+                      fs::create_symlink(f.parent_path() / "gone" / "prefs.sqlite3", f);
+                  },
+                  "Progress can't be saved: the save file is a link to a file that does not exist", 120, false,
+                  120},
+        StoreCase{"read_only", nullptr, "Progress can't be saved: the save file is read-only", 150, false, 150,
+                  Limit::ReadOnly},
+        StoreCase{"disk_full", nullptr, "Progress can't be saved: the disk is full", 150, false, 150,
+                  Limit::DiskFull}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DamagedStore, APathTooLongForTheStoreIsSaidPlainly) {
+    TempDir dir;
+    const fs::path file = dir / std::string(250, 'a') / std::string(250, 'b') / "prefs.sqlite3";
+    EngineLog log;
+    std::ostringstream told;
+    SqlitePreferences prefs(file, log, &told);
+    prefs.set_int("COINS", 5);
+    EXPECT_EQ(prefs.get_int("COINS"), 5) << "the run goes on in memory";
+    const auto unsaved = prefs.take_unsaved();
+    EXPECT_EQ(unsaved.keys, std::vector<std::string>{"COINS"});
+    EXPECT_EQ(unsaved.why, "the save folder's path is too long");
+    EXPECT_NE(told.str().find("Progress can't be saved: the save folder's path is too long"), std::string::npos);
+}
+
+TEST(StoredValues, AnIntegerOutsideThirtyTwoBitsOrNotAnIntegerReadsAsZeroWithAWarning) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("COINS", 1);
+    }
+    sql(file,
+        "INSERT INTO prefs VALUES ('big', 'int', 99999999999, NULL);"
+        "INSERT INTO prefs VALUES ('low', 'int', -2147483649, NULL);"
+        "INSERT INTO prefs VALUES ('words', 'int', 'lots', NULL);"
+        "INSERT INTO prefs VALUES ('edge', 'int', 2147483647, NULL);");
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    EXPECT_EQ(prefs.get_int("big"), 0);
+    EXPECT_EQ(prefs.get_int("low"), 0);
+    EXPECT_EQ(prefs.get_int("words"), 0);
+    EXPECT_EQ(prefs.get_int("edge"), 2147483647);
+    EXPECT_EQ(prefs.get_int("COINS"), 1);
+    int warnings = 0;
+    for (const auto& l : log.all()) warnings += l.warning && l.text.find("not a 32-bit whole number") != std::string::npos;
+    EXPECT_EQ(warnings, 3);
+}
+
+TEST(StoredValues, AWriteThatFailedIsSavedWithTheNextOneThatSucceeds) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("COINS", 1);
+        // Another program holds the write lock for a moment.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        prefs.set_int("COINS", 2);
+        const auto unsaved = prefs.take_unsaved();
+        EXPECT_EQ(unsaved.keys, std::vector<std::string>{"COINS"});
+        EXPECT_EQ(unsaved.why, "another program is using the save file");
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        prefs.set_int("Level1finished", 1);
+        EXPECT_TRUE(prefs.take_unsaved().keys.empty());
+        EXPECT_TRUE(prefs.all_saved());
+    }
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    EXPECT_EQ(prefs.get_int("COINS"), 2);
+    EXPECT_EQ(prefs.get_int("Level1finished"), 1);
+}
+
+TEST(StoredValues, TheLastGoodCopyIsOneSoundFileTakenOnlyWhenSomethingChanged) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    const fs::path copy = SqlitePreferences::last_good_copy_of(file);
+    EXPECT_EQ(copy.filename(), "prefs.last-good.sqlite3");
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    EXPECT_TRUE(prefs.keep_last_good_copy());
+    EXPECT_FALSE(fs::exists(copy)) << "nothing saved yet, nothing to copy";
+    prefs.set_int("COINS", 7);
+    ASSERT_TRUE(prefs.keep_last_good_copy());
+    const auto first = fs::last_write_time(copy);
+    EXPECT_TRUE(prefs.keep_last_good_copy());
+    EXPECT_EQ(fs::last_write_time(copy), first) << "unchanged, so not copied again";
+    for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(copy.string() + side)) << side;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT int_value FROM prefs WHERE key = 'COINS'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 7);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// ---- on screen ----
+
+std::vector<std::string> texts(const DrawList& list) {
+    std::vector<std::string> out;
+    for (const auto& item : list.items)
+        if (item.kind == DrawItem::Kind::Text) out.push_back(item.text);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += (all.empty() ? "" : " ") + l;
+    return all;
+}
+
+TEST(SaveNotice, ShowsOverTheGameForSomeSecondsOnceAndWrapsToTheScreen) {
+    TempDir dir;
+    fs::create_directories(dir / "data" / "prefs.sqlite3");
+    bankshot::testing::TestBackend backend;
+    EngineOptions options;
+    options.content_dir = BANKSHOT_CONTENT_DIR;
+    options.data_dir = dir / "data";
+    options.screen_width = 540;
+    options.screen_height = 960;
+    Engine engine(options, backend);
+    std::vector<ContentError> errors;
+    ASSERT_TRUE(engine.load_content(errors));
+    ASSERT_TRUE(engine.load_scene(1));
+    engine.frame(1.0 / 60);
+
+    DrawList list;
+    engine.build_draw_list(list);
+    const std::string shown = joined(texts(list));
+    EXPECT_NE(shown.find("Progress can't be saved: there is a folder where the save file should be"), std::string::npos)
+        << shown;
+    // On top of everything, and inside the screen's width.
+    const float half_width = list.camera_height * 540.0f / 960.0f / 2.0f;
+    auto it = list.items.rbegin();
+    std::size_t notice_lines = 0;
+    for (; it != list.items.rend() && it->kind == DrawItem::Kind::Text; ++it, ++notice_lines)
+        EXPECT_LE(float(it->text.size()) * it->text_size * 0.56f / 2.0f, half_width) << it->text;
+    EXPECT_GE(notice_lines, 2u);
+    ASSERT_NE(it, list.items.rend());
+    EXPECT_EQ(it->shape, ShapeKind::RoundedRect) << "a box behind the words";
+    EXPECT_LE(it->size.x / 2.0f, half_width);
+
+    for (int i = 0; i < 60 * 9; ++i) engine.frame(1.0 / 60);
+    engine.build_draw_list(list);
+    EXPECT_EQ(joined(texts(list)).find("Progress can't be saved"), std::string::npos) << "gone after a few seconds";
+    engine.prefs().set_int("COINS", 3);  // fails for the same reason: not told again
+    engine.frame(1.0 / 60);
+    engine.build_draw_list(list);
+    EXPECT_EQ(joined(texts(list)).find("Progress can't be saved"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bankshot::engine
