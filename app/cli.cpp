@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <charconv>
+#include <limits>
 
 namespace bankshot::app {
 
@@ -44,6 +45,17 @@ bool parse_size(const std::string& text, int& width, int& height) {
     return whole(text.data(), text.data() + x, width) && whole(text.data() + x + 1, text.data() + text.size(), height);
 }
 
+// A whole number that fits `T`, digits only: no sign, no blanks, no wrapping.
+template <class T>
+bool whole_number(const std::string& text, T& out) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    T v{};
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
+    out = v;
+    return true;
+}
+
 }  // namespace
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, std::ostream& out,
@@ -53,13 +65,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
 
     std::string window = std::to_string(o.width) + "x" + std::to_string(o.height);
     std::string data_dir, content_dir = default_content_dir().string(), screenshot;
+    // Read as text and checked below, so that a mistake gets a message of our own.
+    std::string scene = std::to_string(o.scene), seed = std::to_string(o.seed);
     app.add_flag("--headless", o.headless, "Run with no window (deterministic; for scripts and tests)");
     app.add_option("--script", o.script, "Play commands from FILE, one a line ('-' reads standard input)")
         ->type_name("FILE");
-    app.add_option("--scene", o.scene, "Start at this scene (build index)")
-        ->type_name("N")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
+    app.add_option("--scene", scene, "Start at this scene (build index)")->type_name("N")->capture_default_str();
     app.add_option("--data-dir", data_dir,
                    "Where preferences, analytics.jsonl and bankshot.log live "
                    "(default $XDG_DATA_HOME/bankshot or ~/.local/share/bankshot)")
@@ -68,7 +79,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
                    "(default $BANKSHOT_CONTENT, else the installed one beside the program)")
         ->type_name("DIR")
         ->capture_default_str();
-    app.add_option("--seed", o.seed, "Seed of the random numbers")->type_name("N")->capture_default_str();
+    app.add_option("--seed", seed, "Seed of the random numbers")->type_name("N")->capture_default_str();
     app.add_flag("--verbose", o.verbose, "Echo the debug log to standard error");
     app.add_flag("--check-content", o.check_content,
                  "Load every scene and template, print every mistake, and exit (1 if any)");
@@ -97,6 +108,14 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
         return usage_error(e.what());
     }
 
+    if (!whole_number(scene, o.scene))
+        return usage_error("--scene must be a build index, a whole number from 0 to " +
+                           std::to_string(std::numeric_limits<int>::max()) + ", not \"" + scene + "\"");
+    if (!whole_number(seed, o.seed))
+        return usage_error("--seed must be a whole number from 0 to " +
+                           std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + seed + "\"");
+    if (app.count("--data-dir") && data_dir.empty())
+        return usage_error("--data-dir needs a directory; leave it out for the default one");
     if (!parse_size(window, o.width, o.height))
         return usage_error("--window must look like 540x960, not \"" + window + "\"");
     // With no window the game plays on a phone-sized screen unless told otherwise.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/cli.hpp"
+#include "app/data_dir_lock.hpp"
 #include "app/driver.hpp"
 #include "app/watch.hpp"
 #include "backend/headless/headless_backend.hpp"
@@ -256,6 +257,8 @@ int run_program(int argc, const char* const* argv) {
     std::string why;
     if (!check_data_dir(o.data_dir, why))
         return usage_error("cannot write to the data directory " + o.data_dir.string() + ": " + why);
+    DataDirLock lock;  // held until the game ends
+    if (!lock.acquire(o.data_dir, why)) return usage_error(why);
 
     std::unique_ptr<std::istream> script;
     if (!o.script.empty()) {

@@ -1,0 +1,54 @@
+#include "app/data_dir_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+namespace bankshot::app {
+
+DataDirLock::~DataDirLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& why) {
+    const std::filesystem::path file = dir / kFileName;
+    // Not inherited by what the game starts (a browser for the store page):
+    // the lock ends with this process.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::cerr << "bankshot: warning: cannot lock the data directory (" << file.string() << ": "
+                  << std::strerror(errno) << "); another copy of the game could overwrite this one's progress\n";
+        return true;
+    }
+    // The kernel lets go of it however the process ends, a kill included.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            char pid[32] = {};
+            const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+            std::string holder(pid, n > 0 ? static_cast<std::size_t>(n) : 0);
+            while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+            ::close(fd);
+            why = "the game is already running with the data directory " + dir.string() +
+                  (holder.empty() ? std::string() : " (process " + holder + ")") +
+                  "; close it first, or give this one another --data-dir";
+            return false;
+        }
+        std::cerr << "bankshot: warning: cannot lock the data directory (" << file.string() << ": "
+                  << std::strerror(err) << "); another copy of the game could overwrite this one's progress\n";
+        ::close(fd);
+        return true;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // Only the message of a second game is poorer without it.
+    }
+    fd_ = fd;
+    return true;
+}
+
+}  // namespace bankshot::app

@@ -1,0 +1,225 @@
+// Saved progress from the outside: a second copy of the game, writes that
+// cannot be saved, and kills at random moments.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+
+#include "app/app_support.hpp"
+#include "app/game_process.hpp"
+
+namespace bankshot::testing {
+namespace {
+
+using nlohmann::json;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(DataDir, ASecondGameOnTheSameDataDirectorySaysSoAndExitsTwo) {
+    TempDir data, io;
+    GameProcess first(headless_args("-", app_fixture("launch"), 5, data.path()), (io / "err").string());
+    ASSERT_TRUE(first.started());
+    first.send("prefs set-int COINS 50\n");
+    ASSERT_TRUE(first.read_line(20)) << "the first game answers, so it holds the directory";
+
+    const RunResult second = run_script(app_fixture("launch"), 5, "prefs set-int COINS 0\n", data.path());
+    EXPECT_EQ(second.exit_code, 2);
+    EXPECT_NE(second.err.find("the game is already running with the data directory " + data.path().string()),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(second.out.empty()) << second.out;
+
+    first.close_input();
+    EXPECT_EQ(first.wait(), 0);
+    const RunResult third = run_script(app_fixture("launch"), 5, "prefs get COINS\n", data.path());
+    ASSERT_EQ(third.exit_code, 0) << "the directory is free once the first game ends: " << third.err;
+    EXPECT_EQ(third.lines().at(0)["int"], 50) << "the second game wrote nothing";
+}
+
+TEST(Saves, WhenNothingCanBeSavedStderrSaysSoOnceAndEveryReplyNamesTheUnsavedKeys) {
+    TempDir data;
+    fs::create_directories(data / "prefs.sqlite3");
+    // Level 1 as shipped, won by a drag straight down: the game's own writes.
+    const RunResult r = run_script(BANKSHOT_CONTENT_DIR, 5,
+                                   "prefs set-int COINS 5\n"
+                                   "prefs get COINS\n"
+                                   "wait 0.5\n"
+                                   "drag 0 -200\n"
+                                   "wait 3\n"
+                                   "scene\n",
+                                   data.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(occurrences(r.err, "bankshot: Progress can't be saved: there is a folder where the save file should be"),
+              1u)
+        << r.err;
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    EXPECT_EQ(lines[0], json::parse(R"({"ok": true, "saved": false, "not_saved": ["COINS"],
+                                        "why": "there is a folder where the save file should be"})"));
+    EXPECT_EQ(lines[1], json::parse(R"({"key": "COINS", "int": 5, "string": ""})")) << "still there for this run";
+    EXPECT_EQ(lines[5]["scene"], 3) << "won";
+    // The goal's and the coin counter's writes, in the reply of the command that made them.
+    std::vector<std::string> unsaved;
+    for (std::size_t i = 2; i < 5; ++i)
+        for (const auto& k : lines[i].value("not_saved", json::array())) unsaved.push_back(k);
+    for (const char* key : {"no_ofballs", "Level1finished", "LevelNumber", "GAMECOINS", "COINS"})
+        EXPECT_NE(std::find(unsaved.begin(), unsaved.end(), key), unsaved.end()) << key << " in " << r.out;
+    EXPECT_FALSE(lines[5].contains("saved")) << "a command that wrote nothing says nothing about saving";
+}
+
+// ---- kills ----
+
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+struct StoreCheck {
+    bool sound = false;
+    std::string problem;
+    std::map<std::string, long long> ints;
+};
+
+StoreCheck read_store(const fs::path& file) {
+    StoreCheck c;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        c.problem = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return c;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    const bool row = sqlite3_step(st) == SQLITE_ROW;
+    const std::string verdict = row ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    if (verdict != "ok") {
+        c.problem = verdict;
+        sqlite3_close(db);
+        return c;
+    }
+    sqlite3_prepare_v2(db, "SELECT key, int_value FROM prefs WHERE type = 'int'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        c.ints[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    c.sound = true;
+    return c;
+}
+
+// Plays scripted writes and a win of level 1, killed with SIGKILL at a random
+// moment; after each kill every write the game acknowledged must be in the
+// store, and the store and its last good copy must check out whole.
+// BANKSHOT_CRASH_KILLS=1000 runs a thousand kills; BANKSHOT_CRASH_SEED repeats a run.
+TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
+    const int kills = env_int("BANKSHOT_CRASH_KILLS", 30);
+    const unsigned seed = static_cast<unsigned>(env_int("BANKSHOT_CRASH_SEED", static_cast<int>(std::random_device{}())));
+    std::mt19937 random(seed);
+    SCOPED_TRACE("BANKSHOT_CRASH_SEED=" + std::to_string(seed));
+
+    TempDir data, io;
+    const fs::path store = data / "prefs.sqlite3";
+    std::map<std::string, long long> acknowledged;  // over every run so far
+    double run_seconds = 0.0;                       // learnt from the first run, which ends by itself
+    int mid_run_kills = 0;
+
+    for (int round = 0; round <= kills; ++round) {
+        // Writes of our own before, during and after a won level.
+        std::string script;
+        std::vector<std::pair<std::string, long long>> writes;  // by reply line; empty key for other commands
+        auto command = [&](const std::string& line, const std::string& key = "", long long value = 0) {
+            script += line + "\n";
+            writes.emplace_back(key, value);
+        };
+        for (int i = 0; i < 10; ++i) {
+            const std::string key = "r" + std::to_string(round) + "_" + std::to_string(i);
+            command("prefs set-int " + key + " " + std::to_string(round * 100 + i), key, round * 100 + i);
+        }
+        command("wait 0.5");
+        command("drag 0 -200");
+        command("wait 1");
+        command("prefs get COINS");     // the coin counter has paid by now
+        command("prefs get Level1finished");
+        for (int i = 10; i < 20; ++i) {
+            const std::string key = "r" + std::to_string(round) + "_" + std::to_string(i);
+            command("prefs set-int " + key + " " + std::to_string(round * 100 + i), key, round * 100 + i);
+        }
+
+        GameProcess game(headless_args("-", BANKSHOT_CONTENT_DIR, 5, data.path()), (io / "err").string());
+        ASSERT_TRUE(game.started());
+        game.send(script);
+        game.close_input();
+        const bool kill = round > 0;
+        const double kill_at = std::uniform_real_distribution<double>(0.0, run_seconds)(random);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> replies;
+        bool killed = false;
+        for (;;) {
+            const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (kill && !killed && now >= kill_at) {
+                game.kill(SIGKILL);
+                killed = true;
+            }
+            // What was printed before the kill is still in the pipe: it was acknowledged.
+            if (auto line = game.read_line(killed || !kill ? 30.0 : std::max(0.001, kill_at - now))) {
+                replies.push_back(*line);
+            } else if (game.ended()) {
+                break;
+            } else if (killed || !kill) {
+                FAIL() << "round " << round << ": the game neither answers nor ends";
+            }
+        }
+        const int status = game.wait();
+        if (!kill) {
+            ASSERT_EQ(status, 0) << slurp(io / "err");
+            ASSERT_EQ(replies.size(), writes.size());
+            run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (killed && status == 128 + SIGKILL && replies.size() < writes.size()) ++mid_run_kills;
+        const std::string err = slurp(io / "err");
+        ASSERT_EQ(err.find("saved progress was"), std::string::npos) << "round " << round << ": " << err;
+        ASSERT_EQ(err.find("can't be saved"), std::string::npos) << "round " << round << ": " << err;
+
+        ASSERT_LE(replies.size(), writes.size());
+        for (std::size_t i = 0; i < replies.size(); ++i) {
+            const json reply = json::parse(replies[i], nullptr, false);
+            ASSERT_TRUE(reply.is_object() && !reply.contains("error") && !reply.contains("saved")) << replies[i];
+            if (!writes[i].first.empty()) acknowledged[writes[i].first] = writes[i].second;
+            if (reply.contains("key") && reply["int"] != 0)
+                acknowledged[reply["key"].get<std::string>()] = reply["int"].get<long long>();
+        }
+
+        const StoreCheck check = read_store(store);
+        ASSERT_TRUE(check.sound) << "round " << round << ", killed after " << replies.size() << " replies: "
+                                 << check.problem;
+        for (const auto& [key, value] : acknowledged) {
+            const auto it = check.ints.find(key);
+            ASSERT_TRUE(it != check.ints.end()) << "round " << round << ": " << key << " was acknowledged and is gone";
+            if (key != "COINS") {
+                ASSERT_EQ(it->second, value) << "round " << round << ": " << key;
+            } else {
+                // A later win may have paid again before the kill.
+                ASSERT_GE(it->second, value) << "round " << round;
+            }
+        }
+        const fs::path copy = data / "prefs.last-good.sqlite3";
+        if (fs::exists(copy)) {
+            const StoreCheck c = read_store(copy);
+            ASSERT_TRUE(c.sound) << "round " << round << ": the last good copy: " << c.problem;
+        }
+    }
+    std::cout << "kills: " << kills << ", while playing: " << mid_run_kills << ", a run takes " << run_seconds << " s\n";
+    EXPECT_EQ(acknowledged["Level1finished"], 1) << "the first run won the level";
+    // Most kills must land while the game plays, or the test proves little.
+    EXPECT_GE(mid_run_kills, kills * 2 / 3) << "of " << kills << " kills; a run takes " << run_seconds << " s";
+}
+
+}  // namespace
+}  // namespace bankshot::testing
