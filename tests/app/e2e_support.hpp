@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/app_support.hpp"
+#include "app/game_process.hpp"
 #include "support/lines.hpp"
 
 namespace bankshot::testing {
@@ -174,34 +175,8 @@ inline ScriptRun play_script(const std::string& name, const fs::path& content, i
 class Session {
 public:
     explicit Session(const std::vector<std::string>& args) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) {
-            ADD_FAILURE() << "pipe failed";
-            return;
-        }
-        const std::string err_file = (io_ / "err").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (err >= 0) ::dup2(err, 2);
-            ::close(in[0]);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<std::string> all = {BANKSHOT_BINARY};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(BANKSHOT_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
+        pid_ = spawn_bankshot(args, (io_ / "err").string(), to_, from_);
+        if (pid_ < 0) ADD_FAILURE() << "cannot start the program";
         ::signal(SIGPIPE, SIG_IGN);
     }
     ~Session() {

@@ -15,31 +15,42 @@
 
 namespace bankshot::testing {
 
+// Starts the program with `args`, its standard input and output on pipes
+// (`to` and `from`) and its standard error in `err_file`; -1 if it could not.
+inline pid_t spawn_bankshot(const std::vector<std::string>& args, const std::string& err_file, int& to, int& from) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) ::dup2(err, 2);
+        std::vector<std::string> all = {BANKSHOT_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(BANKSHOT_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to = in[1];
+    from = out[0];
+    return pid;
+}
+
 class GameProcess {
 public:
     // Starts the program with `args`; its standard error goes to `err_file`.
     GameProcess(const std::vector<std::string>& args, const std::string& err_file) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (err >= 0) ::dup2(err, 2);
-            std::vector<char*> argv;
-            std::string binary = BANKSHOT_BINARY;
-            argv.push_back(binary.data());
-            std::vector<std::string> copy = args;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(binary.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
+        pid_ = spawn_bankshot(args, err_file, in_, out_);
     }
     ~GameProcess() {
         if (pid_ > 0 && !waited_) {
