@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -127,7 +128,10 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
     TempDir data, io;
     const fs::path store = data / "prefs.sqlite3";
     std::map<std::string, long long> acknowledged;  // over every run so far
-    double run_seconds = 0.0;                       // learnt from the first run, which ends by itself
+    // When each reply came in the first run, which ends by itself: a kill
+    // picks a moment of that run and lands after as many replies and as
+    // long after the last of them, so that a busy machine still kills mid-run.
+    std::vector<double> reply_times;
     int mid_run_kills = 0;
 
     for (int round = 0; round <= kills; ++round) {
@@ -152,27 +156,39 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
             command("prefs set-int " + key + " " + std::to_string(round * 100 + i), key, round * 100 + i);
         }
 
+        const bool kill = round > 0;
+        std::size_t kill_after = writes.size();  // replies
+        double kill_delay = 0.0;                 // seconds after the last of them
+        if (kill) {
+            const double t = std::uniform_real_distribution<double>(0.0, reply_times.back())(random);
+            kill_after = static_cast<std::size_t>(std::lower_bound(reply_times.begin(), reply_times.end(), t) -
+                                                  reply_times.begin());
+            kill_delay = t - (kill_after == 0 ? 0.0 : reply_times[kill_after - 1]);
+        }
+
         GameProcess game(headless_args("-", BANKSHOT_CONTENT_DIR, 5, data.path()), (io / "err").string());
         ASSERT_TRUE(game.started());
         game.send(script);
         game.close_input();
-        const bool kill = round > 0;
-        const double kill_at = std::uniform_real_distribution<double>(0.0, run_seconds)(random);
-        const auto start = std::chrono::steady_clock::now();
+        auto since = std::chrono::steady_clock::now();
+        const auto start = since;
         std::vector<std::string> replies;
         bool killed = false;
         for (;;) {
-            const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (kill && !killed && now >= kill_at) {
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+            if (kill && !killed && replies.size() == kill_after && waited >= kill_delay) {
                 game.kill(SIGKILL);
                 killed = true;
             }
+            const bool pacing = kill && !killed && replies.size() == kill_after;
             // What was printed before the kill is still in the pipe: it was acknowledged.
-            if (auto line = game.read_line(killed || !kill ? 30.0 : std::max(0.001, kill_at - now))) {
+            if (auto line = game.read_line(pacing ? std::max(0.0005, kill_delay - waited) : 30.0)) {
                 replies.push_back(*line);
+                since = std::chrono::steady_clock::now();
+                if (!kill) reply_times.push_back(std::chrono::duration<double>(since - start).count());
             } else if (game.ended()) {
                 break;
-            } else if (killed || !kill) {
+            } else if (!pacing) {
                 FAIL() << "round " << round << ": the game neither answers nor ends";
             }
         }
@@ -180,7 +196,6 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
         if (!kill) {
             ASSERT_EQ(status, 0) << slurp(io / "err");
             ASSERT_EQ(replies.size(), writes.size());
-            run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         if (killed && status == 128 + SIGKILL && replies.size() < writes.size()) ++mid_run_kills;
         const std::string err = slurp(io / "err");
@@ -215,10 +230,11 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
             ASSERT_TRUE(c.sound) << "round " << round << ": the last good copy: " << c.problem;
         }
     }
-    std::cout << "kills: " << kills << ", while playing: " << mid_run_kills << ", a run takes " << run_seconds << " s\n";
+    std::cout << "kills: " << kills << ", while playing: " << mid_run_kills << ", a run takes " << reply_times.back()
+              << " s\n";
     EXPECT_EQ(acknowledged["Level1finished"], 1) << "the first run won the level";
     // Most kills must land while the game plays, or the test proves little.
-    EXPECT_GE(mid_run_kills, kills * 2 / 3) << "of " << kills << " kills; a run takes " << run_seconds << " s";
+    EXPECT_GE(mid_run_kills, kills * 2 / 3) << "of " << kills << " kills";
 }
 
 }  // namespace
