@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <random>
 
 #include "app/app_support.hpp"
@@ -128,10 +129,11 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
     TempDir data, io;
     const fs::path store = data / "prefs.sqlite3";
     std::map<std::string, long long> acknowledged;  // over every run so far
-    // When each reply came in the first run, which ends by itself: a kill
-    // picks a moment of that run and lands after as many replies and as
-    // long after the last of them, so that a busy machine still kills mid-run.
-    std::vector<double> reply_times;
+    // The shortest time seen before each reply (from the start, or from the
+    // reply before). A kill picks a moment of a run at that pace and lands
+    // after as many replies and as long after the last of them, so that it
+    // falls while the game plays however busy the machine is.
+    std::vector<double> gaps;
     int mid_run_kills = 0;
 
     for (int round = 0; round <= kills; ++round) {
@@ -157,13 +159,13 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
         }
 
         const bool kill = round > 0;
+        if (gaps.empty()) gaps.assign(writes.size(), 1e9);
         std::size_t kill_after = writes.size();  // replies
         double kill_delay = 0.0;                 // seconds after the last of them
         if (kill) {
-            const double t = std::uniform_real_distribution<double>(0.0, reply_times.back())(random);
-            kill_after = static_cast<std::size_t>(std::lower_bound(reply_times.begin(), reply_times.end(), t) -
-                                                  reply_times.begin());
-            kill_delay = t - (kill_after == 0 ? 0.0 : reply_times[kill_after - 1]);
+            double t = std::uniform_real_distribution<double>(0.0, std::accumulate(gaps.begin(), gaps.end(), 0.0))(random);
+            for (kill_after = 0; kill_after + 1 < gaps.size() && t > gaps[kill_after]; ++kill_after) t -= gaps[kill_after];
+            kill_delay = std::min(t, gaps[kill_after]);
         }
 
         GameProcess game(headless_args("-", BANKSHOT_CONTENT_DIR, 5, data.path()), (io / "err").string());
@@ -171,7 +173,6 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
         game.send(script);
         game.close_input();
         auto since = std::chrono::steady_clock::now();
-        const auto start = since;
         std::vector<std::string> replies;
         bool killed = false;
         for (;;) {
@@ -183,9 +184,13 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
             const bool pacing = kill && !killed && replies.size() == kill_after;
             // What was printed before the kill is still in the pipe: it was acknowledged.
             if (auto line = game.read_line(pacing ? std::max(0.0005, kill_delay - waited) : 30.0)) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!killed) {
+                    double& gap = gaps[replies.size()];
+                    gap = std::min(gap, std::chrono::duration<double>(now - since).count());
+                }
                 replies.push_back(*line);
-                since = std::chrono::steady_clock::now();
-                if (!kill) reply_times.push_back(std::chrono::duration<double>(since - start).count());
+                since = now;
             } else if (game.ended()) {
                 break;
             } else if (!pacing) {
@@ -230,8 +235,8 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
             ASSERT_TRUE(c.sound) << "round " << round << ": the last good copy: " << c.problem;
         }
     }
-    std::cout << "kills: " << kills << ", while playing: " << mid_run_kills << ", a run takes " << reply_times.back()
-              << " s\n";
+    std::cout << "kills: " << kills << ", while playing: " << mid_run_kills << ", a run takes at least "
+              << std::accumulate(gaps.begin(), gaps.end(), 0.0) << " s\n";
     EXPECT_EQ(acknowledged["Level1finished"], 1) << "the first run won the level";
     // Most kills must land while the game plays, or the test proves little.
     EXPECT_GE(mid_run_kills, kills * 2 / 3) << "of " << kills << " kills";
