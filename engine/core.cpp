@@ -45,6 +45,7 @@ Core::Core(EngineOptions options, Backend& backend)
       input_(*this) {}
 
 Core::~Core() {
+    life_.reset();  // class-wide references read empty from here on
     end_scene();
     builder_.clear_templates();
 }

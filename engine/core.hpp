@@ -42,6 +42,8 @@ public:
     Services& services() { return services_; }
     const Services& services() const { return services_; }
     PhysicsWorld& physics_world() { return physics_; }
+    // Expires with the engine: what class-wide references check.
+    std::weak_ptr<const void> life() const { return life_; }
 
     // ---- World ----
     Object find(std::string_view name) override;
@@ -123,6 +125,7 @@ private:
 
     // Declared first so that it outlives every node, which gives its id back.
     NodeTable ids_;
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);  // see life()
     EngineOptions options_;
     Backend& backend_;
     Services services_;

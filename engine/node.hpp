@@ -120,9 +120,10 @@ struct Node : std::enable_shared_from_this<Node> {
 // The engine's way into the private parts of a behaviour.
 class Access {
 public:
-    static void attach(Behaviour& b, World* world, std::weak_ptr<Node> node) {
+    static void attach(Behaviour& b, World* world, std::weak_ptr<Node> node, std::weak_ptr<const void> engine) {
         b.world_ = world;
         b.node_ = std::move(node);
+        b.engine_ = std::move(engine);
     }
     static void mark_removed(Behaviour& b) { b.removed_ = true; }
     static const std::weak_ptr<Node>& node(const Behaviour& b) { return b.node_; }

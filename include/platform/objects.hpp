@@ -33,6 +33,7 @@ class AudioSource;
 class AudioListener;
 class Camera;
 template <class T> class Ref;
+template <class T> class Strong;
 
 class Object {
 public:
@@ -235,8 +236,10 @@ protected:
 
 private:
     friend class detail::Access;
+    template <class T> friend class Strong;
     World* world_ = nullptr;
     std::weak_ptr<detail::Node> node_;
+    std::weak_ptr<const void> engine_;  // expires with the engine that made it
     bool removed_ = false;
 };
 
@@ -274,9 +277,40 @@ Ref<T> Object::get() const {
     return {};
 }
 
-// Class-wide strong references (AdManager.instance, ground.instance) keep a
-// behaviour usable after its scene has gone; exists() then answers false.
+// A class-wide strong reference (AdManager.instance, ground.instance): keeps
+// a behaviour usable after its scene has gone (exists() then answers false),
+// for as long as the engine that made it lives. Once that engine has gone it
+// reads as empty, so a later engine in the same process never reaches a
+// behaviour whose world is gone.
 template <class T>
-using Strong = std::shared_ptr<T>;
+class Strong {
+public:
+    Strong() = default;
+    Strong(std::nullptr_t) {}
+    Strong(std::shared_ptr<T> p) { *this = std::move(p); }
+
+    Strong& operator=(std::shared_ptr<T> p) {
+        engine_ = p ? p->Behaviour::engine_ : std::weak_ptr<const void>();
+        ptr_ = std::move(p);
+        return *this;
+    }
+    Strong& operator=(std::nullptr_t) {
+        reset();
+        return *this;
+    }
+    void reset() {
+        ptr_.reset();
+        engine_.reset();
+    }
+
+    T* get() const { return ptr_ && !engine_.expired() ? ptr_.get() : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    std::shared_ptr<T> ptr_;
+    std::weak_ptr<const void> engine_;
+};
 
 }  // namespace bankshot

@@ -236,6 +236,40 @@ TEST_F(LoopTest, StrongReferenceKeepsABehaviourUsableAfterItsSceneHasGone) {
     EXPECT_FALSE(ran);
 }
 
+TEST(StrongReference, ReadsEmptyOnceItsEngineHasGone) {
+    {
+        Harness first{BANKSHOT_TEST_DATA_DIR "/engine"};
+        first.load(2);
+        first.frames(2);
+        ASSERT_TRUE(EngineKeeper::kept);
+    }
+    // The behaviour's world went with its engine: nothing may reach it now,
+    // least of all a later engine in the same process.
+    EXPECT_FALSE(EngineKeeper::kept);
+    EXPECT_EQ(EngineKeeper::kept.get(), nullptr);
+}
+
+TEST_F(LoopTest, ASequenceBelongsToTheBehaviourWhoseCoroutineItIsNotToItsStarter) {
+    h.load(2);
+    h.frames(1);
+    auto* killer = h.behaviour<EngineProbe>("Killer");
+    auto* quitter = h.behaviour<EngineProbe>("Quitter");
+    ASSERT_TRUE(killer && quitter);
+    quitter->begin(killer->ticking());
+    World& world = h.engine().world();
+    world.destroy(h.find("Quitter"), 0.0f);
+    journal().clear();
+    h.frames(2);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "Killer tick"), 2) << "its starter's end is not its end";
+
+    const int ended = EngineProbe::sequences_ended;
+    world.destroy(h.find("Killer"), 0.0f);
+    EXPECT_EQ(EngineProbe::sequences_ended, ended + 1) << "its owner's end is";
+    journal().clear();
+    h.frames(2);
+    EXPECT_FALSE(contains(journal(), "Killer tick"));
+}
+
 TEST_F(LoopTest, SequencesWaitInScaledTime) {
     h.load(4);
     h.world().time().set_time_scale(0.5f);

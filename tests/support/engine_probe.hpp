@@ -82,20 +82,10 @@ public:
     World& the_world() { return world(); }
     Object spawn_copy(Vec3 at) { return spawn(spawner, at); }
     void begin(Sequence s) { start_sequence(std::move(s)); }
-
-    std::string victim_name = "Victim";
-
-private:
     struct EndMarker {
         ~EndMarker() { ++sequences_ended; }
     };
-    Sequence waiting() {
-        EndMarker marker;
-        note("seq begin");
-        co_await wait(seq_wait);
-        ++sequence_steps;
-        note(std::string("seq resumed, victim exists=") + (victim.exists() ? "1" : "0"));
-    }
+    // Notes "tick" every frame, for as long as this probe's sequences run.
     Sequence ticking() {
         EndMarker marker;
         for (;;) {
@@ -103,6 +93,17 @@ private:
             ++sequence_steps;
             note("tick");
         }
+    }
+
+    std::string victim_name = "Victim";
+
+private:
+    Sequence waiting() {
+        EndMarker marker;
+        note("seq begin");
+        co_await wait(seq_wait);
+        ++sequence_steps;
+        note(std::string("seq resumed, victim exists=") + (victim.exists() ? "1" : "0"));
     }
 };
 
