@@ -1,12 +1,15 @@
-// Analytics events appended, one JSON line each, to analytics.jsonl.
+// Analytics events appended, one JSON line each, to analytics.jsonl (rotated
+// at a size), and kept for a reader until it takes them.
 #pragma once
 
+#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/rotating_file.hpp"
+#include "engine/unread_queue.hpp"
 #include "platform/analytics.hpp"
 
 namespace bankshot::engine {
@@ -22,17 +25,19 @@ struct AnalyticsEvent {
 class FileAnalytics : public Analytics {
 public:
     // An empty path keeps no file (tests). `game_time` reads the engine's clock.
-    FileAnalytics(const std::filesystem::path& file, EngineLog& log, std::function<double()> game_time);
+    FileAnalytics(const std::filesystem::path& file, EngineLog& log, std::function<double()> game_time,
+                  std::uintmax_t file_limit = RotatingFile::kDefaultLimit);
     void send(const std::string& event_name) override;
+    // Events since the last drain (the newest ones, if more were sent than are kept).
     std::vector<AnalyticsEvent> drain();
-    const std::vector<AnalyticsEvent>& all() const { return all_; }
+    const std::deque<AnalyticsEvent>& unread() const { return unread_.items(); }
+    std::size_t dropped() const { return unread_.dropped(); }
 
 private:
-    std::ofstream file_;
+    RotatingFile file_;
     EngineLog& log_;
     std::function<double()> game_time_;
-    std::vector<AnalyticsEvent> pending_;
-    std::vector<AnalyticsEvent> all_;
+    UnreadQueue<AnalyticsEvent> unread_;
 };
 
 }  // namespace bankshot::engine

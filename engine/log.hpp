@@ -1,12 +1,15 @@
-// The debug log: a file in the data directory, stderr with --verbose, and a
-// buffer the driver and tests read back.
+// The debug log: a file in the data directory (bankshot.log, rotated at a
+// size), stderr with --verbose, and the lines a reader (the driver, tests)
+// has not taken yet.
 #pragma once
 
+#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/rotating_file.hpp"
+#include "engine/unread_queue.hpp"
 #include "platform/text_log.hpp"
 
 namespace bankshot::engine {
@@ -19,20 +22,21 @@ struct LogLine {
 class EngineLog : public Log {
 public:
     // An empty path keeps no file (tests).
-    explicit EngineLog(const std::filesystem::path& file = {}, bool echo_stderr = false);
+    explicit EngineLog(const std::filesystem::path& file = {}, bool echo_stderr = false,
+                       std::uintmax_t file_limit = RotatingFile::kDefaultLimit);
     void info(const std::string& line) override;
     void warning(const std::string& line) override;
-    // Lines since the last drain.
+    // Lines since the last drain (the newest ones, if more were written than are kept).
     std::vector<LogLine> drain();
-    // Every line since the start, for tests.
-    const std::vector<LogLine>& all() const { return all_; }
+    // The same lines, left in place.
+    const std::deque<LogLine>& unread() const { return unread_.items(); }
+    std::size_t dropped() const { return unread_.dropped(); }
 
 private:
     void write(bool warning, const std::string& line);
-    std::ofstream file_;
+    RotatingFile file_;
     bool echo_ = false;
-    std::vector<LogLine> pending_;
-    std::vector<LogLine> all_;
+    UnreadQueue<LogLine> unread_;
 };
 
 }  // namespace bankshot::engine

@@ -30,7 +30,7 @@ std::vector<std::string> read_lines(const fs::path& file) {
 }
 
 bool has_warning(const EngineLog& log, const std::string& part) {
-    for (auto& l : log.all())
+    for (auto& l : log.unread())
         if (l.warning && l.text.find(part) != std::string::npos) return true;
     return false;
 }
@@ -158,6 +158,67 @@ TEST(Analytics, AppendsToAnExistingFile) {
 }
 
 // ---- random ----
+
+// Nobody drains a windowed session: only the newest lines and events wait
+// for a reader, the older ones are dropped and counted.
+TEST(Log, KeepsOnlyTheNewestUnreadLinesAndEvents) {
+    constexpr std::size_t kKept = UnreadQueue<LogLine>::kDefaultCapacity;
+    EngineLog log;
+    FileAnalytics analytics({}, log, nullptr);
+    for (std::size_t i = 0; i < kKept + 50; ++i) analytics.send("e" + std::to_string(i));
+    // Each event also wrote its log line.
+    EXPECT_EQ(log.unread().size(), kKept);
+    EXPECT_EQ(log.dropped(), 50u);
+    const auto lines = log.drain();
+    ASSERT_EQ(lines.size(), kKept);
+    EXPECT_EQ(lines.front().text, "analytics: e50");
+    EXPECT_EQ(lines.back().text, "analytics: e" + std::to_string(kKept + 49));
+    EXPECT_TRUE(log.drain().empty());
+
+    const auto events = analytics.drain();
+    ASSERT_EQ(events.size(), kKept);
+    EXPECT_EQ(events.front().name, "e50");
+    EXPECT_EQ(analytics.dropped(), 50u);
+    analytics.send("after");
+    EXPECT_EQ(analytics.drain().size(), 1u);
+}
+
+TEST(Log, TheLogAndTheAnalyticsFileRotateAtTheirSizeKeepingOnePreviousFile) {
+    TempDir dir;
+    constexpr std::uintmax_t kLimit = 200;
+    {
+        EngineLog log(dir / "bankshot.log", false, kLimit);
+        FileAnalytics analytics(dir / "analytics.jsonl", log, nullptr, kLimit);
+        for (int i = 0; i < 40; ++i) analytics.send("event" + std::to_string(i));
+    }
+    for (const char* name : {"bankshot.log", "analytics.jsonl"}) {
+        SCOPED_TRACE(name);
+        const fs::path current = dir / name;
+        const fs::path previous = dir / (std::string(name) + ".1");
+        ASSERT_TRUE(fs::exists(previous));
+        EXPECT_LE(fs::file_size(current), kLimit);
+        EXPECT_LE(fs::file_size(previous), kLimit);
+        EXPECT_FALSE(fs::exists(dir / (std::string(name) + ".2")));
+        // The newest line closes the current file; the previous file ends just before its first line.
+        const auto now = read_lines(current);
+        const auto before = read_lines(previous);
+        ASSERT_FALSE(now.empty());
+        ASSERT_FALSE(before.empty());
+        EXPECT_NE(now.back().find("event39"), std::string::npos) << now.back();
+        const auto number = [](const std::string& line) {
+            const auto at = line.find("event");
+            return std::stoi(line.substr(at + 5));
+        };
+        EXPECT_EQ(number(before.back()) + 1, number(now.front()));
+    }
+    // A run that starts on a nearly full file counts what is already there.
+    const auto before = fs::file_size(dir / "bankshot.log");
+    {
+        EngineLog log(dir / "bankshot.log", false, before + 10);
+        log.info("a line longer than the ten bytes left");
+    }
+    EXPECT_EQ(read_lines(dir / "bankshot.log"), (std::vector<std::string>{"a line longer than the ten bytes left"}));
+}
 
 TEST(Random, SameSeedRepeatsAndRangesHoldTheirEnds) {
     SeededRandom a(42), b(42);

@@ -42,7 +42,7 @@ protected:
     }
 
     bool logged(const std::string& part) const {
-        return std::any_of(log.all().begin(), log.all().end(),
+        return std::any_of(log.unread().begin(), log.unread().end(),
                            [&](const LogLine& l) { return l.text.find(part) != std::string::npos; });
     }
 
@@ -259,13 +259,13 @@ TEST_F(SimAdsTest, EventsRaisedOnAnotherThreadRunOnTheDrainingThread) {
     video.rewarded.connect([&](const Reward&) { ran_on.push_back(std::this_thread::get_id()); });
     video.closed.connect([&] { ran_on.push_back(std::this_thread::get_id()); });
 
-    const std::size_t lines_before = log.all().size();
+    const std::size_t lines_before = log.unread().size();
     bool ended = false;
     std::thread backend([&] { ended = ads.finish(nullptr); });
     backend.join();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(ran_on.empty()) << "nothing runs before the drain";
-    EXPECT_EQ(log.all().size(), lines_before) << "the log is the game thread's too";
+    EXPECT_EQ(log.unread().size(), lines_before) << "the log is the game thread's too";
 
     queue.drain();
     EXPECT_TRUE(logged("primary rewarded finished"));

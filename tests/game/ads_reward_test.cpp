@@ -162,7 +162,7 @@ TEST(AdReward, TheFailedWarningIsAWarning) {
     start_level(h, false, false);
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::fail);
-    const auto& all = h.engine().log().all();
+    const auto& all = h.engine().log().unread();
     auto it = std::find_if(all.begin(), all.end(),
                            [](const engine::LogLine& l) { return l.text == "The ad did not finish due to an error."; });
     ASSERT_NE(it, all.end());

@@ -1,0 +1,32 @@
+// An append-only text file in the data directory that never grows past a
+// size: once it would, it becomes NAME.1 (replacing the one before) and a
+// fresh NAME starts. Every line is flushed at once, so a crash keeps it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace bankshot::engine {
+
+class RotatingFile {
+public:
+    static constexpr std::uintmax_t kDefaultLimit = 4u << 20;  // bytes
+
+    // False when the file cannot be opened for writing.
+    bool open(const std::filesystem::path& file, std::uintmax_t limit = kDefaultLimit);
+    bool is_open() const { return out_.is_open(); }
+    // `line` without its newline.
+    void write_line(const std::string& line);
+
+private:
+    void rotate();
+
+    std::filesystem::path path_;
+    std::ofstream out_;
+    std::uintmax_t size_ = 0;
+    std::uintmax_t limit_ = kDefaultLimit;
+};
+
+}  // namespace bankshot::engine

@@ -1,0 +1,42 @@
+// What a reader (the driver, a test) has not taken yet, bounded: a session
+// that nobody drains (the window) keeps the newest entries only.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace bankshot::engine {
+
+template <class T>
+class UnreadQueue {
+public:
+    static constexpr std::size_t kDefaultCapacity = 10000;
+
+    explicit UnreadQueue(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+
+    void push(T item) {
+        if (capacity_ == 0) return;
+        if (items_.size() == capacity_) {
+            items_.pop_front();
+            ++dropped_;
+        }
+        items_.push_back(std::move(item));
+    }
+    // Everything unread, oldest first; the queue is empty afterwards.
+    std::vector<T> take() {
+        std::vector<T> out(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
+        items_.clear();
+        return out;
+    }
+    const std::deque<T>& items() const { return items_; }
+    // Entries pushed out unread since the start.
+    std::size_t dropped() const { return dropped_; }
+
+private:
+    std::deque<T> items_;
+    std::size_t capacity_;
+    std::size_t dropped_ = 0;
+};
+
+}  // namespace bankshot::engine
