@@ -161,11 +161,35 @@ void ScriptDriver::frame() {
 }
 
 int ScriptDriver::run(std::istream& in) {
-    for (std::string line; std::getline(in, line);) {
+    std::string line;
+    for (long long number = 1;; ++number) {
+        const LineRead got = read_line(in, line);
+        if (got == LineRead::End) break;
+        if (got == LineRead::TooLong) {
+            out_ << dump(json{{"error", "line " + std::to_string(number) + " is longer than " +
+                                            std::to_string(kMaxLineBytes) + " bytes"}})
+                 << '\n' << std::flush;
+            return 1;
+        }
         if (!execute(line)) return 1;
         if (engine_.quit_requested()) break;
     }
     return 0;
+}
+
+ScriptDriver::LineRead ScriptDriver::read_line(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return LineRead::End;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
+        if (c == '\n') return LineRead::Line;
+        // Refused before it is kept: a stream with no newline (a device, a
+        // binary file) must not take the memory with it.
+        if (line.size() == kMaxLineBytes) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
 }
 
 bool ScriptDriver::execute(const std::string& raw) {

@@ -3,6 +3,7 @@
 // does what a player or the platform could do.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -19,6 +20,8 @@ namespace bankshot::app {
 class ScriptDriver {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
+    // A longer script line is refused, and ends the run like a failed command.
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
     // `backend`, when given, answers `sounds` and `vibrations`.
     ScriptDriver(engine::Engine& engine, std::ostream& out, headless::HeadlessBackend* backend = nullptr);
@@ -35,6 +38,9 @@ public:
     long long frames_run() const { return frames_run_; }
 
 private:
+    enum class LineRead { Line, End, TooLong };
+    // One line without its newline, at most kMaxLineBytes long.
+    static LineRead read_line(std::istream& in, std::string& line);
     void frame();
     engine::Engine& engine_;
     std::ostream& out_;

@@ -269,6 +269,24 @@ INSTANTIATE_TEST_SUITE_P(Table, BadCommands,
                                            "prefs set-int COINS 1.5", "prefs forget COINS", "ads primary=maybe",
                                            "ad finish", "ad dance", "jump"));
 
+TEST(Script, AnOverlongLineIsRefusedWithoutReadingItWhole) {
+    TempDir data;
+    const std::string limit_comment = "#" + std::string(64 * 1024 - 1, 'x');  // just fits
+    const RunResult r = run_script(app_fixture("launch"), 5,
+                                   "frames 1\n" + limit_comment + "\nscene\n" + std::string(70000, 'y') + "\nscene\n",
+                                   data.path());
+    EXPECT_EQ(r.exit_code, 1);
+    const auto l = r.lines();
+    ASSERT_EQ(l.size(), 3u) << r.out;
+    EXPECT_EQ(l[1]["scene"], 5);
+    EXPECT_EQ(l[2], json::parse(R"({"error": "line 4 is longer than 65536 bytes"})"));
+
+    // A stream with no newline at all ends at once, not when memory runs out.
+    const RunResult zero = run_bankshot(headless_args("/dev/zero", app_fixture("launch"), 5, data.path()));
+    EXPECT_EQ(zero.exit_code, 1);
+    EXPECT_EQ(zero.out, "{\"error\":\"line 1 is longer than 65536 bytes\"}\n");
+}
+
 TEST(Script, ObjectAnswersByPathAndForHiddenObjectsWithTheirSpriteAnimatorAndListener) {
     TempDir data;
     const RunResult r = run_bankshot(headless_args(app_script("driver_queries.txt").string(), BANKSHOT_CONTENT_DIR, 5,
