@@ -321,7 +321,7 @@ TEST(StoredValues, AnIntegerOutsideThirtyTwoBitsOrNotAnIntegerReadsAsZeroWithAWa
     EXPECT_EQ(prefs.get_int("edge"), 2147483647);
     EXPECT_EQ(prefs.get_int("COINS"), 1);
     int warnings = 0;
-    for (const auto& l : log.all()) warnings += l.warning && l.text.find("not a 32-bit whole number") != std::string::npos;
+    for (const auto& l : log.unread()) warnings += l.warning && l.text.find("not a 32-bit whole number") != std::string::npos;
     EXPECT_EQ(warnings, 3);
 }
 
