@@ -9,6 +9,7 @@
 //
 //   level_checker [--content DIR] [--levels 1-12] [--out DIR] [--step DEG]
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -440,12 +441,13 @@ int main(int argc, char** argv) {
     no_ads.secondary_fill = false;
 
     int failures = 0, checked = 0;
-    std::cout << "level  shots  margins (degrees)\n";
+    std::cout << "level  seconds  shots  margins (degrees)\n";
     for (int level = args.first; level <= args.last; ++level) {
         const int scene = level + 4;
         Player player(args.content, scene, no_ads);
         if (!player.engine().has_scene(scene)) continue;
         ++checked;
+        const auto started = std::chrono::steady_clock::now();
         player.restart();
         player.run("frames 2");
         const int balls = balls_needed(player.engine());
@@ -466,7 +468,8 @@ int main(int argc, char** argv) {
         char name[64];
         std::snprintf(name, sizeof name, "level_%02d.txt", level);
         std::ofstream(args.out / name) << script;
-        std::cout << level << "  " << r.shots.size() << "     ";
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cout << level << "  " << fmt(seconds) << "  " << r.shots.size() << "     ";
         for (auto& s : r.shots) std::cout << fmt(s.margin) << " ";
         std::cout << "\n";
     }
