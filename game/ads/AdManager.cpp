@@ -18,7 +18,7 @@ const std::string kRewardedPlacement = "rewardedVideo";
 AdManager::AdManager() : secondaryAdid(build_settings::kSecondaryGameId) {}
 
 void AdManager::created() {
-    const Strong<AdManager> previous = instance;
+    const Strong<AdManager> previous = shared.instance;
     if (previous && previous.get() != this && previous->exists()) {
         remove_self();
         return;
@@ -29,7 +29,7 @@ void AdManager::created() {
     if (previous && previous.get() != this && previous->primary_ == &primary_ads()) {
         previous->disconnect_handlers();
     }
-    instance = self<AdManager>();
+    shared.instance = self<AdManager>();
 
     appid = build_settings::kPrimaryAppId;
     bannerid = build_settings::kBannerId;
@@ -167,13 +167,13 @@ void AdManager::ShowSecondaryInterstitialAd() {
 }
 
 void AdManager::HandleRewardedAdLoaded() {
-    Adloaded = true;
+    shared.Adloaded = true;
     log().info("Rewarded ad loaded");
     log().info("HandleRewardedAdLoaded event received");
 }
 
 void AdManager::HandleRewardedAdFailedToLoad(const std::string& message) {
-    Adloaded = false;
+    shared.Adloaded = false;
     log().info("HandleRewardedAdFailedToLoad event received with message: " + message);
 }
 
@@ -202,14 +202,14 @@ void AdManager::OnSecondaryAdFinished(const std::string&, ShowResult result) {
 }
 
 void AdManager::dispatch_reward(const std::string& log_line, bool write_log) {
-    if (WinScreenController::playbonusround) {
+    if (WinScreenController::shared.playbonusround) {
         // The bonus request is used up by its reward, so that a later reward
         // earned from a loss panel continues the level instead.
-        WinScreenController::playbonusround = false;
+        WinScreenController::shared.playbonusround = false;
         if (write_log) log().info(log_line);
         scenes().load(scenes::kBonusRound);
-    } else if (Goal::playinggame) {
-        if (ground::instance && ground::instance->exists()) ground::instance->WatchedAd();
+    } else if (Goal::shared.playinggame) {
+        if (ground::shared.instance && ground::shared.instance->exists()) ground::shared.instance->WatchedAd();
         if (write_log) log().info(log_line);
     } else if (write_log) {
         log().info(log_line);
@@ -227,10 +227,7 @@ BANKSHOT_REGISTER(AdManager) {
     c.op("RequestFullScreenVideoAd", &AdManager::RequestFullScreenVideoAd);
     c.op("ShowFullScreenAd", &AdManager::ShowFullScreenAd);
     c.op("ShowFullScreenVideoAd", &AdManager::ShowFullScreenVideoAd);
-    c.reset([] {
-        AdManager::instance = nullptr;
-        AdManager::Adloaded = false;
-    });
+    c.reset([] { AdManager::shared = {}; });
 }
 
 }  // namespace bankshot::game

@@ -12,9 +12,12 @@ namespace bankshot::game {
 
 class AdManager : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline Strong<AdManager> instance;
-    static inline bool Adloaded = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        Strong<AdManager> instance;
+        bool Adloaded = false;
+    };
+    static Shared shared;
 
     // Called by other behaviours through AdManager::instance.
     void RequestBanner();
@@ -30,7 +33,7 @@ public:
     void ShowFullScreenVideoAd();
 
     // The registered manager (it may have outlived its scene), or null.
-    static AdManager* current() { return instance ? instance.get() : nullptr; }
+    static AdManager* current() { return shared.instance ? shared.instance.get() : nullptr; }
 
     // Set in the scene.
     std::string secondaryAdid;
@@ -83,5 +86,7 @@ private:
     Event<>::Token closed_token_ = 0;
     Event<std::string, ShowResult>::Token finished_token_ = 0;
 };
+
+inline AdManager::Shared AdManager::shared;
 
 }  // namespace bankshot::game

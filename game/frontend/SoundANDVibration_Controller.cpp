@@ -24,24 +24,24 @@ void SoundANDVibration_Controller::start() {
         p.set_string(keys::kVibrate, kOn);
         p.set_int(keys::kFirstTimeStart, 1);
     }
-    soundon = parse_bool(p.get_string(keys::kSound));
-    vibrationOn = parse_bool(p.get_string(keys::kVibrate));
-    show_pair(soundon_btn, soundoff_btn, soundon);
-    show_pair(vibrateon_btn, vibrateoff_btn, vibrationOn);
+    shared.soundon = parse_bool(p.get_string(keys::kSound));
+    shared.vibrationOn = parse_bool(p.get_string(keys::kVibrate));
+    show_pair(soundon_btn, soundoff_btn, shared.soundon);
+    show_pair(vibrateon_btn, vibrateoff_btn, shared.vibrationOn);
 }
 
 void SoundANDVibration_Controller::Soundsss() {
-    change_in_sound = true;
-    soundon = !soundon;
-    show_pair(soundon_btn, soundoff_btn, soundon);
-    prefs().set_string(keys::kSound, soundon ? kOn : kOff);
+    shared.change_in_sound = true;
+    shared.soundon = !shared.soundon;
+    show_pair(soundon_btn, soundoff_btn, shared.soundon);
+    prefs().set_string(keys::kSound, shared.soundon ? kOn : kOff);
     log().info(prefs().get_string(keys::kSound));
 }
 
 void SoundANDVibration_Controller::Vibration() {
-    vibrationOn = !vibrationOn;
-    show_pair(vibrateon_btn, vibrateoff_btn, vibrationOn);
-    prefs().set_string(keys::kVibrate, vibrationOn ? kOn : kOff);
+    shared.vibrationOn = !shared.vibrationOn;
+    show_pair(vibrateon_btn, vibrateoff_btn, shared.vibrationOn);
+    prefs().set_string(keys::kVibrate, shared.vibrationOn ? kOn : kOff);
     log().info(prefs().get_string(keys::kVibrate));
 }
 
@@ -52,11 +52,7 @@ BANKSHOT_REGISTER(SoundANDVibration_Controller) {
     c.field("vibrateoff_btn", &SoundANDVibration_Controller::vibrateoff_btn);
     c.op("Soundsss", &SoundANDVibration_Controller::Soundsss);
     c.op("Vibration", &SoundANDVibration_Controller::Vibration);
-    c.reset([] {
-        SoundANDVibration_Controller::soundon = false;
-        SoundANDVibration_Controller::vibrationOn = false;
-        SoundANDVibration_Controller::change_in_sound = false;
-    });
+    c.reset([] { SoundANDVibration_Controller::shared = {}; });
 }
 
 }  // namespace bankshot::game

@@ -7,10 +7,13 @@ namespace bankshot::game {
 
 class SoundANDVibration_Controller : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline bool soundon = false;
-    static inline bool vibrationOn = false;
-    static inline bool change_in_sound = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        bool soundon = false;
+        bool vibrationOn = false;
+        bool change_in_sound = false;
+    };
+    static Shared shared;
 
     // Set in the scene: one of each pair is shown.
     Object soundon_btn;
@@ -24,5 +27,7 @@ public:
 
     void start() override;
 };
+
+inline SoundANDVibration_Controller::Shared SoundANDVibration_Controller::shared;
 
 }  // namespace bankshot::game

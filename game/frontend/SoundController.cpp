@@ -14,13 +14,13 @@ void SoundController::start() { start_sequence(slectsoundVol()); }
 
 Sequence SoundController::slectsoundVol() {
     co_await wait(kApplyDelay);
-    audd.set_enabled(SoundANDVibration_Controller::soundon);
+    audd.set_enabled(SoundANDVibration_Controller::shared.soundon);
 }
 
 void SoundController::fixed_update() {
-    if (!SoundANDVibration_Controller::change_in_sound) return;
-    audd.set_enabled(SoundANDVibration_Controller::soundon);
-    SoundANDVibration_Controller::change_in_sound = false;
+    if (!SoundANDVibration_Controller::shared.change_in_sound) return;
+    audd.set_enabled(SoundANDVibration_Controller::shared.soundon);
+    SoundANDVibration_Controller::shared.change_in_sound = false;
 }
 
 BANKSHOT_REGISTER(SoundController) {

@@ -23,7 +23,7 @@ void Ballcontroller::start() { start_sequence(functionName()); }
 
 Sequence Ballcontroller::functionName() {
     co_await wait(kReadLevelDelay);
-    levelnumber = Goal::public_levelnum;
+    levelnumber = Goal::shared.public_levelnum;
     log().info("level " + to_text(levelnumber));
     if (levelnumber == kBombGiftLevel) grant_one(prefs(), keys::kBombs);
     if (levelnumber == kInvisibleLevel) grant_one(prefs(), keys::kInvisibleBalls);
@@ -40,9 +40,9 @@ void Ballcontroller::update() {
     if (manages_invisible) invisble_ball_btn.set_interactable(invisibleballs >= 1);
 
     // Later flags win; with none set the scene's own launcher stays shown.
-    if (ball_active) show_launchers(true, false, false);
-    if (bomoball_active) show_launchers(false, true, false);
-    if (invisibleball_active) show_launchers(false, false, true);
+    if (shared.ball_active) show_launchers(true, false, false);
+    if (shared.bomoball_active) show_launchers(false, true, false);
+    if (shared.invisibleball_active) show_launchers(false, false, true);
 }
 
 void Ballcontroller::show_launchers(bool normal, bool bomb_ball, bool invisible) {
@@ -53,23 +53,23 @@ void Ballcontroller::show_launchers(bool normal, bool bomb_ball, bool invisible)
 
 void Ballcontroller::bomb() {
     // Selecting the ball that is already selected must not spend another one.
-    if (bomoball_active) return;
+    if (shared.bomoball_active) return;
     bombs = prefs().get_int(keys::kBombs);
     if (bombs <= 0) return;
-    ball_active = false;
-    bomoball_active = true;
-    invisibleball_active = false;
+    shared.ball_active = false;
+    shared.bomoball_active = true;
+    shared.invisibleball_active = false;
     bombs -= 1;
     prefs().set_int(keys::kBombs, bombs);
 }
 
 void Ballcontroller::invisbleball() {
-    if (invisibleball_active) return;
+    if (shared.invisibleball_active) return;
     invisibleballs = prefs().get_int(keys::kInvisibleBalls);
     if (invisibleballs <= 0) return;
-    ball_active = false;
-    bomoball_active = false;
-    invisibleball_active = true;
+    shared.ball_active = false;
+    shared.bomoball_active = false;
+    shared.invisibleball_active = true;
     invisibleballs -= 1;
     prefs().set_int(keys::kInvisibleBalls, invisibleballs);
 }
@@ -84,11 +84,7 @@ BANKSHOT_REGISTER(Ballcontroller) {
     c.field("number_of_invisbleballs", &Ballcontroller::number_of_invisbleballs);
     c.op("bomb", &Ballcontroller::bomb);
     c.op("invisbleball", &Ballcontroller::invisbleball);
-    c.reset([] {
-        Ballcontroller::ball_active = false;
-        Ballcontroller::bomoball_active = false;
-        Ballcontroller::invisibleball_active = false;
-    });
+    c.reset([] { Ballcontroller::shared = {}; });
 }
 
 }  // namespace bankshot::game

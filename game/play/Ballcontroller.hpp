@@ -8,10 +8,13 @@ namespace bankshot::game {
 
 class Ballcontroller : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline bool ball_active = false;
-    static inline bool bomoball_active = false;
-    static inline bool invisibleball_active = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        bool ball_active = false;
+        bool bomoball_active = false;
+        bool invisibleball_active = false;
+    };
+    static Shared shared;
 
     // The level that grants a free bomb ball, and the one that grants an
     // invisible ball and from which the invisible-ball controls are managed.
@@ -42,5 +45,7 @@ private:
     int bombs = 0;
     int invisibleballs = 0;
 };
+
+inline Ballcontroller::Shared Ballcontroller::shared;
 
 }  // namespace bankshot::game

@@ -33,12 +33,12 @@ int Goal::first_completion_reward(int level) {
 }
 
 void Goal::start() {
-    public_levelnum = Levelnumber;
-    playinggame = true;
-    ballbecomeless = false;
+    shared.public_levelnum = Levelnumber;
+    shared.playinggame = true;
+    shared.ballbecomeless = false;
     // A bonus-round request from an earlier win screen must not turn a retry
     // ad watched in this level into a trip to the bonus round.
-    WinScreenController::playbonusround = false;
+    WinScreenController::shared.playbonusround = false;
 
     prefs().set_int(keys::kNoOfBalls, balls);
     if (Levelnumber % kRateUsEvery == 0) prefs().set_int(keys::kFeedCloser, 0);
@@ -58,12 +58,12 @@ void Goal::collision_begin(Object other) {
     }
 
     balls -= 1;
-    no_ball = balls;
+    shared.no_ball = balls;
     audio.play();
 
-    if (Ballcontroller::invisibleball_active) {
-        Ballcontroller::invisibleball_active = false;
-        Ballcontroller::ball_active = true;
+    if (Ballcontroller::shared.invisibleball_active) {
+        Ballcontroller::shared.invisibleball_active = false;
+        Ballcontroller::shared.ball_active = true;
         vibrate_if_on();
     }
 
@@ -73,7 +73,7 @@ void Goal::collision_begin(Object other) {
         vibrate_if_on();
         start_sequence(callthescene());
     } else {
-        ballbecomeless = true;
+        shared.ballbecomeless = true;
         vibrate_if_on();
     }
 
@@ -109,16 +109,16 @@ Sequence Goal::callthescene() {
 }
 
 void Goal::update() {
-    if (ground::retry) {
+    if (ground::shared.retry) {
         balls = prefs().get_int(keys::kNoOfBalls);
-        ground::retry = false;
+        ground::shared.retry = false;
     }
-    no_ball = balls;
+    shared.no_ball = balls;
     numberofballsremaining.set_text(to_text(balls));
 }
 
 void Goal::vibrate_if_on() {
-    if (SoundANDVibration_Controller::vibrationOn) device().vibrate();
+    if (SoundANDVibration_Controller::shared.vibrationOn) device().vibrate();
 }
 
 BANKSHOT_REGISTER(Goal) {
@@ -128,13 +128,7 @@ BANKSHOT_REGISTER(Goal) {
     c.field("numberofballsremaining", &Goal::numberofballsremaining);
     c.op("Levelcompleted", &Goal::Levelcompleted);
     c.op("callthisonRetry", &Goal::callthisonRetry);
-    c.reset([] {
-        Goal::public_levelnum = 0;
-        Goal::no_ball = 0;
-        Goal::playinggame = false;
-        Goal::ballbecomeless = false;
-        Goal::list.clear();
-    });
+    c.reset([] { Goal::shared = {}; });
 }
 
 }  // namespace bankshot::game

@@ -11,12 +11,15 @@ namespace bankshot::game {
 
 class Goal : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline int public_levelnum = 0;
-    static inline int no_ball = 0;
-    static inline bool playinggame = false;
-    static inline bool ballbecomeless = false;
-    static inline std::vector<Object> list;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        int public_levelnum = 0;
+        int no_ball = 0;
+        bool playinggame = false;
+        bool ballbecomeless = false;
+        std::vector<Object> list;
+    };
+    static Shared shared;
 
     // Set in the scene.
     AudioSource audio;
@@ -44,5 +47,7 @@ private:
     Object gbbs;
     bool completed_ = false;
 };
+
+inline Goal::Shared Goal::shared;
 
 }  // namespace bankshot::game

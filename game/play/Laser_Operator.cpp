@@ -7,21 +7,21 @@
 namespace bankshot::game {
 
 void Laser_Operator::start() {
-    retry = false;
+    shared.retry = false;
     cycle_ = start_sequence(laser_op());
 }
 
 void Laser_Operator::update() {
     // Both flags are one-shot: the first laser to see one handles it alone.
-    if (retry) {
+    if (shared.retry) {
         stop_sequence(cycle_);
         laser.set_active(false);
         cycle_ = start_sequence(laser_op());
-        retry = false;
+        shared.retry = false;
     }
-    if (ground::lostthegame) {
+    if (ground::shared.lostthegame) {
         laser.set_active(false);
-        ground::lostthegame = false;
+        ground::shared.lostthegame = false;
     }
 }
 
@@ -60,7 +60,7 @@ BANKSHOT_REGISTER(Laser_Operator) {
     c.field("ps2", &Laser_Operator::ps2);
     c.field("laser", &Laser_Operator::laser);
     c.field("waittertimer", &Laser_Operator::waittertimer);
-    c.reset([] { Laser_Operator::retry = false; });
+    c.reset([] { Laser_Operator::shared = {}; });
 }
 
 }  // namespace bankshot::game

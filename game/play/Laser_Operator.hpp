@@ -7,8 +7,11 @@ namespace bankshot::game {
 
 class Laser_Operator : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline bool retry = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        bool retry = false;
+    };
+    static Shared shared;
 
     // Set in the scene.
     Object ps1;
@@ -31,5 +34,7 @@ private:
     // The one cycle running on this laser.
     SequenceId cycle_;
 };
+
+inline Laser_Operator::Shared Laser_Operator::shared;
 
 }  // namespace bankshot::game

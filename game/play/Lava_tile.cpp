@@ -13,7 +13,7 @@ void Lava_tile::collision_begin(Object other) {
     spawn(ps_prefab, other.position());
     destroy(other);
     // The ground turns this into the loss panel.
-    ground::gamelose = true;
+    ground::shared.gamelose = true;
 }
 
 BANKSHOT_REGISTER(Lava_tile) {

@@ -32,11 +32,11 @@ void PlayerController::fixed_update() {
         ControlPlayer();
     }
 
-    if (Ballrelease) {
+    if (shared.Ballrelease) {
         // Zeroing the drag ends the aim input's held release, so one drag launches once.
         input->swipeDelta = Vec2{};
         start_sequence(waitToRelease());
-        Ballrelease = false;
+        shared.Ballrelease = false;
     }
 }
 
@@ -59,7 +59,7 @@ void PlayerController::ControlPlayer() {
         balldirection = dir;
         // Copies inherit the template's flag.
         ballprefab.root().body().set_simulated(true);
-        Ballrelease = true;
+        shared.Ballrelease = true;
     }
 }
 
@@ -82,7 +82,7 @@ BANKSHOT_REGISTER(PlayerController) {
     c.field("speed", &PlayerController::speed);
     c.field("groundinstance", &PlayerController::groundinstance);
     c.field("ballprefab", &PlayerController::ballprefab);
-    c.reset([] { PlayerController::Ballrelease = false; });
+    c.reset([] { PlayerController::shared = {}; });
 }
 
 }  // namespace bankshot::game

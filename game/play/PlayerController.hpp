@@ -25,8 +25,11 @@ public:
     bool BallMoving = false;
     int speed = 13;      // forced to 13 at start, whatever the scene gives
 
-    // Class-wide: a launch was triggered and its sequence has not begun yet.
-    static inline bool Ballrelease = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        bool Ballrelease = false;  // a launch was triggered and its sequence has not begun yet
+    };
+    static Shared shared;
 
     void start() override;
     void fixed_update() override;
@@ -37,5 +40,7 @@ private:
     // The arrow is the parent of the wrapper set in the scene.
     Object arrow() const { return wrapper.parent(); }
 };
+
+inline PlayerController::Shared PlayerController::shared;
 
 }  // namespace bankshot::game

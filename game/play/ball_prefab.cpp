@@ -26,7 +26,7 @@ void ball_prefab::Destroy() {
 void ball_prefab::fixed_update() {
     if (reported_) return;
     if (!at_rest() && !out_of_play_area()) return;
-    ground* g = ground::instance.get();
+    ground* g = ground::shared.instance.get();
     if (!g || !g->exists()) return;
     reported_ = true;
     g->ball_on_ground(object());

@@ -27,7 +27,7 @@ void brick::update() {
 
     // Global and never switched back: once an invisible ball has been chosen,
     // it passes through bricks for the rest of the run.
-    if (Ballcontroller::invisibleball_active) physics().ignore_layer_collision(kInvisibleBallLayer, kBrickLayer);
+    if (Ballcontroller::shared.invisibleball_active) physics().ignore_layer_collision(kInvisibleBallLayer, kBrickLayer);
 }
 
 void brick::collision_begin(Object other) {
@@ -37,8 +37,8 @@ void brick::collision_begin(Object other) {
     start_sequence(destroythebrick());
     spawn(blast, object().position());
     destroy(other);
-    Ballcontroller::bomoball_active = false;
-    Ballcontroller::ball_active = true;
+    Ballcontroller::shared.bomoball_active = false;
+    Ballcontroller::shared.ball_active = true;
 }
 
 Sequence brick::destroythebrick() {

@@ -9,13 +9,13 @@ namespace bankshot::game {
 
 void gamelosecanvas_operator::start() {
     handmotion = find(names::kGameTutorial);
-    gamelose = false;
+    shared.gamelose = false;
 }
 
 void gamelosecanvas_operator::Retry() {
-    log().info(to_text(Goal::ballbecomeless));
-    if (!Goal::ballbecomeless) {
-        gamelose = false;
+    log().info(to_text(Goal::shared.ballbecomeless));
+    if (!Goal::shared.ballbecomeless) {
+        shared.gamelose = false;
         Inputfield.set_active(true);
     }
 }
@@ -34,7 +34,7 @@ BANKSHOT_REGISTER(gamelosecanvas_operator) {
     c.field("color", &gamelosecanvas_operator::color);
     c.op("Retry", &gamelosecanvas_operator::Retry);
     c.op("watchad", &gamelosecanvas_operator::watchad);
-    c.reset([] { gamelosecanvas_operator::gamelose = false; });
+    c.reset([] { gamelosecanvas_operator::shared = {}; });
 }
 
 }  // namespace bankshot::game

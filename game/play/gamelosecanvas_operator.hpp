@@ -8,8 +8,11 @@ namespace bankshot::game {
 
 class gamelosecanvas_operator : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline bool gamelose = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        bool gamelose = false;
+    };
+    static Shared shared;
 
     // Set in the scene.
     Object lose_canvas;
@@ -29,5 +32,7 @@ public:
 
     void start() override;
 };
+
+inline gamelosecanvas_operator::Shared gamelosecanvas_operator::shared;
 
 }  // namespace bankshot::game

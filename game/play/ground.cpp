@@ -23,11 +23,11 @@ void ask_for_interstitial() {
 }  // namespace
 
 void ground::created() {
-    if (instance && instance->exists() && instance.get() != this) {
+    if (shared.instance && shared.instance->exists() && shared.instance.get() != this) {
         remove_self();
         return;
     }
-    instance = self<ground>();
+    shared.instance = self<ground>();
 }
 
 void ground::collision_begin(Object other) { ball_on_ground(other); }
@@ -37,35 +37,35 @@ void ground::ball_on_ground(Object ball) {
     const std::string tag = ball.tag();
 
     if (tag == tags::kBall || tag == tags::kInvisibleBall) {
-        lostthegame = true;
+        shared.lostthegame = true;
         audio.play();
-        if (Ballcontroller::invisibleball_active) Ballcontroller::invisibleball_active = false;
+        if (Ballcontroller::shared.invisibleball_active) Ballcontroller::shared.invisibleball_active = false;
         // Once the goal has its balls the level is won: a late ball on the
         // floor is no loss, so neither the loss event nor an ad follows.
-        if (Goal::no_ball > 0) {
-            cameonground = true;
+        if (Goal::shared.no_ball > 0) {
+            shared.cameonground = true;
             destroy(ball);
-            Ballcontroller::invisibleball_active = false;
-            Ballcontroller::ball_active = true;
-            show_loss_panel(Goal::ballbecomeless);
+            Ballcontroller::shared.invisibleball_active = false;
+            Ballcontroller::shared.ball_active = true;
+            show_loss_panel(Goal::shared.ballbecomeless);
             ask_for_interstitial();
-            analytics().send(events::level_lose(Goal::public_levelnum));
+            analytics().send(events::level_lose(Goal::shared.public_levelnum));
         }
     }
 
     // A bomb ball on the floor is simply used up.
     if (tag == tags::kBombBall) {
         destroy(ball);
-        Ballcontroller::bomoball_active = false;
-        Ballcontroller::ball_active = true;
+        Ballcontroller::shared.bomoball_active = false;
+        Ballcontroller::shared.ball_active = true;
     }
 }
 
 void ground::update() {
-    if (gamelose) {
+    if (shared.gamelose) {
         log().info("LOOSEEEE");
         start_sequence(caller());
-        gamelose = false;
+        shared.gamelose = false;
     }
 }
 
@@ -77,14 +77,14 @@ Sequence ground::caller() {
 void ground::loose() {
     log().info("You losse");
     audio.play();
-    lostthegame = true;
+    shared.lostthegame = true;
     ask_for_interstitial();
-    if (Ballcontroller::invisibleball_active) Ballcontroller::invisibleball_active = false;
-    if (Goal::no_ball > 0) {
-        cameonground = true;
-        Ballcontroller::invisibleball_active = false;
-        Ballcontroller::ball_active = true;
-        show_loss_panel(Goal::ballbecomeless && AdManager::Adloaded);
+    if (Ballcontroller::shared.invisibleball_active) Ballcontroller::shared.invisibleball_active = false;
+    if (Goal::shared.no_ball > 0) {
+        shared.cameonground = true;
+        Ballcontroller::shared.invisibleball_active = false;
+        Ballcontroller::shared.ball_active = true;
+        show_loss_panel(Goal::shared.ballbecomeless && AdManager::shared.Adloaded);
     }
 }
 
@@ -109,11 +109,11 @@ void ground::set_game_objects_active(bool active) {
 }
 
 void ground::Retry() {
-    Goal::ballbecomeless = false;
-    Laser_Operator::retry = true;
+    Goal::shared.ballbecomeless = false;
+    Laser_Operator::shared.retry = true;
     audio.stop();
-    retry = true;  // the goal reloads the level's full count on its next frame
-    gamelose = false;
+    shared.retry = true;  // the goal reloads the level's full count on its next frame
+    shared.gamelose = false;
     hide_loss_panel();
 }
 
@@ -123,8 +123,8 @@ void ground::WatchAdToRetry() {
 }
 
 void ground::WatchedAd() {
-    Laser_Operator::retry = true;
-    if (Goal::ballbecomeless) hide_loss_panel();
+    Laser_Operator::shared.retry = true;
+    if (Goal::shared.ballbecomeless) hide_loss_panel();
 }
 
 void ground::Home() { scenes().load(scenes::kStart); }
@@ -159,14 +159,7 @@ BANKSHOT_REGISTER(ground) {
     c.op("Pause", &ground::Pause);
     c.op("Playyyy", &ground::Playyyy);
     c.op("loose", &ground::loose);
-    c.reset([] {
-        ground::instance.reset();
-        ground::cameonground = false;
-        ground::gamelose = false;
-        ground::retry = false;
-        ground::lostthegame = false;
-        ground::watchedcompleteAd = false;
-    });
+    c.reset([] { ground::shared = {}; });
 }
 
 }  // namespace bankshot::game

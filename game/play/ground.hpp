@@ -10,13 +10,16 @@ namespace bankshot::game {
 
 class ground : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline Strong<ground> instance;
-    static inline bool cameonground = false;
-    static inline bool gamelose = false;
-    static inline bool retry = false;
-    static inline bool lostthegame = false;
-    static inline bool watchedcompleteAd = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        Strong<ground> instance;
+        bool cameonground = false;
+        bool gamelose = false;
+        bool retry = false;
+        bool lostthegame = false;
+        bool watchedcompleteAd = false;
+    };
+    static Shared shared;
 
     // Set in the scene.
     Object losecanvas;
@@ -56,5 +59,7 @@ private:
     void hide_loss_panel();
     void set_game_objects_active(bool active);
 };
+
+inline ground::Shared ground::shared;
 
 }  // namespace bankshot::game

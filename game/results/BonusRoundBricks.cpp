@@ -22,7 +22,7 @@ void BonusRoundBricks::update() {
     p.y -= speed * time().fixed_delta_time();
     self.set_position(p);
 
-    if (BonusRound_Controller::Lose || p.y < out_of_sight_) destroy(self);
+    if (BonusRound_Controller::shared.Lose || p.y < out_of_sight_) destroy(self);
 }
 
 void BonusRoundBricks::collision_begin(Object other) {
@@ -33,7 +33,7 @@ void BonusRoundBricks::collision_begin(Object other) {
         destroy(object(), kRemoveAfterGround);
     }
     if (tag == tags::kPlayer) {
-        BonusRound_Controller::Lose = true;
+        BonusRound_Controller::shared.Lose = true;
         destroy(object());
         destroy(other);
     }

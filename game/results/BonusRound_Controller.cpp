@@ -20,7 +20,7 @@ constexpr int kCoinValue = 10;
 // `prefs` (the hurdle templates) hides Behaviour::prefs(), hence world().prefs().
 
 void BonusRound_Controller::start() {
-    Lose = false;
+    shared.Lose = false;
     coinsss = 0;
     world().prefs().set_int(keys::kBonusCoins, 0);
     start_sequence(hurdlecreator());
@@ -60,7 +60,7 @@ void BonusRound_Controller::update() {
         coinsss = add_saturated(coinsss, kCoinValue);
         coin_text.set_text(to_text(coinsss));
     }
-    if (Lose) losecanvas.set_active(true);
+    if (shared.Lose) losecanvas.set_active(true);
 }
 
 void BonusRound_Controller::CollectBonus() {
@@ -77,7 +77,7 @@ BANKSHOT_REGISTER(BonusRound_Controller) {
     c.field("prefs", &BonusRound_Controller::prefs);
     c.field("coin_pref", &BonusRound_Controller::coin_pref);
     c.op("CollectBonus", &BonusRound_Controller::CollectBonus);
-    c.reset([] { BonusRound_Controller::Lose = false; });
+    c.reset([] { BonusRound_Controller::shared = {}; });
 }
 
 }  // namespace bankshot::game

@@ -10,8 +10,11 @@ namespace bankshot::game {
 
 class BonusRound_Controller : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline bool Lose = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        bool Lose = false;
+    };
+    static Shared shared;
 
     int coinsss = 0;
     // Set in the scene.
@@ -33,5 +36,7 @@ private:
     void Coin_Initiator();
     float random_x();
 };
+
+inline BonusRound_Controller::Shared BonusRound_Controller::shared;
 
 }  // namespace bankshot::game

@@ -9,8 +9,8 @@
 namespace bankshot::game {
 
 void Coin_Controller::start() {
-    publiccoins = Coins;
-    log().info(to_text(publiccoins));
+    shared.publiccoins = Coins;
+    log().info(to_text(shared.publiccoins));
     getcoin = add_saturated(prefs().get_int(keys::kCoins), Coins);
     prefs().set_int(keys::kCoins, getcoin);
 }
@@ -18,7 +18,7 @@ void Coin_Controller::start() {
 BANKSHOT_REGISTER(Coin_Controller) {
     c.field("Coins", &Coin_Controller::Coins);
     c.field("coinss", &Coin_Controller::coinss);
-    c.reset([] { Coin_Controller::publiccoins = 0; });
+    c.reset([] { Coin_Controller::shared = {}; });
 }
 
 }  // namespace bankshot::game

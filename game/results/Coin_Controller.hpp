@@ -8,8 +8,11 @@ namespace bankshot::game {
 
 class Coin_Controller : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline int publiccoins = 0;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        int publiccoins = 0;
+    };
+    static Shared shared;
 
     // Set in the scene.
     int Coins = 0;
@@ -19,5 +22,7 @@ public:
 
     void start() override;
 };
+
+inline Coin_Controller::Shared Coin_Controller::shared;
 
 }  // namespace bankshot::game

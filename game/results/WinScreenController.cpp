@@ -80,14 +80,14 @@ void WinScreenController::next_Level() {
 
 void WinScreenController::Cancell() {
     // The player declined: a later reward must not lead to the bonus round.
-    playbonusround = false;
+    shared.playbonusround = false;
     bonuslevelcan.set_active(false);
     for (auto& o : winscreensss) o.set_active(true);
 }
 
 void WinScreenController::WatchAdtoplayBonus() {
-    playbonusround = true;
-    Goal::playinggame = false;
+    shared.playbonusround = true;
+    Goal::shared.playinggame = false;
     if (AdManager* ads = AdManager::current()) ads->ShowRewardAd();
 }
 
@@ -105,7 +105,7 @@ BANKSHOT_REGISTER(WinScreenController) {
     c.op("next_Level", &WinScreenController::next_Level);
     c.op("Cancell", &WinScreenController::Cancell);
     c.op("WatchAdtoplayBonus", &WinScreenController::WatchAdtoplayBonus);
-    c.reset([] { WinScreenController::playbonusround = false; });
+    c.reset([] { WinScreenController::shared = {}; });
 }
 
 }  // namespace bankshot::game

@@ -11,8 +11,11 @@ namespace bankshot::game {
 
 class WinScreenController : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline bool playbonusround = false;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        bool playbonusround = false;
+    };
+    static Shared shared;
 
     // Set in the scene.
     Object obj;
@@ -42,5 +45,7 @@ public:
 private:
     Sequence popup_youwon();
 };
+
+inline WinScreenController::Shared WinScreenController::shared;
 
 }  // namespace bankshot::game

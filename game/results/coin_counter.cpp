@@ -9,9 +9,9 @@
 namespace bankshot::game {
 
 void coin_counter::start() {
-    getcoins = prefs().get_int(keys::kGameCoins);
+    shared.getcoins = prefs().get_int(keys::kGameCoins);
     totalcoins = prefs().get_int(keys::kCoins);
-    log().info(to_text(getcoins));
+    log().info(to_text(shared.getcoins));
     log().info(to_text(totalcoins));
     start_sequence(scorerukkrakho());
 }
@@ -22,7 +22,7 @@ Sequence coin_counter::scorerukkrakho() {
 }
 
 void coin_counter::starttheps() {
-    totalcoins = add_saturated(totalcoins, getcoins);
+    totalcoins = add_saturated(totalcoins, shared.getcoins);
     SCORE.set_text(to_text(totalcoins));
     prefs().set_int(keys::kCoins, totalcoins);
     // Paid: coming back to this screen (rate-us "later", a level's back
@@ -33,7 +33,7 @@ void coin_counter::starttheps() {
 
 BANKSHOT_REGISTER(coin_counter) {
     c.field("SCORE", &coin_counter::SCORE);
-    c.reset([] { coin_counter::getcoins = 0; });
+    c.reset([] { coin_counter::shared = {}; });
 }
 
 }  // namespace bankshot::game

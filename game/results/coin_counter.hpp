@@ -10,8 +10,11 @@ namespace bankshot::game {
 
 class coin_counter : public Behaviour {
 public:
-    // Class-wide fields.
-    static inline int getcoins = 0;
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        int getcoins = 0;
+    };
+    static Shared shared;
 
     std::array<int, 36> levelfinished{};  // level1finished ... level36finished; unused
     int score = 0;
@@ -27,5 +30,7 @@ private:
     Sequence scorerukkrakho();
     void starttheps();
 };
+
+inline coin_counter::Shared coin_counter::shared;
 
 }  // namespace bankshot::game

@@ -6,7 +6,7 @@
 //       c.field("Ballamount", &PlayerController::Ballamount);
 //       c.field("InputInstance", &PlayerController::InputInstance);
 //       c.op("SomeButtonOperation", &PlayerController::SomeButtonOperation);
-//       c.reset([] { PlayerController::Ballrelease = false; });
+//       c.reset([] { PlayerController::shared = {}; });  // its class-wide fields
 //   }
 #pragma once
 

@@ -16,7 +16,7 @@ TEST(AdFallback, WithNoFillAnywhereOnlyTheLogLinesAreWritten) {
     h.run_for(kSettle);
     auto startup = game_lines(h);
     EXPECT_EQ(count(startup, "HandleRewardedAdFailedToLoad event received with message: No fill"), 1);
-    EXPECT_FALSE(AdManager::Adloaded);
+    EXPECT_FALSE(AdManager::shared.Adloaded);
 
     AdManager* m = AdManager::current();
     ASSERT_NE(m, nullptr);

@@ -18,15 +18,15 @@ using game::Laser_Operator;
 using game::WinScreenController;
 
 // The ground's continue is seen through the laser restart it asks for.
-bool continued() { return Laser_Operator::retry; }
+bool continued() { return Laser_Operator::shared.retry; }
 
 void start_level(Harness& h, bool bonus, bool playing) {
     h.load(kLevel);
     h.run_for(kSettle);
     h.log_lines();
-    WinScreenController::playbonusround = bonus;
-    Goal::playinggame = playing;
-    Laser_Operator::retry = false;
+    WinScreenController::shared.playbonusround = bonus;
+    Goal::shared.playinggame = playing;
+    Laser_Operator::shared.retry = false;
 }
 
 TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
@@ -45,7 +45,7 @@ TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
         SCOPED_TRACE(::testing::Message() << "bonus " << c.bonus << " playing " << c.playing);
         Harness h(kContent);
         start_level(h, c.bonus, c.playing);
-        ASSERT_TRUE(AdManager::Adloaded);
+        ASSERT_TRUE(AdManager::shared.Adloaded);
 
         AdManager::current()->ShowRewardAd();
         const auto o = h.engine().ads().overlay();
@@ -58,7 +58,7 @@ TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
         EXPECT_EQ(count(lines, kClosedLine), 1);
         EXPECT_EQ(h.engine().scene().index, c.scene);
         EXPECT_EQ(continued(), c.continues);
-        EXPECT_FALSE(WinScreenController::playbonusround) << "a bonus request is used up by its reward";
+        EXPECT_FALSE(WinScreenController::shared.playbonusround) << "a bonus request is used up by its reward";
 
         // The reward and the close each ask for the next video.
         h.run_for(1.1);
@@ -88,11 +88,11 @@ TEST(AdReward, AVideoClosedEarlyPaysNothingAndLoadsTheNextOne) {
     EXPECT_EQ(game_lines(h), std::vector<std::string>{kClosedLine});
     EXPECT_EQ(h.engine().scene().index, kLevel);
     EXPECT_FALSE(continued());
-    EXPECT_TRUE(WinScreenController::playbonusround) << "still waiting for its reward";
+    EXPECT_TRUE(WinScreenController::shared.playbonusround) << "still waiting for its reward";
 
     h.run_for(1.1);
     EXPECT_EQ(count(game_lines(h), "Rewarded ad loaded"), 1);
-    EXPECT_TRUE(AdManager::Adloaded);
+    EXPECT_TRUE(AdManager::shared.Adloaded);
 }
 
 TEST(AdReward, PlayingWithNoGroundOnlyLogs) {
@@ -100,8 +100,8 @@ TEST(AdReward, PlayingWithNoGroundOnlyLogs) {
     h.load(kStart);
     h.run_for(kSettle);
     h.log_lines();
-    Goal::playinggame = true;
-    game::ground::instance = nullptr;
+    Goal::shared.playinggame = true;
+    game::ground::shared.instance = nullptr;
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::finish);
     EXPECT_EQ(count(game_lines(h), kRewardLine), 1);
@@ -139,7 +139,7 @@ TEST(AdReward, TheSecondaryRewardedPlacementPaysItsReward) {
         EXPECT_EQ(h.engine().scene().index, c.scene);
         EXPECT_EQ(continued(), c.continues);
         if (c.bonus) {
-            EXPECT_FALSE(WinScreenController::playbonusround);
+            EXPECT_FALSE(WinScreenController::shared.playbonusround);
         }
     }
 }
@@ -154,7 +154,7 @@ TEST(AdReward, AFinishedSecondaryInterstitialIsNoReward) {
     h.frames(1);
     EXPECT_EQ(h.engine().scene().index, kLevel);
     EXPECT_FALSE(continued());
-    EXPECT_TRUE(WinScreenController::playbonusround);
+    EXPECT_TRUE(WinScreenController::shared.playbonusround);
 }
 
 TEST(AdReward, TheFailedWarningIsAWarning) {

@@ -95,7 +95,7 @@ TEST_F(BrickTest, StandsStillWhileTimeIsStopped) {
 }
 
 TEST_F(BrickTest, ABombBallBlowsTheBrickUpAndHandsBackThePlainBall) {
-    Ballcontroller::bomoball_active = true;
+    Ballcontroller::shared.bomoball_active = true;
     Object target = h.find("Target");
     Object bomb = h.find("BombBall");
     ASSERT_TRUE(target.exists() && bomb.exists());
@@ -110,8 +110,8 @@ TEST_F(BrickTest, ABombBallBlowsTheBrickUpAndHandsBackThePlainBall) {
     ASSERT_TRUE(blast.exists());
     EXPECT_NEAR(blast.position().x, target.position().x, 1e-4f);
     EXPECT_NEAR(blast.position().y, target.position().y, 1e-4f);
-    EXPECT_FALSE(Ballcontroller::bomoball_active);
-    EXPECT_TRUE(Ballcontroller::ball_active);
+    EXPECT_FALSE(Ballcontroller::shared.bomoball_active);
+    EXPECT_TRUE(Ballcontroller::shared.ball_active);
 
     h.run_for(0.45);
     EXPECT_TRUE(target.exists()) << "removed before half a second";
@@ -137,8 +137,8 @@ TEST(BrickLayersTest, OnlyASelectedInvisibleBallPassesThroughAndNothingElseHarms
         // The layer switch lasts for the run, so every case gets a fresh one.
         Harness h{std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "hazards"};
         h.load(kBrickScene);
-        Ballcontroller::invisibleball_active = c.invisible_selected;
-        Ballcontroller::bomoball_active = true;  // a plain hit must not end a bomb selection
+        Ballcontroller::shared.invisibleball_active = c.invisible_selected;
+        Ballcontroller::shared.bomoball_active = true;  // a plain hit must not end a bomb selection
         h.frames(1);
         Physics& physics = h.world().physics();
         EXPECT_EQ(physics.layer_collision_ignored(brick::kInvisibleBallLayer, brick::kBrickLayer), c.invisible_selected);
@@ -156,11 +156,11 @@ TEST(BrickLayersTest, OnlyASelectedInvisibleBallPassesThroughAndNothingElseHarms
         EXPECT_TRUE(target.exists());
         EXPECT_TRUE(target.sprite().enabled());
         EXPECT_FALSE(h.find("blast(Clone)").exists());
-        EXPECT_TRUE(Ballcontroller::bomoball_active);
+        EXPECT_TRUE(Ballcontroller::shared.bomoball_active);
 
         if (c.invisible_selected) {
             // Nothing switches it back, not even the next level.
-            Ballcontroller::invisibleball_active = false;
+            Ballcontroller::shared.invisibleball_active = false;
             h.load(kBrickScene);
             h.frames(1);
             EXPECT_TRUE(physics.layer_collision_ignored(brick::kInvisibleBallLayer, brick::kBrickLayer));

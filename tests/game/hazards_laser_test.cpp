@@ -142,9 +142,9 @@ TEST(LaserTest, RetriesRestartTheCycleAndOnlyOneCycleEverRuns) {
 
     for (double at : {5.0, 5.3, 5.6}) {
         rec.run_until(at);
-        Laser_Operator::retry = true;
+        Laser_Operator::shared.retry = true;
         rec.run_until(rec.now() + 0.001);
-        EXPECT_FALSE(Laser_Operator::retry);
+        EXPECT_FALSE(Laser_Operator::shared.retry);
         EXPECT_FALSE(l.a->laser.active_self()) << "retry at " << at << " hides the beam";
     }
     rec.clear();
@@ -164,7 +164,7 @@ TEST(LaserTest, ARetryLeavesShowingEffectsForTheNewCycleToHide) {
     rec.set_origin(h.world().time().time());
     rec.run_until(0.6);
     ASSERT_TRUE(l.a->ps1.active_self());
-    Laser_Operator::retry = true;
+    Laser_Operator::shared.retry = true;
     rec.run_until(rec.now() + 0.001);
     EXPECT_TRUE(l.a->ps1.active_self());
     rec.clear();
@@ -192,9 +192,9 @@ TEST(LaserTest, ALossHidesTheBeamButTheCycleGoesOn) {
         Recorder rec(h, {l.a->laser, l.a->ps1});
         rec.set_origin(h.world().time().time());
         rec.run_until(c.raise_at);
-        ground::lostthegame = true;
+        ground::shared.lostthegame = true;
         rec.run_until(rec.now() + 0.001);
-        EXPECT_FALSE(ground::lostthegame);
+        EXPECT_FALSE(ground::shared.lostthegame);
         EXPECT_FALSE(l.a->laser.active_self());
         rec.clear();
         rec.run_until(15.0);
@@ -203,8 +203,8 @@ TEST(LaserTest, ALossHidesTheBeamButTheCycleGoesOn) {
 }
 
 TEST(LaserTest, EachRaiseIsHandledByOneLaserAlone) {
-    for (bool* flag : {&Laser_Operator::retry, &ground::lostthegame}) {
-        SCOPED_TRACE(flag == &Laser_Operator::retry ? "retry" : "lostthegame");
+    for (bool* flag : {&Laser_Operator::shared.retry, &ground::shared.lostthegame}) {
+        SCOPED_TRACE(flag == &Laser_Operator::shared.retry ? "retry" : "lostthegame");
         Harness h{content()};
         Lasers l = start(h, kTwoLaserScene);
         ASSERT_TRUE(l.a && l.b);
@@ -233,7 +233,7 @@ TEST(LaserTest, TheBeamBurnsAPlainBallOnlyWhileItIsOn) {
         probe.body().set_velocity({0.0f, -4.0f});
         h.run_for(0.6);
         EXPECT_EQ(!probe.exists(), c.burnt);
-        EXPECT_EQ(ground::gamelose, c.burnt);
+        EXPECT_EQ(ground::shared.gamelose, c.burnt);
         if (!c.burnt) {
             EXPECT_LT(probe.position().y, -1.0f) << "passes where the beam would be";
         }

@@ -41,7 +41,7 @@ protected:
     void enter(int level, int bombs, int invisible, double settle = 0.2) {
         h.prefs().set_int(keys::kBombs, bombs);
         h.prefs().set_int(keys::kInvisibleBalls, invisible);
-        Goal::public_levelnum = level;
+        Goal::shared.public_levelnum = level;
         h.load(kSelectorScene);
         h.run_for(settle);
         sel = h.behaviour<Ballcontroller>("Selector");
@@ -53,7 +53,7 @@ protected:
         return {sel->ball.active_self(), sel->bobmball.active_self(), sel->invisble_ball.active_self()};
     }
     static Shown flags() {
-        return {Ballcontroller::ball_active, Ballcontroller::bomoball_active, Ballcontroller::invisibleball_active};
+        return {Ballcontroller::shared.ball_active, Ballcontroller::shared.bomoball_active, Ballcontroller::shared.invisibleball_active};
     }
 };
 
@@ -145,9 +145,9 @@ TEST_F(SelectorTest, LaterFlagsOverrideEarlierOnesAndNoFlagKeepsTheScene) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.flags));
-        Ballcontroller::ball_active = c.flags.ball;
-        Ballcontroller::bomoball_active = c.flags.bomb;
-        Ballcontroller::invisibleball_active = c.flags.invisible;
+        Ballcontroller::shared.ball_active = c.flags.ball;
+        Ballcontroller::shared.bomoball_active = c.flags.bomb;
+        Ballcontroller::shared.invisibleball_active = c.flags.invisible;
         enter(5, 0, 0);
         EXPECT_EQ(shown(), c.expected);
     }
@@ -188,7 +188,7 @@ TEST_F(SelectorTest, SelectingTheSelectedBallAgainSpendsNothing) {
 }
 
 TEST_F(SelectorTest, WithNoBallsInStockSelectingChangesNothing) {
-    Ballcontroller::ball_active = true;
+    Ballcontroller::shared.ball_active = true;
     enter(25, 0, 0);
     sel->bomb();
     sel->invisbleball();

@@ -42,8 +42,8 @@ TEST_F(GoalTest, StartSavesTheCountAndSendsTheStartEvent) {
     goal().Levelnumber = 12;
     h.frames(1);
     EXPECT_EQ(pref(keys::kNoOfBalls), 2);
-    EXPECT_EQ(Goal::public_levelnum, 12);
-    EXPECT_TRUE(Goal::playinggame);
+    EXPECT_EQ(Goal::shared.public_levelnum, 12);
+    EXPECT_TRUE(Goal::shared.playinggame);
     EXPECT_EQ(pref(keys::kFeedCloser), 0) << "a level that is a multiple of 6 makes the rating due";
     EXPECT_EQ(h.events(), std::vector<std::string>{"Level_Started12"});
 
@@ -55,19 +55,19 @@ TEST_F(GoalTest, StartSavesTheCountAndSendsTheStartEvent) {
 
 TEST_F(GoalTest, LevelStartClearsAnEarlierBonusRoundRequest) {
     // Left set by a win screen, it would send a retry ad of this level to the bonus round.
-    game::WinScreenController::playbonusround = true;
+    game::WinScreenController::shared.playbonusround = true;
     h.load(kLevelScene);
     h.frames(1);
-    EXPECT_FALSE(game::WinScreenController::playbonusround);
-    EXPECT_TRUE(Goal::playinggame);
+    EXPECT_FALSE(game::WinScreenController::shared.playbonusround);
+    EXPECT_TRUE(Goal::shared.playinggame);
 }
 
 TEST_F(GoalTest, EachBallCountsDownAndIsRemoved) {
     Object first = drop_and_settle(kInGoal);
     EXPECT_FALSE(first.exists());
     EXPECT_EQ(goal().balls, 1);
-    EXPECT_EQ(Goal::no_ball, 1);
-    EXPECT_TRUE(Goal::ballbecomeless);
+    EXPECT_EQ(Goal::shared.no_ball, 1);
+    EXPECT_TRUE(Goal::shared.ballbecomeless);
     EXPECT_EQ(goal().numberofballsremaining.text(), "1");
     EXPECT_EQ(count_event("Level_Completed5"), 0);
     EXPECT_EQ(pref(keys::kLevelNumber), 0);
@@ -79,7 +79,7 @@ TEST_F(GoalTest, FirstCompletionSavesProgressAndCoinsAndOpensTheWinScreenHalfASe
     h.frames(2);
     const double won_at = h.world().time().time();
     EXPECT_EQ(goal().balls, 0);
-    EXPECT_EQ(Goal::no_ball, 0);
+    EXPECT_EQ(Goal::shared.no_ball, 0);
     EXPECT_EQ(count_event("Level_Completed5"), 1);
     EXPECT_EQ(pref(keys::kLevelNumber), kLevel);
     EXPECT_EQ(pref(keys::kGameCoins), 100);
@@ -149,8 +149,8 @@ TEST_F(GoalTest, OnlyNormalAndInvisibleBallsScore) {
     Object bomb = drop_and_settle(kInGoal, "BombHolder");
     Object crate = drop_and_settle(kInGoal, "CrateHolder");
     EXPECT_EQ(goal().balls, 2);
-    EXPECT_EQ(Goal::no_ball, 2);
-    EXPECT_FALSE(Goal::ballbecomeless);
+    EXPECT_EQ(Goal::shared.no_ball, 2);
+    EXPECT_FALSE(Goal::shared.ballbecomeless);
     EXPECT_TRUE(bomb.exists()) << "what does not score is not taken";
     EXPECT_TRUE(crate.exists());
 
@@ -159,17 +159,17 @@ TEST_F(GoalTest, OnlyNormalAndInvisibleBallsScore) {
 }
 
 TEST_F(GoalTest, InvisibleBallEndsItsSelectionAndVibratesTwiceWhenVibrationIsOn) {
-    game::SoundANDVibration_Controller::vibrationOn = true;
-    game::Ballcontroller::invisibleball_active = true;
+    game::SoundANDVibration_Controller::shared.vibrationOn = true;
+    game::Ballcontroller::shared.invisibleball_active = true;
     drop_and_settle(kInGoal, "InvisibleHolder");
-    EXPECT_FALSE(game::Ballcontroller::invisibleball_active);
-    EXPECT_TRUE(game::Ballcontroller::ball_active);
+    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
+    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
     EXPECT_EQ(h.backend().vibrations, 2);
 
     drop_and_settle(kInGoal);
     EXPECT_EQ(h.backend().vibrations, 3);
 
-    game::SoundANDVibration_Controller::vibrationOn = false;
+    game::SoundANDVibration_Controller::shared.vibrationOn = false;
     h.load(kLevelScene);
     h.frames(1);
     drop_and_settle(kInGoal);
@@ -179,11 +179,11 @@ TEST_F(GoalTest, InvisibleBallEndsItsSelectionAndVibratesTwiceWhenVibrationIsOn)
 TEST_F(GoalTest, RetryRestoresTheCountSavedAtStart) {
     drop_and_settle(kInGoal);
     ASSERT_EQ(goal().balls, 1);
-    game::ground::retry = true;
+    game::ground::shared.retry = true;
     h.frames(1);
     EXPECT_EQ(goal().balls, 2);
-    EXPECT_EQ(Goal::no_ball, 2);
-    EXPECT_FALSE(game::ground::retry) << "the goal takes the signal";
+    EXPECT_EQ(Goal::shared.no_ball, 2);
+    EXPECT_FALSE(game::ground::shared.retry) << "the goal takes the signal";
     EXPECT_EQ(goal().numberofballsremaining.text(), "2");
 }
 

@@ -46,15 +46,15 @@ protected:
 };
 
 TEST_F(GroundTest, LossBeforeAnyScoreOffersOnlyRetry) {
-    Ballcontroller::invisibleball_active = true;
+    Ballcontroller::shared.invisibleball_active = true;
     Object ball = drop_and_settle(kOnGround);
     EXPECT_FALSE(ball.exists());
     expect_lost(false);
     EXPECT_EQ(lose_events(), 1);
-    EXPECT_TRUE(ground::lostthegame);
-    EXPECT_TRUE(ground::cameonground);
-    EXPECT_FALSE(Ballcontroller::invisibleball_active);
-    EXPECT_TRUE(Ballcontroller::ball_active);
+    EXPECT_TRUE(ground::shared.lostthegame);
+    EXPECT_TRUE(ground::shared.cameonground);
+    EXPECT_FALSE(Ballcontroller::shared.invisibleball_active);
+    EXPECT_TRUE(Ballcontroller::shared.ball_active);
     EXPECT_TRUE(floor().audio.playing()) << "the loss sound";
 }
 
@@ -67,19 +67,19 @@ TEST_F(GroundTest, LossAfterAScoreOffersTheAdAndTheRewardContinuesWithTheCountKe
     EXPECT_FALSE(floor().audio.playing());
     EXPECT_TRUE(panel_up()) << "nothing changes until the ad pays out";
 
-    game::Laser_Operator::retry = false;
-    ground::instance->WatchedAd();  // what the ad manager does on a reward
+    game::Laser_Operator::shared.retry = false;
+    ground::shared.instance->WatchedAd();  // what the ad manager does on a reward
     h.frames(1);
     EXPECT_FALSE(panel_up());
     EXPECT_TRUE(aiming_shown());
     EXPECT_TRUE(controls_shown());
-    EXPECT_TRUE(game::Laser_Operator::retry);
+    EXPECT_TRUE(game::Laser_Operator::shared.retry);
     EXPECT_EQ(goal().balls, 1) << "the ball already scored stays counted";
 }
 
 TEST_F(GroundTest, RewardWithoutAScoredBallLeavesThePanelUp) {
     drop_and_settle(kOnGround);
-    ground::instance->WatchedAd();
+    ground::shared.instance->WatchedAd();
     h.frames(1);
     expect_lost(false);
 }
@@ -90,14 +90,14 @@ TEST_F(GroundTest, RetryRestoresTheFullCountAndTheControls) {
     ASSERT_TRUE(panel_up());
     ASSERT_EQ(goal().balls, 1);
 
-    game::Laser_Operator::retry = false;
+    game::Laser_Operator::shared.retry = false;
     h.press("ground.Retry");
     h.frames(1);
     expect_playing();
     EXPECT_EQ(goal().balls, 2);
-    EXPECT_FALSE(ground::retry) << "the goal took the retry";
-    EXPECT_FALSE(Goal::ballbecomeless);
-    EXPECT_TRUE(game::Laser_Operator::retry);
+    EXPECT_FALSE(ground::shared.retry) << "the goal took the retry";
+    EXPECT_FALSE(Goal::shared.ballbecomeless);
+    EXPECT_TRUE(game::Laser_Operator::shared.retry);
     EXPECT_FALSE(floor().audio.playing());
 
     // The next loss is again one with nothing scored.
@@ -120,13 +120,13 @@ TEST_F(GroundTest, LossPanelRetryLogsWhetherABallHadScored) {
 }
 
 TEST_F(GroundTest, BombBallOnTheFloorIsUsedUpQuietly) {
-    Ballcontroller::bomoball_active = true;
+    Ballcontroller::shared.bomoball_active = true;
     Object bomb = drop_and_settle(kOnGround, "BombHolder");
     EXPECT_FALSE(bomb.exists());
-    EXPECT_FALSE(Ballcontroller::bomoball_active);
-    EXPECT_TRUE(Ballcontroller::ball_active);
+    EXPECT_FALSE(Ballcontroller::shared.bomoball_active);
+    EXPECT_TRUE(Ballcontroller::shared.ball_active);
     EXPECT_FALSE(panel_up());
-    EXPECT_FALSE(ground::lostthegame);
+    EXPECT_FALSE(ground::shared.lostthegame);
     EXPECT_EQ(lose_events(), 0);
     EXPECT_FALSE(floor().audio.playing());
 }
@@ -134,23 +134,23 @@ TEST_F(GroundTest, BombBallOnTheFloorIsUsedUpQuietly) {
 TEST_F(GroundTest, BallOnTheFloorAfterTheWinIsNoLoss) {
     drop_and_settle(kInGoal);
     drop_and_settle(kInGoal);
-    ASSERT_EQ(Goal::no_ball, 0);
+    ASSERT_EQ(Goal::shared.no_ball, 0);
     h.events();
 
-    Ballcontroller::invisibleball_active = true;
+    Ballcontroller::shared.invisibleball_active = true;
     Object late = drop_and_settle(kOnGround, "InvisibleHolder");
     EXPECT_EQ(lose_events(), 0);
     EXPECT_FALSE(panel_up());
     EXPECT_TRUE(late.exists());
-    EXPECT_FALSE(Ballcontroller::invisibleball_active) << "the invisible ball's selection still ends";
+    EXPECT_FALSE(Ballcontroller::shared.invisibleball_active) << "the invisible ball's selection still ends";
 }
 
 TEST_F(GroundTest, LavaLossShowsThePanelHalfASecondLaterWithoutAnEvent) {
     drop_and_settle(kInGoal);
     h.log_lines();
-    ground::gamelose = true;
+    ground::shared.gamelose = true;
     h.frames(1);
-    EXPECT_FALSE(ground::gamelose);
+    EXPECT_FALSE(ground::shared.gamelose);
     EXPECT_EQ(h.log_lines(), std::vector<std::string>{"LOOSEEEE"});
     h.run_for(0.4);
     EXPECT_FALSE(panel_up());
@@ -159,13 +159,13 @@ TEST_F(GroundTest, LavaLossShowsThePanelHalfASecondLaterWithoutAnEvent) {
     // A ball has scored, but no rewarded ad is loaded: no ad offer on this path.
     expect_lost(false);
     EXPECT_EQ(lose_events(), 0);
-    EXPECT_TRUE(ground::lostthegame);
+    EXPECT_TRUE(ground::shared.lostthegame);
 }
 
 TEST_F(GroundTest, LavaLossOffersTheAdOnlyWithARewardedAdLoaded) {
     drop_and_settle(kInGoal);
-    game::AdManager::Adloaded = true;
-    ground::gamelose = true;
+    game::AdManager::shared.Adloaded = true;
+    ground::shared.gamelose = true;
     h.run_for(0.6);
     expect_lost(true);
 }
@@ -173,7 +173,7 @@ TEST_F(GroundTest, LavaLossOffersTheAdOnlyWithARewardedAdLoaded) {
 TEST_F(GroundTest, PauseStopsTimeAndPlayResumesIt) {
     Object ball = drop(kOnLedge + Vec3{0.0f, 2.0f, 0.0f});
     h.frames(2);
-    ground::gamelose = true;  // a lava loss is on its way
+    ground::shared.gamelose = true;  // a lava loss is on its way
     h.frames(1);
 
     h.press("ground.Pause");
@@ -204,13 +204,13 @@ TEST_F(GroundTest, HomeAndBackLoadTheirScenes) {
 }
 
 TEST_F(GroundTest, EachLevelsGroundRegistersItself) {
-    ASSERT_TRUE(ground::instance);
-    EXPECT_EQ(ground::instance.get(), &floor());
+    ASSERT_TRUE(ground::shared.instance);
+    EXPECT_EQ(ground::shared.instance.get(), &floor());
     h.load(kLevelScene);
     h.frames(1);
-    ASSERT_TRUE(ground::instance);
-    EXPECT_TRUE(ground::instance->exists());
-    EXPECT_EQ(ground::instance.get(), &floor());
+    ASSERT_TRUE(ground::shared.instance);
+    EXPECT_TRUE(ground::shared.instance->exists());
+    EXPECT_EQ(ground::shared.instance.get(), &floor());
 }
 
 // A level must never wait for ever on a ball that cannot reach anything.
@@ -252,11 +252,11 @@ TEST_F(GroundTest, BallFarOutsideThePlayAreaCountsAsOnTheFloor) {
 }
 
 TEST_F(GroundTest, BombBallAtRestIsUsedUp) {
-    Ballcontroller::bomoball_active = true;
+    Ballcontroller::shared.bomoball_active = true;
     Object bomb = drop(kOnLedge, "BombHolder");
     h.run_for(4.0);
     EXPECT_FALSE(bomb.exists());
-    EXPECT_TRUE(Ballcontroller::ball_active);
+    EXPECT_TRUE(Ballcontroller::shared.ball_active);
     EXPECT_FALSE(panel_up());
 }
 

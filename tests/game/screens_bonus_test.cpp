@@ -46,7 +46,7 @@ TEST_F(BonusRound, HurdlesFallEveryOneAndAHalfSecondsAndCoinsFromFourAndAHalf) {
     h.prefs().set_int(keys::kBonusCoins, 70);  // left over from an earlier round
     open();
     EXPECT_EQ(bonus(), 0);
-    EXPECT_FALSE(BonusRound_Controller::Lose);
+    EXPECT_FALSE(BonusRound_Controller::shared.Lose);
     const float top = round().screenbounds.y;
     EXPECT_NEAR(top, 5.0f, 1e-3f);
     EXPECT_NEAR(round().screenbounds.x, 2.8125f, 1e-3f);
@@ -116,7 +116,7 @@ TEST_F(BonusRound, AHurdleOnThePlayerEndsTheRound) {
     EXPECT_FALSE(round().losecanvas.active_self());
     hurdle.set_position(player().position());
     h.frames(3);
-    EXPECT_TRUE(BonusRound_Controller::Lose);
+    EXPECT_TRUE(BonusRound_Controller::shared.Lose);
     EXPECT_FALSE(hurdle.exists());
     EXPECT_FALSE(player().exists());
     EXPECT_TRUE(round().losecanvas.active_self());
@@ -139,7 +139,7 @@ TEST_F(BonusRound, AHurdleOnTheGroundGoesASecondLater) {
     EXPECT_TRUE(hurdle.exists());
     h.run_for(0.3);
     EXPECT_FALSE(hurdle.exists());
-    EXPECT_FALSE(BonusRound_Controller::Lose);
+    EXPECT_FALSE(BonusRound_Controller::shared.Lose);
 }
 
 TEST_F(BonusRound, CollectPaysTheRoundIntoTheWalletOnce) {
@@ -171,7 +171,7 @@ TEST_F(BonusRound, TheCollectButtonSitsOnTheLosePanel) {
     open();
     std::string error;
     EXPECT_FALSE(h.engine().press("BonusRound_Controller.CollectBonus", &error)) << "hidden while playing";
-    BonusRound_Controller::Lose = true;
+    BonusRound_Controller::shared.Lose = true;
     h.frames(1);
     h.press("BonusRound_Controller.CollectBonus");
     EXPECT_EQ(scene_index(h), game::scenes::kStart);
@@ -182,7 +182,7 @@ TEST_F(BonusRound, ACoinCaughtBeforeTheLossStillCounts) {
     open();
     catch_coin();
     h.frames(3);
-    BonusRound_Controller::Lose = true;
+    BonusRound_Controller::shared.Lose = true;
     h.run_for(1.2);
     EXPECT_EQ(bonus(), 10);
     EXPECT_EQ(label_text(h, "Counter"), "10");
@@ -286,7 +286,7 @@ TEST(WalletPayout, PaysItsAmountOnceWhenItStarts) {
         h.load(game::scenes::kGetCoins);
         h.frames(5);
         EXPECT_EQ(h.prefs().get_int(keys::kCoins), before + 50);
-        EXPECT_EQ(game::Coin_Controller::publiccoins, 50);
+        EXPECT_EQ(game::Coin_Controller::shared.publiccoins, 50);
         EXPECT_TRUE(contains(h.log_lines(), "50"));
     }
 }

@@ -133,9 +133,9 @@ TEST_F(StartScreen, FirstStartWritesTheDefaultsAndShowsTheOnButtons) {
     EXPECT_EQ(h.prefs().get_string(keys::kSound), "true");
     EXPECT_EQ(h.prefs().get_string(keys::kVibrate), "true");
     EXPECT_EQ(h.prefs().get_int(keys::kFirstTimeStart), 1);
-    EXPECT_TRUE(SoundANDVibration_Controller::soundon);
-    EXPECT_TRUE(SoundANDVibration_Controller::vibrationOn);
-    EXPECT_FALSE(SoundANDVibration_Controller::change_in_sound);
+    EXPECT_TRUE(SoundANDVibration_Controller::shared.soundon);
+    EXPECT_TRUE(SoundANDVibration_Controller::shared.vibrationOn);
+    EXPECT_FALSE(SoundANDVibration_Controller::shared.change_in_sound);
     EXPECT_TRUE(settings().soundon_btn.active_self());
     EXPECT_FALSE(settings().soundoff_btn.active_self());
     EXPECT_TRUE(settings().vibrateon_btn.active_self());
@@ -166,13 +166,13 @@ TEST_F(StartScreen, SoundToggleReachesTheListenerOnTheNextFixedStep) {
     h.log_lines();
 
     settings().Soundsss();
-    EXPECT_TRUE(SoundANDVibration_Controller::change_in_sound);
+    EXPECT_TRUE(SoundANDVibration_Controller::shared.change_in_sound);
     EXPECT_EQ(h.prefs().get_string(keys::kSound), "false");
     EXPECT_TRUE(settings().soundoff_btn.active_self());
     EXPECT_FALSE(settings().soundon_btn.active_self());
     h.frames(2);  // at least one fixed step at 60 frames a second
     EXPECT_FALSE(listener().enabled());
-    EXPECT_FALSE(SoundANDVibration_Controller::change_in_sound);
+    EXPECT_FALSE(SoundANDVibration_Controller::shared.change_in_sound);
 
     settings().Soundsss();
     EXPECT_EQ(h.prefs().get_string(keys::kSound), "true");
@@ -187,11 +187,11 @@ TEST_F(StartScreen, VibrationToggleLeavesTheSoundAlone) {
     listener().set_enabled(false);  // out of step on purpose: nothing may touch it
 
     h.press("SoundANDVibration_Controller.Vibration");
-    EXPECT_FALSE(SoundANDVibration_Controller::vibrationOn);
+    EXPECT_FALSE(SoundANDVibration_Controller::shared.vibrationOn);
     EXPECT_EQ(h.prefs().get_string(keys::kVibrate), "false");
     EXPECT_TRUE(settings().vibrateoff_btn.active_self());
     EXPECT_FALSE(settings().vibrateon_btn.active_self());
-    EXPECT_FALSE(SoundANDVibration_Controller::change_in_sound);
+    EXPECT_FALSE(SoundANDVibration_Controller::shared.change_in_sound);
     h.frames(3);
     EXPECT_FALSE(listener().enabled());
     EXPECT_EQ(h.prefs().get_string(keys::kSound), "true");
@@ -202,11 +202,11 @@ TEST_F(StartScreen, SettingsSurviveTheNextVisit) {
     h.press("SoundANDVibration_Controller.Soundsss");
     h.press("SoundANDVibration_Controller.Vibration");
     // Flags out of step with the store: the next visit must reload them from it.
-    SoundANDVibration_Controller::soundon = true;
-    SoundANDVibration_Controller::vibrationOn = true;
+    SoundANDVibration_Controller::shared.soundon = true;
+    SoundANDVibration_Controller::shared.vibrationOn = true;
     open();
-    EXPECT_FALSE(SoundANDVibration_Controller::soundon);
-    EXPECT_FALSE(SoundANDVibration_Controller::vibrationOn);
+    EXPECT_FALSE(SoundANDVibration_Controller::shared.soundon);
+    EXPECT_FALSE(SoundANDVibration_Controller::shared.vibrationOn);
     EXPECT_TRUE(settings().soundoff_btn.active_self());
     EXPECT_TRUE(settings().vibrateoff_btn.active_self());
     h.run_for(0.15);

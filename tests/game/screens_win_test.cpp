@@ -130,17 +130,17 @@ TEST_F(WinScreen, HomeOpensTheStartScreen) {
 }
 
 TEST_F(WinScreen, DecliningTheBonusClearsTheRequestAndRestoresTheScreen) {
-    game::Goal::playinggame = true;
+    game::Goal::shared.playinggame = true;
     open_after(20, 1);
     h.frames(1);
     // No ad manager in this scene: asking for the ad must simply do nothing.
     h.press("WinScreenController.WatchAdtoplayBonus");
-    EXPECT_TRUE(WinScreenController::playbonusround);
-    EXPECT_FALSE(game::Goal::playinggame);
+    EXPECT_TRUE(WinScreenController::shared.playbonusround);
+    EXPECT_FALSE(game::Goal::shared.playinggame);
     EXPECT_TRUE(win().bonuslevelcan.active_self()) << "the offer stays up until a reward comes";
 
     h.press("WinScreenController.Cancell");
-    EXPECT_FALSE(WinScreenController::playbonusround);
+    EXPECT_FALSE(WinScreenController::shared.playbonusround);
     EXPECT_FALSE(win().bonuslevelcan.active_self());
     for (auto& o : win().winscreensss) EXPECT_TRUE(o.active_self());
     EXPECT_EQ(scene_index(h), game::scenes::kWinScreen);
@@ -155,7 +155,7 @@ TEST_F(WinScreen, CreditsTheLevelsCoinsAHundredthOfASecondAfterItStarts) {
     h.run_for(0.05);
     EXPECT_EQ(label_text(h, "Wallet"), "350");
     EXPECT_EQ(h.prefs().get_int(keys::kCoins), 350);
-    EXPECT_EQ(game::coin_counter::getcoins, 50);
+    EXPECT_EQ(game::coin_counter::shared.getcoins, 50);
 }
 
 TEST_F(WinScreen, MissingKeysCreditNothingAndShowZero) {
