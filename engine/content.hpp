@@ -184,7 +184,8 @@ struct Content {
     const SceneDesc* scene(const std::string& name) const;
 };
 
-// Reads content_dir/scenes, content_dir/templates and content_dir/sounds.json.
+// Reads content_dir/scenes, content_dir/templates, content_dir/parts (which
+// scenes and templates instance) and content_dir/sounds.json.
 // Null, with every mistake appended, when anything is wrong.
 std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, std::vector<ContentError>& errors);
 

@@ -92,8 +92,11 @@ private:
         return v;
     }
     double unary() {
-        if (eat('-')) return -unary();
-        return primary();
+        // Brackets and signs nest by recursion: a bound keeps a runaway text from the stack's end.
+        if (++depth_ > kMaxNesting) return fail("an expression nests too deep");
+        const double v = eat('-') ? -unary() : primary();
+        --depth_;
+        return v;
     }
     double primary() {
         ws();
@@ -152,7 +155,9 @@ private:
     const std::string& s_;
     const Params& params_;
     std::size_t i_ = 0;
+    int depth_ = 0;
     std::string error_;
+    static constexpr int kMaxNesting = 64;
 };
 
 }  // namespace

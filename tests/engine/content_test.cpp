@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"part_unknown_param", kScene, "/objects/0/with/colour", "part post has no parameter \"colour\""},
         Broken{"part_missing_param", kScene, "/objects/0", "part post needs the parameter \"size\""},
         Broken{"part_self", "parts/loop.json", "/objects/0/children/0/use", "part \"loop\" uses itself"},
-        Broken{"part_bad_expr", "parts/wall.json", "/objects/0/collider/size/1", "expected .x, .y or .z after size"}));
+        Broken{"part_bad_expr", "parts/wall.json", "/objects/0/collider/size/1", "expected .x, .y or .z after size"},
+        Broken{"part_deep_expr", "parts/deep.json", "/objects/0/position/0", "an expression nests too deep"}));
 
 TEST(ContentTest, EveryMistakeIsCollectedAndNothingIsKept) {
     bool ok = true, has_good = true;
