@@ -107,6 +107,7 @@ int check_content(const Options& o, const engine::AdSettings& ads) {
     engine::Engine engine(engine_options(quiet, ads), backend);
     std::vector<engine::ContentError> errors;
     const bool ok = engine.load_content(errors);
+    if (ok) engine.check_needed_scenes(errors);
     for (const auto& e : errors) std::cout << e.to_string() << "\n";
     if (!ok || !errors.empty()) {
         std::cout << errors.size() << (errors.size() == 1 ? " mistake" : " mistakes") << " in "

@@ -34,6 +34,31 @@ const SceneDesc* Content::scene(const std::string& name) const {
 
 namespace {
 
+// Nesting far past what any scene needs; deeper text would only be a way to
+// exhaust the stack (and memory, pointer by pointer) further on.
+constexpr int kMaxJsonDepth = 160;
+
+// Where `text` first nests deeper than kMaxJsonDepth, if it does.
+std::optional<std::size_t> too_deep(const std::string& text) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 // Parses one file, keeping its text for the line and column of mistakes.
 std::optional<json> read_json(const std::filesystem::path& path, const std::string& file, Diagnostics& diag) {
     std::ifstream in(path, std::ios::binary);
@@ -46,12 +71,28 @@ std::optional<json> read_json(const std::filesystem::path& path, const std::stri
     std::stringstream buf;
     buf << in.rdbuf();
     std::string& text = diag.texts[file] = buf.str();
+    if (const auto deep = too_deep(text)) {
+        const content::TextPos pos = content::position_of_offset(text, *deep);
+        diag.error_at_line(file, pos.line, pos.column,
+                           "lists and objects nest more than " + std::to_string(kMaxJsonDepth) + " levels deep here");
+        return std::nullopt;
+    }
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {
         // The error's own position is more precise than a pointer.
         const content::TextPos pos = content::position_of_offset(text, e.byte > 0 ? e.byte - 1 : 0);
         diag.error_at_line(file, pos.line, pos.column, std::string("not valid JSON: ") + e.what());
+        return std::nullopt;
+    } catch (const json::exception& e) {
+        // A number too large for a double (1e999) says which, but not where.
+        const std::string what = e.what();
+        const auto open = what.find('\''), close = what.rfind('\'');
+        const std::string token = open < close ? what.substr(open + 1, close - open - 1) : std::string();
+        const auto at = token.empty() ? std::string::npos : text.find(token);
+        const content::TextPos pos = content::position_of_offset(text, at == std::string::npos ? 0 : at);
+        diag.error_at_line(file, pos.line, pos.column,
+                           token.empty() ? "not valid JSON: " + what : "the number " + token + " is too large");
         return std::nullopt;
     }
 }

@@ -1,12 +1,77 @@
 // The object pass: the tree of objects and their components, as written.
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "engine/content_passes.hpp"
 
 namespace bankshot::engine::content {
 
-void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc& d) {
+namespace {
+
+// What Box2D and the picture can take. Box2D asserts (and aborts) on values
+// outside these, so the content check refuses them instead.
+constexpr float kFarthest = 10000.0f;    // positions
+constexpr float kMostDegrees = 3600.0f;  // rotations and angles: ten turns
+constexpr float kLargestShape = 1000.0f; // collider sizes, offsets and points
+constexpr float kSmallestShape = 0.01f;  // below this Box2D's shapes degenerate
+constexpr float kMostDamping = 1000.0f;
+// A dynamic body's turning inertia is summed and then re-centred in floats:
+// a collider much farther from its object than its own size leaves nothing.
+constexpr float kFarthestForItsSize = 100.0f;
+
+double cross(Vec2 o, Vec2 a, Vec2 b) {
+    return double(a.x - o.x) * double(b.y - o.y) - double(a.y - o.y) * double(b.x - o.x);
+}
+
+// Why Box2D would not take `pts` as one convex polygon; empty when it would.
+std::string polygon_problem(const std::vector<Vec2>& pts) {
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = i + 1; k < n; ++k)
+            if ((pts[i] - pts[k]).length() < kSmallestShape)
+                return "points " + std::to_string(i) + " and " + std::to_string(k) + " are closer than " +
+                       content::plain_number(kSmallestShape);
+    double area2 = 0;
+    for (std::size_t i = 0; i < n; ++i) area2 += cross({0, 0}, pts[i], pts[(i + 1) % n]);
+    if (std::abs(area2) / 2 < double(kSmallestShape) * kSmallestShape)
+        return "the polygon has no area to speak of: its points are in a line or too close together";
+    const double sign = area2 > 0 ? 1.0 : -1.0;
+    // Every point on the inner side of every edge: convex, and not wound twice.
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < n; ++k)
+            if (sign * cross(pts[i], pts[(i + 1) % n], pts[k]) < -1e-6)
+                return "the polygon is not convex: point " + std::to_string(k) + " lies outside the edge from point " +
+                       std::to_string(i);
+    return {};
+}
+
+// How far a collider reaches from its object, and its smallest extent.
+std::pair<float, float> reach_and_size(const ColliderDesc& c) {
+    switch (c.shape) {
+        case ColliderShape::Circle: return {c.offset.length() + c.radius, c.radius};
+        case ColliderShape::Box:
+            return {c.offset.length() + Vec2{c.size.x, c.size.y}.length() / 2, std::min(c.size.x, c.size.y)};
+        default: {
+            float reach = 0, lo_x = 1e9f, hi_x = -1e9f, lo_y = 1e9f, hi_y = -1e9f;
+            for (Vec2 p : c.points) {
+                reach = std::max(reach, p.length());
+                lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x);
+                lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+            }
+            return {reach, std::max(hi_x - lo_x, hi_y - lo_y)};
+        }
+    }
+}
+
+}  // namespace
+
+void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc& d, int depth) {
     if (!r_.is_object(j, ptr)) return;
+    if (depth > kMaxObjectDepth) {
+        error(ptr, "objects nest more than " + std::to_string(kMaxObjectDepth) + " levels deep here");
+        return;
+    }
     r_.check_keys(j, ptr, {"name", "tag", "layer", "active", "position", "rotation", "sprite", "collider",
                         "colliders", "body", "label", "button", "animator", "audio", "listener", "camera",
                         "behaviours", "children"});
@@ -17,21 +82,39 @@ void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc&
         if (r_.read(v, p, d.layer) && (d.layer < 0 || d.layer > 31)) error(p, "a layer is 0..31");
     });
     r_.opt(j, "active", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.active); });
-    r_.opt(j, "position", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.position); });
+    r_.opt(j, "position", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, d.position))
+            for (float c : {d.position.x, d.position.y, d.position.z}) r_.within(p, c, -kFarthest, kFarthest, "a position");
+    });
     r_.opt(j, "rotation", ptr, [&](const json& v, const std::string& p) {
-        if (v.is_number()) d.euler = {0, 0, v.get<float>()};
+        float z = 0;
+        if (v.is_number() && r_.read(v, p, z)) d.euler = {0, 0, z};
         else if (v.is_array()) r_.read(v, p, d.euler);
-        else error(p, "expected degrees or [x, y, z]");
+        else if (!v.is_number()) return error(p, "expected degrees or [x, y, z]");
+        for (float c : {d.euler.x, d.euler.y, d.euler.z}) r_.within(p, c, -kMostDegrees, kMostDegrees, "a rotation");
     });
     r_.opt(j, "sprite", ptr, [&](const json& v, const std::string& p) { d.sprite = parse_sprite(v, p); });
     r_.opt(j, "collider", ptr, [&](const json& v, const std::string& p) {
         d.colliders.push_back(parse_collider(v, p));
     });
+    std::vector<std::string> collider_ptrs(d.colliders.size(), at(ptr, "collider"));
     r_.opt(j, "colliders", ptr, [&](const json& v, const std::string& p) {
         if (!v.is_array()) return error(p, "expected a list of colliders");
-        for (std::size_t i = 0; i < v.size(); ++i) d.colliders.push_back(parse_collider(v[i], at(p, i)));
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            d.colliders.push_back(parse_collider(v[i], at(p, i)));
+            collider_ptrs.push_back(at(p, i));
+        }
     });
     r_.opt(j, "body", ptr, [&](const json& v, const std::string& p) { d.body = parse_body(v, p); });
+    if (d.body && d.body->type == BodyType::Dynamic && !d.body->fixed_rotation) {
+        for (std::size_t i = 0; i < d.colliders.size(); ++i) {
+            const auto [reach, size] = reach_and_size(d.colliders[i]);
+            if (reach > size * kFarthestForItsSize)
+                error(collider_ptrs[i], "a collider of a turning dynamic body must lie within " +
+                                            content::plain_number(kFarthestForItsSize) +
+                                            " times its own size of its object");
+        }
+    }
     r_.opt(j, "label", ptr, [&](const json& v, const std::string& p) { d.label = parse_label(v, p); });
     r_.opt(j, "button", ptr, [&](const json& v, const std::string& p) { d.button = parse_button(v, p); });
     r_.opt(j, "animator", ptr, [&](const json& v, const std::string& p) { d.animator = parse_animator(v, p); });
@@ -52,7 +135,7 @@ void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc&
     r_.opt(j, "children", ptr, [&](const json& v, const std::string& p) {
         if (!v.is_array()) return error(p, "expected a list of objects");
         d.children.resize(v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) parse_object(v[i], at(p, i), d.children[i]);
+        for (std::size_t i = 0; i < v.size(); ++i) parse_object(v[i], at(p, i), d.children[i], depth + 1);
     });
 }
 
@@ -118,21 +201,48 @@ ColliderDesc ObjectPass::parse_collider(const json& j, const std::string& ptr) {
         return c;
     }
     r_.opt(j, "radius", ptr, [&](const json& v, const std::string& p) {
-        if (r_.read(v, p, c.radius) && !(c.radius > 0)) error(p, "a radius must be above 0");
+        if (r_.read(v, p, c.radius)) r_.within(p, c.radius, kSmallestShape, kLargestShape, "a radius");
     });
     r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) {
-        if (r_.read(v, p, c.size) && !(c.size.x > 0 && c.size.y > 0)) error(p, "a size must be above 0");
+        if (r_.read(v, p, c.size))
+            for (float e : {c.size.x, c.size.y}) r_.within(p, e, kSmallestShape, kLargestShape, "a size");
     });
-    r_.opt(j, "offset", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.offset); });
-    r_.opt(j, "angle", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.angle); });
-    r_.opt(j, "points", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.points); });
+    r_.opt(j, "offset", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.offset))
+            for (float e : {c.offset.x, c.offset.y}) r_.within(p, e, -kLargestShape, kLargestShape, "an offset");
+    });
+    r_.opt(j, "angle", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.angle)) r_.within(p, c.angle, -kMostDegrees, kMostDegrees, "an angle");
+    });
+    bool points_read = false;
+    r_.opt(j, "points", ptr, [&](const json& v, const std::string& p) {
+        points_read = r_.read(v, p, c.points);
+        for (std::size_t i = 0; points_read && i < c.points.size(); ++i)
+            for (float e : {c.points[i].x, c.points[i].y})
+                points_read = r_.within(at(p, i), e, -kLargestShape, kLargestShape, "a point") && points_read;
+    });
     r_.opt(j, "loop", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.loop); });
-    r_.opt(j, "friction", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.friction); });
-    r_.opt(j, "restitution", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.restitution); });
-    r_.opt(j, "density", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, c.density); });
-    if (c.shape == ColliderShape::Polygon && (c.points.size() < 3 || c.points.size() > 8))
-        error(ptr, "a polygon collider needs 3 to 8 points");
-    if (c.shape == ColliderShape::Edge && c.points.size() < 2) error(ptr, "an edge collider needs 2 or more points");
+    r_.opt(j, "friction", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.friction)) r_.within(p, c.friction, 0.0f, 100.0f, "friction");
+    });
+    r_.opt(j, "restitution", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.restitution)) r_.within(p, c.restitution, 0.0f, 100.0f, "restitution");
+    });
+    r_.opt(j, "density", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, c.density)) r_.within(p, c.density, 0.0f, 100000.0f, "a density");
+    });
+    if (c.shape == ColliderShape::Polygon) {
+        if (c.points.size() < 3 || c.points.size() > 8) error(ptr, "a polygon collider needs 3 to 8 points");
+        else if (points_read)
+            if (auto why = polygon_problem(c.points); !why.empty()) error(at(ptr, "points"), why);
+    }
+    if (c.shape == ColliderShape::Edge) {
+        if (c.points.size() < 2) error(ptr, "an edge collider needs 2 or more points");
+        for (std::size_t i = 0; points_read && i + 1 < c.points.size(); ++i)
+            if ((c.points[i] - c.points[i + 1]).length() < kSmallestShape)
+                error(at(at(ptr, "points"), i + 1), "points of an edge must be " + content::plain_number(kSmallestShape) +
+                                                        " or more apart");
+    }
     return c;
 }
 
@@ -149,13 +259,19 @@ BodyDesc ObjectPass::parse_body(const json& j, const std::string& ptr) {
         else if (type == "static") b.type = BodyType::Static;
         else error(p, "unknown body type " + in_quotes(type));
     });
-    r_.opt(j, "gravity_scale", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.gravity_scale); });
+    r_.opt(j, "gravity_scale", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, b.gravity_scale)) r_.within(p, b.gravity_scale, -kMostDamping, kMostDamping, "a gravity scale");
+    });
     r_.opt(j, "simulated", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.simulated); });
     r_.opt(j, "fixed_rotation", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.fixed_rotation); });
     r_.opt(j, "bullet", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.bullet); });
-    r_.opt(j, "linear_damping", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.linear_damping); });
-    r_.opt(j, "angular_damping", ptr,
-        [&](const json& v, const std::string& p) { r_.read(v, p, b.angular_damping); });
+    // Box2D takes no negative damping.
+    r_.opt(j, "linear_damping", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, b.linear_damping)) r_.within(p, b.linear_damping, 0.0f, kMostDamping, "a damping");
+    });
+    r_.opt(j, "angular_damping", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, b.angular_damping)) r_.within(p, b.angular_damping, 0.0f, kMostDamping, "a damping");
+    });
     return b;
 }
 
@@ -164,7 +280,9 @@ LabelDesc ObjectPass::parse_label(const json& j, const std::string& ptr) {
     if (!r_.is_object(j, ptr)) return l;
     r_.check_keys(j, ptr, {"text", "size", "color", "align", "bold", "order"});
     r_.opt(j, "text", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.text); });
-    r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.size); });
+    r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, l.size)) r_.within(p, l.size, 0.0f, 100.0f, "a text size");
+    });
     r_.opt(j, "color", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, l.color); });
     r_.opt(j, "align", ptr, [&](const json& v, const std::string& p) {
         std::string align;
@@ -261,7 +379,8 @@ CameraDesc ObjectPass::parse_camera(const json& j, const std::string& ptr) {
     if (!r_.is_object(j, ptr)) return c;
     r_.check_keys(j, ptr, {"size", "background", "background_bottom"});
     r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) {
-        if (r_.read(v, p, c.size) && !(c.size > 0)) error(p, "a camera size must be above 0");
+        if (r_.read(v, p, c.size) && !(c.size > 0 && c.size <= kLargestShape))
+            error(p, "a camera size must be above 0 and at most " + content::plain_number(kLargestShape));
     });
     r_.opt(j, "background", ptr, [&](const json& v, const std::string& p) {
         Color col;

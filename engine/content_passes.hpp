@@ -20,7 +20,10 @@ public:
     ObjectPass(ValueReader& reader, const std::set<std::string>& sounds, bool sounds_known)
         : r_(reader), sounds_(sounds), sounds_known_(sounds_known) {}
 
-    void parse_object(const json& j, const std::string& ptr, ObjectDesc& d);
+    // Deeper nesting is a mistake; it would only be a way to exhaust the stack.
+    static constexpr int kMaxObjectDepth = 64;
+
+    void parse_object(const json& j, const std::string& ptr, ObjectDesc& d, int depth = 0);
 
 private:
     void error(const std::string& ptr, const std::string& message) { r_.error(ptr, message); }

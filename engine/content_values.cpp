@@ -1,6 +1,10 @@
 #include "engine/content_values.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
 
 #include "engine/content.hpp"
 
@@ -48,6 +52,37 @@ bool numbers(const json& v, std::size_t min, std::size_t max) {
 
 }  // namespace
 
+std::string plain_number(double v) {
+    if (v == std::floor(v) && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+bool ValueReader::number(const json& v, const std::string& ptr, float& out) {
+    // Checked as a double: a float cannot hold 1e39, and casting it would be undefined.
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > kLargestNumber) {
+        error(ptr, "a number must be between -" + plain_number(kLargestNumber) + " and " + plain_number(kLargestNumber) +
+                       ", not " + v.dump());
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool ValueReader::numbers_into(const json& v, const std::string& ptr, float* out, std::size_t n) {
+    bool ok = true;
+    for (std::size_t i = 0; i < n; ++i) ok = number(v[i], at(ptr, i), out[i]) && ok;
+    return ok;
+}
+
+bool ValueReader::within(const std::string& ptr, float v, float lo, float hi, const std::string& what) {
+    if (v >= lo && v <= hi) return true;
+    error(ptr, what + " must be between " + plain_number(lo) + " and " + plain_number(hi) + ", not " + plain_number(v));
+    return false;
+}
+
 std::string at(const std::string& ptr, const std::string& key) { return ptr + "/" + escape_pointer(key); }
 std::string at(const std::string& ptr, std::size_t index) { return ptr + "/" + std::to_string(index); }
 std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
@@ -73,13 +108,22 @@ void ValueReader::check_keys(const json& j, const std::string& ptr, std::initial
 
 bool ValueReader::read(const json& v, const std::string& ptr, float& out, const std::string& what) {
     if (!v.is_number()) return fail(ptr, what, "expected a number");
-    out = v.get<float>();
-    return true;
+    return number(v, ptr, out);
 }
 
 bool ValueReader::read(const json& v, const std::string& ptr, int& out, const std::string& what) {
     if (!v.is_number_integer()) return fail(ptr, what, "expected an integer");
-    out = v.get<int>();
+    // Read wide and checked, so that 4294967296 is a mistake and not 0.
+    const bool fits = v.is_number_unsigned()
+                          ? v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                          : v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                v.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) {
+        error(ptr, "an integer must be between " + std::to_string(std::numeric_limits<int>::min()) + " and " +
+                       std::to_string(std::numeric_limits<int>::max()) + ", not " + v.dump());
+        return false;
+    }
+    out = static_cast<int>(v.get<std::int64_t>());
     return true;
 }
 
@@ -97,13 +141,17 @@ bool ValueReader::read(const json& v, const std::string& ptr, std::string& out, 
 
 bool ValueReader::read(const json& v, const std::string& ptr, Vec2& out, const std::string& what) {
     if (!numbers(v, 2, 2)) return fail(ptr, what, "expected [x, y]");
-    out = {v[0].get<float>(), v[1].get<float>()};
+    float f[2];
+    if (!numbers_into(v, ptr, f, 2)) return false;
+    out = {f[0], f[1]};
     return true;
 }
 
 bool ValueReader::read(const json& v, const std::string& ptr, Vec3& out, const std::string& what) {
     if (!numbers(v, 2, 3)) return fail(ptr, what, "expected [x, y] or [x, y, z]");
-    out = {v[0].get<float>(), v[1].get<float>(), v.size() > 2 ? v[2].get<float>() : 0.0f};
+    float f[3] = {0.0f, 0.0f, 0.0f};
+    if (!numbers_into(v, ptr, f, v.size())) return false;
+    out = {f[0], f[1], f[2]};
     return true;
 }
 
@@ -114,7 +162,9 @@ bool ValueReader::read(const json& v, const std::string& ptr, Color& out, const 
             return true;
         }
     } else if (numbers(v, 3, 4)) {
-        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() > 3 ? v[3].get<float>() : 1.0f};
+        float f[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        if (!numbers_into(v, ptr, f, v.size())) return false;
+        out = {f[0], f[1], f[2], f[3]};
         return true;
     }
     return fail(ptr, what, "expected a colour \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a]");

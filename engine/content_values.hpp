@@ -16,6 +16,12 @@ namespace bankshot::engine::content {
 
 using json = nlohmann::json;
 
+// No number in content is larger than this: the world is ten units high, and
+// anything far beyond it would only overflow a float or a pixel on the way.
+inline constexpr double kLargestNumber = 1e6;
+
+std::string plain_number(double v);
+
 // JSON pointer steps.
 std::string at(const std::string& ptr, const std::string& key);
 std::string at(const std::string& ptr, std::size_t index);
@@ -50,8 +56,13 @@ public:
     bool read(const json& v, const std::string& ptr, Color& out, const std::string& what = {});
     bool read(const json& v, const std::string& ptr, std::vector<Vec2>& out, const std::string& what = {});
 
+    // True when lo <= v <= hi; otherwise says that `what` must be in that range.
+    bool within(const std::string& ptr, float v, float lo, float hi, const std::string& what);
+
 private:
     bool fail(const std::string& ptr, const std::string& what, const char* fallback);
+    bool number(const json& v, const std::string& ptr, float& out);
+    bool numbers_into(const json& v, const std::string& ptr, float* out, std::size_t n);
 
     Diagnostics& diag_;
 };

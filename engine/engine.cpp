@@ -1,6 +1,7 @@
 #include "engine/engine.hpp"
 
 #include "engine/core.hpp"
+#include "platform/registry.hpp"
 
 namespace bankshot::engine {
 
@@ -24,6 +25,21 @@ bool Engine::load_scene_by_name(const std::string& name, std::string* error) {
     return impl_->core.load_scene(impl_->core.scene_desc(name), name, error);
 }
 bool Engine::has_scene(int build_index) const { return impl_->core.has_scene(build_index); }
+
+void Engine::check_needed_scenes(std::vector<ContentError>& errors) const {
+    for (const auto& need : Registry::instance().needed_scenes()) {
+        const std::string index = std::to_string(need.index);
+        const SceneDesc* s = impl_->core.scene_desc(need.index);
+        if (!s) {
+            errors.push_back({"scenes/", "", "the game loads scene " + index + " (" + need.what +
+                                                 ") and there is no scene with that build index"});
+        } else if (!need.name.empty() && s->name != need.name) {
+            errors.push_back({s->file, "/name", "the game loads " + need.what + " by the name \"" + need.name +
+                                                    "\", so scene " + index + " must have that name, not \"" +
+                                                    s->name + "\""});
+        }
+    }
+}
 SceneInfo Engine::scene() const { return impl_->core.scene_info(); }
 void Engine::frame(double unscaled_dt) { impl_->core.frame(unscaled_dt); }
 long long Engine::frame_number() const { return impl_->core.frame_number(); }

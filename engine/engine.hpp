@@ -85,6 +85,9 @@ public:
     bool load_scene_by_name(const std::string& name, std::string* error = nullptr);
     // Whether content holds a scene with this build index.
     bool has_scene(int build_index) const;
+    // A mistake for every scene the game loads (as it declared them) that
+    // the loaded content does not hold, or holds under another name.
+    void check_needed_scenes(std::vector<ContentError>& errors) const;
     SceneInfo scene() const;
 
     // One frame of `unscaled_dt` seconds: fixed steps, updates, sequences,

@@ -106,6 +106,16 @@ public:
     }
     const std::vector<ClassInfo>& classes() const { return classes_; }
 
+    // A scene the game loads: by build index, and by name too when `name`
+    // is not empty. The content check names each one the content lacks.
+    struct SceneNeed {
+        int index = 0;
+        std::string name;
+        std::string what;  // "the store", for the message
+    };
+    void need_scene(SceneNeed need) { scenes_.push_back(std::move(need)); }
+    const std::vector<SceneNeed>& needed_scenes() const { return scenes_; }
+
     // Puts every class-wide field back to its start value. Only tests call it.
     void reset_class_fields() const {
         for (auto& c : classes_) if (c.reset_class_fields) c.reset_class_fields();
@@ -113,6 +123,7 @@ public:
 
 private:
     std::vector<ClassInfo> classes_;
+    std::vector<SceneNeed> scenes_;
 };
 
 inline void reset_class_fields() { Registry::instance().reset_class_fields(); }

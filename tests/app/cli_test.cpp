@@ -85,6 +85,27 @@ TEST(CheckContent, TheShippedContentPasses) {
     EXPECT_NE(r.out.find("content ok"), std::string::npos) << r.out;
 }
 
+TEST(CheckContent, FailsForEveryScreenAndLevelTheGameLoadsThatIsMissing) {
+    TempDir copy;
+    fs::copy(BANKSHOT_CONTENT_DIR, copy.path(), fs::copy_options::recursive);
+    fs::remove(copy / "scenes" / "04_Store.json");
+    fs::remove(copy / "scenes" / "08_Level_4.json");
+    const RunResult r = run_bankshot({"--check-content", "--content", copy.path().string()});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("the game loads scene 4 (the store) and there is no scene with that build index"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("the game loads scene 8 (level 4)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 mistakes"), std::string::npos) << r.out;
+
+    // A folder with no scenes at all is no content to play.
+    TempDir empty;
+    fs::create_directories(empty / "scenes");
+    const RunResult none = run_bankshot({"--check-content", "--content", empty.path().string()});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_NE(none.out.find("scene 0 (the logo screen)"), std::string::npos) << none.out;
+}
+
 TEST(CheckContent, ABrokenCopyListsEveryMistakeWithFileLineColumnAndPointer) {
     const RunResult r = run_bankshot({"--check-content", "--content", app_fixture("broken").string()});
     EXPECT_EQ(r.exit_code, 1);

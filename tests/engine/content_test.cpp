@@ -106,7 +106,7 @@ TEST(ContentTest, MistakesThroughPartsNameThePartAndTheInstance) {
     errors = load_errors("part_bad_value", &ok);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].to_string(),
-              "scenes/00_Broken.json:5:38: /objects/0/with/size: a size must be above 0 "
+              "scenes/00_Broken.json:5:38: /objects/0/with/size: a size must be between 0.01 and 1000, not -1 "
               "(used as parts/post.json:9:44 /objects/0/collider/size)");
 }
 
