@@ -262,6 +262,34 @@ bool ScriptDriver::execute(const std::string& raw) {
             if (!engine_.press(w[1], &error)) fail(error.empty() ? "cannot press " + w[1] : error);
             frame();
             reply = {{"ok", true}, {"frames", 1}};
+        } else if (cmd == "key") {
+            want(w, 2, 3, "key NAME [down|up]");
+            engine::Key key{};
+            int pick = 0;
+            if (!engine::parse_key(w[1], key, pick))
+                fail("no key \"" + w[1] + "\": left right up down enter space escape tab backtab 1..9");
+            if (w.size() == 3 && w[2] != "down" && w[2] != "up") fail("usage: key NAME [down|up]");
+            if (w.size() == 3) {
+                if (w[2] == "down") engine_.key_down(key, pick);
+                else engine_.key_up(key);
+                reply = {{"ok", true}};
+            } else {
+                engine_.key_down(key, pick);
+                frame();
+                engine_.key_up(key);
+                frame();
+                reply = {{"ok", true}, {"frames", 2}};
+            }
+        } else if (cmd == "stick") {
+            want(w, 3, 3, "stick X Y");
+            engine_.aim_toward(point(w, 1));
+            reply = {{"ok", true}};
+        } else if (cmd == "keys") {
+            want(w, 1, 1, "keys");
+            const Object focus = engine_.focused();
+            reply = {{"aiming", engine_.keys_aim()},
+                     {"aim", number(engine_.aim_degrees())},
+                     {"focus", focus ? json(focus.name()) : json(nullptr)}};
         } else if (cmd == "back") {
             want(w, 1, 1, "back");
             if (!engine_.back()) fail("nothing on this screen answers back");

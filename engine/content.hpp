@@ -88,6 +88,7 @@ struct ButtonDesc {
     Vec2 size{1.0f, 1.0f};
     bool interactable = true;
     bool back = false;  // the platform's back action (Esc) presses it
+    int pick = 0;       // 1..9: the number key that presses it; Tab steps through them
     std::vector<BindingDesc> on_click;
 };
 
@@ -156,6 +157,7 @@ struct ObjectDesc {
     std::optional<AudioDesc> audio;
     std::optional<bool> listener;  // enabled flag
     std::optional<CameraDesc> camera;
+    bool aim_keys = false;  // while shown, the keys and the gamepad aim as a drag would
     std::vector<BehaviourDesc> behaviours;
     std::vector<ObjectDesc> children;
 };

@@ -74,7 +74,7 @@ void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc&
     }
     r_.check_keys(j, ptr, {"name", "tag", "layer", "active", "position", "rotation", "sprite", "collider",
                         "colliders", "body", "label", "button", "animator", "audio", "listener", "camera",
-                        "behaviours", "children"});
+                        "aim_keys", "behaviours", "children"});
     if (auto it = j.find("name"); it == j.end()) error(ptr, "an object needs a \"name\"");
     else r_.read(*it, at(ptr, "name"), d.name);
     r_.opt(j, "tag", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.tag); });
@@ -105,6 +105,7 @@ void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc&
             collider_ptrs.push_back(at(p, i));
         }
     });
+    r_.opt(j, "aim_keys", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.aim_keys); });
     r_.opt(j, "body", ptr, [&](const json& v, const std::string& p) { d.body = parse_body(v, p); });
     if (d.body && d.body->type == BodyType::Dynamic && !d.body->fixed_rotation) {
         for (std::size_t i = 0; i < d.colliders.size(); ++i) {
@@ -300,10 +301,13 @@ LabelDesc ObjectPass::parse_label(const json& j, const std::string& ptr) {
 ButtonDesc ObjectPass::parse_button(const json& j, const std::string& ptr) {
     ButtonDesc b;
     if (!r_.is_object(j, ptr)) return b;
-    r_.check_keys(j, ptr, {"size", "interactable", "back", "on_click"});
+    r_.check_keys(j, ptr, {"size", "interactable", "back", "pick", "on_click"});
     r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.size); });
     r_.opt(j, "interactable", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.interactable); });
     r_.opt(j, "back", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.back); });
+    r_.opt(j, "pick", ptr, [&](const json& v, const std::string& p) {
+        if (r_.read(v, p, b.pick) && (b.pick < 1 || b.pick > 9)) error(p, "a pick is a number key, 1..9");
+    });
     // on_click is read in the second pass, when every path can be resolved.
     return b;
 }

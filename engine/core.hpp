@@ -83,6 +83,8 @@ public:
     // ---- the frame ----
     void frame(double unscaled_dt);
     void build_draw_list(DrawList& out) const;
+    // Drawn over everything else: the keyboard focus.
+    std::vector<DrawItem> overlay_items;
     float frame_delta() const { return in_fixed_ ? PhysicsWorld::kStep : frame_dt_; }
     float time_scale() const { return time_scale_; }
     void set_time_scale(float s) { time_scale_ = s > 0.0f ? s : 0.0f; }

@@ -139,6 +139,7 @@ void Core::build_draw_list(DrawList& out) const {
     });
     std::stable_sort(out.items.begin(), out.items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
+    out.items.insert(out.items.end(), overlay_items.begin(), overlay_items.end());
     services_.add_save_notice(out);
 }
 

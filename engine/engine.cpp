@@ -8,6 +8,7 @@ namespace bankshot::engine {
 struct Engine::Impl {
     Impl(EngineOptions options, Backend& backend) : core(std::move(options), backend) {}
     Core core;
+    KeyInput keys{core};
 };
 
 namespace {
@@ -41,10 +42,16 @@ void Engine::check_needed_scenes(std::vector<ContentError>& errors) const {
     }
 }
 SceneInfo Engine::scene() const { return impl_->core.scene_info(); }
-void Engine::frame(double unscaled_dt) { impl_->core.frame(unscaled_dt); }
+void Engine::frame(double unscaled_dt) {
+    impl_->keys.before_frame(unscaled_dt);
+    impl_->core.frame(unscaled_dt);
+}
 long long Engine::frame_number() const { return impl_->core.frame_number(); }
 
-void Engine::pointer_down(Vec2 pixels) { impl_->core.input().queue(PointerAction::Down, pixels); }
+void Engine::pointer_down(Vec2 pixels) {
+    impl_->keys.pointer_pressed();
+    impl_->core.input().queue(PointerAction::Down, pixels);
+}
 void Engine::pointer_move(Vec2 pixels) { impl_->core.input().queue(PointerAction::Move, pixels); }
 void Engine::pointer_up() { impl_->core.input().queue(PointerAction::Up, {}); }
 bool Engine::press(const std::string& class_operation, std::string* error) {
@@ -52,6 +59,13 @@ bool Engine::press(const std::string& class_operation, std::string* error) {
 }
 bool Engine::back() { return impl_->core.input().back(); }
 Object Engine::button_at(Vec2 pixels) const { return impl_->core.input().button_at(pixels); }
+
+void Engine::key_down(Key key, int pick) { impl_->keys.key_down(key, pick); }
+void Engine::key_up(Key key) { impl_->keys.key_up(key); }
+void Engine::aim_toward(Vec2 direction) { impl_->keys.aim_toward(direction); }
+bool Engine::keys_aim() const { return impl_->keys.aiming(); }
+float Engine::aim_degrees() const { return impl_->keys.aim_degrees(); }
+Object Engine::focused() const { return impl_->keys.focused(); }
 
 void Engine::set_screen_size(int width, int height) { impl_->core.services().set_screen_size(width, height); }
 int Engine::screen_width() const { return impl_->core.services().width(); }

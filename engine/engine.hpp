@@ -12,6 +12,7 @@
 #include "engine/ad_settings.hpp"
 #include "engine/backend.hpp"
 #include "engine/draw_list.hpp"
+#include "engine/key_input.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 
@@ -100,6 +101,15 @@ public:
     void pointer_move(Vec2 pixels);
     void pointer_up();
     void set_screen_size(int width, int height);
+
+    // The keyboard and the gamepad, in the scene's own terms (key_input.hpp):
+    // arrows and Confirm aim and launch, or move the focus and press.
+    void key_down(Key key, int pick = 0);  // `pick`: the number of a Key::Pick
+    void key_up(Key key);
+    void aim_toward(Vec2 direction);  // the stick, screen axes, y up
+    bool keys_aim() const;            // whether the arrows aim now, rather than move the focus
+    float aim_degrees() const;        // the keys' aim, clockwise from straight up
+    Object focused() const;           // the button the focus is drawn on, if any
     int screen_width() const;
     int screen_height() const;
 

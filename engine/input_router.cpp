@@ -9,6 +9,7 @@ namespace bankshot::engine {
 using detail::Node;
 
 void InputRouter::reset() {
+    ++resets_;
     queue_.clear();
     pointer_ = PointerState{};
     pressed_button_.reset();
@@ -148,6 +149,28 @@ bool InputRouter::press(const std::string& class_operation, std::string* error) 
     }
     return fail(shown ? "the button bound to " + class_operation + " is not interactable"
                       : "the button bound to " + class_operation + " is hidden");
+}
+
+// What the keys and the gamepad see of the buttons.
+std::vector<InputRouter::ButtonSpot> InputRouter::shown_buttons() const {
+    std::vector<ButtonSpot> out;
+    const Node* cam = core_.tree().main_camera();
+    core_.tree().walk_active([&](Node& n) {
+        if (!n.button || !n.button->desc || !n.button->interactable || n.button->desc->on_click.empty()) return;
+        const Vec3 at = core_.world_to_screen(cam, n.world_position());
+        if (button_under(at.xy(), false) != &n) return;
+        out.push_back({n.weak_from_this(), n.world_position().xy(), n.button->size, n.world_rotation(),
+                       n.button->desc->pick});
+    });
+    return out;
+}
+
+bool InputRouter::click_shown(const std::weak_ptr<Node>& button) {
+    if (core_.services().ads().showing()) return false;
+    auto n = button.lock();
+    if (!n || n->destroyed || !n->button || !n->button->interactable || !n->active_in_hierarchy()) return false;
+    click(*n);
+    return true;
 }
 
 }  // namespace bankshot::engine

@@ -54,6 +54,25 @@ public:
     // Presses the topmost shown, interactable button marked "back".
     bool back();
 
+    // ---- for the keys and the gamepad (key_input.cpp) ----
+    struct ButtonSpot {
+        std::weak_ptr<detail::Node> node;
+        Vec2 center;  // world units
+        Vec2 size;
+        float rotation = 0.0f;
+        int pick = 0;
+    };
+    // Shown, interactable buttons that do something and that a hand could
+    // reach (no other button or panel over them), in scene order.
+    std::vector<ButtonSpot> shown_buttons() const;
+    // Clicks the button if it is still shown and interactable and no ad shows.
+    bool click_shown(const std::weak_ptr<detail::Node>& button);
+    // Whether a press at this point would land on a button or a panel.
+    bool control_at(Vec2 pixels) const { return button_under(pixels, false) != nullptr; }
+    bool held() const { return pointer_.down; }
+    // Counts the resets, one a scene.
+    long long resets() const { return resets_; }
+
 private:
     struct Event {
         PointerAction action = PointerAction::Move;
@@ -69,6 +88,7 @@ private:
     PointerState pointer_;
     std::vector<Event> queue_;
     std::weak_ptr<detail::Node> pressed_button_;
+    long long resets_ = 0;
 };
 
 }  // namespace bankshot::engine

@@ -158,14 +158,17 @@ STYLES = {
 
 
 def ui_button(name, position, size, text, clicks, style="primary", order=O_HUD, text_size=None,
-              interactable=None, active=None, children=None, radius=None, text_color=INK, back=False):
-    """A rounded button with a bold label drawn on it. `back`: the platform's back action presses it."""
+              interactable=None, active=None, children=None, radius=None, text_color=INK, back=False, pick=None):
+    """A rounded button with a bold label drawn on it. `back`: the platform's back action presses it.
+    `pick`: the number key that presses it (Tab steps through the picks)."""
     fill, deep, edge = STYLES[style]
     b = {"size": [r3(size[0]), r3(size[1])], "on_click": clicks}
     if interactable is not None:
         b["interactable"] = interactable
     if back:
         b["back"] = True
+    if pick is not None:
+        b["pick"] = pick
     return obj(name, position, children=children, active=active,
                sprite=sprite("rounded", size, fill, order, radius=radius if radius is not None else min(size) * 0.32,
                              gradient=deep, outline=(edge, 0.035)),
@@ -605,8 +608,9 @@ def launchers(amount=1):
 
 
 def input_manager(level, hand=None, hint=None):
-    return obj("InputManager", behaviours=[behaviour("InputManager", hand=hand, pointinhhand=hint, Level=level,
-                                                     speed=0.01)])
+    # aim_keys: the keyboard and the gamepad aim while the aim input is shown.
+    return obj("InputManager", aim_keys=True,
+               behaviours=[behaviour("InputManager", hand=hand, pointinhhand=hint, Level=level, speed=0.01)])
 
 
 def hud(level, balls, invisible_text="Lv20"):
@@ -625,10 +629,10 @@ def hud(level, balls, invisible_text="Lv20"):
             children=[obj("Ball", (-0.27, 0), sprite=sprite("circle", (0.3, 0.3), INK, o + 1, outline=(YELLOW, 0.03))),
                       obj("Count", (0.2, 0), label=label(text(balls), 0.36, YELLOW, o + 2))]),
         ui_button("BombButton", (-2.0, -4.33), (1.0, 0.62), None,
-                  [call("BallController", "Ballcontroller.bomb")], "primary", o, interactable=False,
+                  [call("BallController", "Ballcontroller.bomb")], "primary", o, interactable=False, pick=1,
                   children=[bomb_icon, obj("Count", (0.3, -0.16), label=label("0", 0.24, INK, o + 3))]),
         ui_button("InvisButton", (2.0, -4.33), (1.0, 0.62), None,
-                  [call("BallController", "Ballcontroller.invisbleball")], "secondary", o, interactable=False,
+                  [call("BallController", "Ballcontroller.invisbleball")], "secondary", o, interactable=False, pick=2,
                   children=[ghost_icon, obj("Count", (0.28, -0.16), label=label(invisible_text, 0.2, INK_DIM, o + 3))]),
     ])
 
