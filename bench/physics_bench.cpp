@@ -25,7 +25,6 @@
 
 #include "backend/headless/headless_backend.hpp"
 #include "engine/engine.hpp"
-#include "engine/node.hpp"
 #include "platform/physics.hpp"
 #include "platform/registry.hpp"
 
@@ -217,12 +216,12 @@ struct RawWorld {
 // their own; they are given the speed they were moved at in the last frame.
 using Velocities = std::map<const b2Body*, b2Vec2>;
 
-void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, const World* engine_world) {
+void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, engine::Engine* engine) {
     to.world = std::make_unique<b2World>(from.GetGravity());
-    if (engine_world) {
+    if (engine) {
         for (int a = 0; a < 32; ++a)
             for (int b = 0; b < 32; ++b)
-                if (const_cast<World*>(engine_world)->physics().layer_collision_ignored(a, b))
+                if (engine->world().physics().layer_collision_ignored(a, b))
                     to.filter->ignored[std::size_t(a)] |= 1u << b;
     }
     to.world->SetContactFilter(to.filter.get());
@@ -244,8 +243,8 @@ void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, cons
         d.bullet = b->IsBullet();
         d.enabled = b->IsEnabled();
         d.gravityScale = b->GetGravityScale();
-        // The engine keeps its object in the body; a copy keeps the layer in each fixture.
-        const auto* node = engine_world ? reinterpret_cast<const detail::Node*>(b->GetUserData().pointer) : nullptr;
+        // A copy keeps the layer of the engine's object in each fixture.
+        const int layer = engine ? engine->box2d_layer(b) & 31 : -1;
         b2Body* copy = to.world->CreateBody(&d);
         ++to.bodies;
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
@@ -257,7 +256,7 @@ void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, cons
             fd.density = f->GetDensity();
             fd.isSensor = f->IsSensor();
             fd.filter = f->GetFilterData();
-            fd.userData.pointer = node ? std::uintptr_t(node->layer & 31) : f->GetUserData().pointer;
+            fd.userData.pointer = layer >= 0 ? std::uintptr_t(layer) : f->GetUserData().pointer;
             copy->CreateFixture(&fd);
             ++to.fixtures;
         }
@@ -324,7 +323,7 @@ void BM_RawBox2d(benchmark::State& state) {
         if (auto it = before.find(b); it != before.end())
             moved[b] = (1.0f / float(kFrame)) * (b->GetPosition() - it->second);
     RawWorld snapshot;
-    copy_world(engine_world, snapshot, moved, &game.engine->world());
+    copy_world(engine_world, snapshot, moved, game.engine.get());
     game.engine.reset();  // only the copy remains
 
     int bodies = 0;

@@ -247,6 +247,10 @@ void Core::set_active(Node& n, bool active) {
 
 void Core::moved(Node& n) {
     if (n.is_template) return;
+    if (n.children.empty()) {
+        physics_.teleport(n);  // the common case, without the walk's stack
+        return;
+    }
     each_below(n, [this](Node& x) { physics_.teleport(x); });
 }
 
@@ -303,7 +307,7 @@ void Core::run_pending_starts() {
     int rounds = 0;
     while (starts_pending_ && rounds++ < 16) {
         starts_pending_ = false;
-        tree_.walk_active([](Node& n) {
+        tree_.each_with_behaviours([](Node& n) {
             for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
                 auto& s = n.behaviours[i];
                 if (!s.created || s.started || !callable(n, s)) continue;
@@ -317,7 +321,7 @@ void Core::run_pending_starts() {
 void Core::fixed_step() {
     run_pending_starts();
     in_fixed_ = true;
-    tree_.walk_active([](Node& n) {
+    tree_.each_with_behaviours([](Node& n) {
         for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
             auto& s = n.behaviours[i];
             if (s.started && callable(n, s)) s.behaviour->fixed_update();
@@ -372,7 +376,7 @@ void Core::frame(double dt) {
     }
 
     run_pending_starts();
-    tree_.walk_active([](Node& n) {
+    tree_.each_with_behaviours([](Node& n) {
         for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
             auto& s = n.behaviours[i];
             if (s.started && callable(n, s)) s.behaviour->update();

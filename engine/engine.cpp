@@ -86,6 +86,7 @@ SimulatedAds& Engine::ads() { return impl_->core.services().ads(); }
 World& Engine::world() { return impl_->core; }
 void Engine::build_draw_list(DrawList& out) const { impl_->core.build_draw_list(out); }
 b2World& Engine::box2d_world() { return impl_->core.physics_world().world(); }
+int Engine::box2d_layer(b2Body* body) const { return impl_->core.physics_world().layer_of(body); }
 bool Engine::quit_requested() const { return impl_->core.services().quit_requested(); }
 
 }  // namespace bankshot::engine

@@ -16,6 +16,7 @@
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 
+class b2Body;
 class b2World;
 
 namespace bankshot {
@@ -143,8 +144,10 @@ public:
     World& world();
 
     void build_draw_list(DrawList& out) const;
-    // The scene's Box2D world, for benchmarks that step a copy of it.
+    // The scene's Box2D world and the layer of a body's object, for
+    // benchmarks that step a copy of it.
     b2World& box2d_world();
+    int box2d_layer(b2Body* body) const;
     bool quit_requested() const;
 
 private:

@@ -258,7 +258,8 @@ void Body::set_velocity(Vec2 v) {
 Vec2 Body::position() const {
     auto n = live(node_);
     if (!n || !n->body) return {};
-    if (b2Body* b = body_of(*n)) return {b->GetPosition().x, b->GetPosition().y};
+    // A driven body reaches its object's place only at the next step.
+    if (b2Body* b = body_of(*n); b && !n->body->driven) return {b->GetPosition().x, b->GetPosition().y};
     return n->world_position().xy();
 }
 

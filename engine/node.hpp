@@ -55,6 +55,9 @@ struct BodyState {
     engine::BodyDesc desc;        // `simulated` is kept current here
     b2Body* body = nullptr;       // null for template nodes and destroyed objects
     bool moving = false;          // a move_position velocity to take back after the step
+    bool driven = false;          // kinematic, moved by its object: goes there at the next step
+    Vec2 own_velocity;            // a driven body's own velocity, given back after the step
+    float own_spin = 0.0f;
 };
 
 struct BehaviourSlot {

@@ -55,6 +55,11 @@ detail::Node* PhysicsWorld::node_of(b2Body* body) const {
     return nodes_.get(NodeId::unpack(body->GetUserData().pointer));
 }
 
+int PhysicsWorld::layer_of(b2Body* body) const {
+    const detail::Node* n = node_of(body);
+    return n ? n->layer : 0;
+}
+
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::reset() {
@@ -63,6 +68,7 @@ void PhysicsWorld::reset() {
     world_->SetContactFilter(filter_.get());
     contacts_.clear();
     moving_.clear();
+    driven_.clear();
     refilter_ = false;
 }
 
@@ -137,6 +143,8 @@ void PhysicsWorld::create_body(detail::Node& node) {
 void PhysicsWorld::destroy_body(detail::Node& node) {
     if (!node.body || !node.body->body) return;
     std::erase(moving_, node.id);
+    std::erase(driven_, node.id);
+    node.body->driven = false;
     world_->DestroyBody(node.body->body);
     node.body->body = nullptr;
 }
@@ -149,6 +157,17 @@ void PhysicsWorld::refresh_enabled(detail::Node& node) {
 
 void PhysicsWorld::teleport(detail::Node& node) {
     if (!node.body || !node.body->body) return;
+    if (node.body->body->GetType() == b2_kinematicBody && node.body->body->IsEnabled()) {
+        if (!node.body->driven) {
+            node.body->driven = true;
+            driven_.push_back(node.id);
+        }
+        return;
+    }
+    place(node);
+}
+
+void PhysicsWorld::place(detail::Node& node) {
     b2Body* body = node.body->body;
     const Vec3 pos = node.world_position();
     body->SetTransform({pos.x, pos.y}, to_radians(node.world_rotation()));
@@ -209,6 +228,7 @@ void PhysicsWorld::step() {
         refilter_ = false;
     }
     contacts_.clear();
+    drive();
     world_->Step(kStep, 8, 3);
     for (NodeId id : moving_) {
         detail::Node* n = nodes_.get(id);
@@ -218,6 +238,50 @@ void PhysicsWorld::step() {
     }
     moving_.clear();
     write_back();
+    end_drive();
+}
+
+namespace {
+// Farther than this in one step is a jump, not a motion: Box2D would clamp
+// the velocity (2 units or a quarter turn a step) and fall short.
+constexpr float kMaxDrive = 1.0f;
+constexpr float kMaxDriveTurn = 0.25f * b2_maxRotation;
+}  // namespace
+
+void PhysicsWorld::drive() {
+    for (NodeId id : driven_) {
+        detail::Node* n = nodes_.get(id);
+        if (!n || !n->body || !n->body->body || !n->body->driven) continue;
+        b2Body* body = n->body->body;
+        const Vec3 pos = n->world_position();
+        const b2Vec2 delta = b2Vec2(pos.x, pos.y) - body->GetPosition();
+        const float turn = to_radians(n->world_rotation()) - body->GetAngle();
+        if (!body->IsEnabled() || delta.Length() > kMaxDrive || std::fabs(turn) > kMaxDriveTurn) {
+            n->body->driven = false;
+            place(*n);
+            continue;
+        }
+        // On top of a velocity of its own, which goes on moving it as a teleport would.
+        const b2Vec2 own = body->GetLinearVelocity();
+        n->body->own_velocity = {own.x, own.y};
+        n->body->own_spin = body->GetAngularVelocity();
+        body->SetLinearVelocity(own + (1.0f / kStep) * delta);
+        body->SetAngularVelocity(n->body->own_spin + turn / kStep);
+        body->SetAwake(true);
+    }
+}
+
+void PhysicsWorld::end_drive() {
+    for (NodeId id : driven_) {
+        detail::Node* n = nodes_.get(id);
+        if (!n || !n->body || !n->body->driven) continue;
+        n->body->driven = false;
+        if (b2Body* body = n->body->body) {
+            body->SetLinearVelocity(to_b2(n->body->own_velocity));
+            body->SetAngularVelocity(n->body->own_spin);
+        }
+    }
+    driven_.clear();
 }
 
 namespace {
@@ -234,6 +298,8 @@ void PhysicsWorld::write_back() {
         if (b->GetType() == b2_staticBody || !b->IsEnabled() || !b->IsAwake()) continue;
         detail::Node* n = node_of(b);
         if (!n) continue;
+        // A driven body with no velocity of its own went where its object already is.
+        if (n->body && n->body->driven && n->body->own_velocity == Vec2{} && n->body->own_spin == 0.0f) continue;
         const b2Vec2 p = b->GetPosition();
         const Vec3 cur = n->world_position();
         n->set_world_position({p.x, p.y, cur.z});

@@ -32,7 +32,9 @@ public:
     void destroy_body(detail::Node& node);
     // Enabled while the object is shown, exists and is simulated.
     void refresh_enabled(detail::Node& node);
-    // Puts the body where its object is and wakes it (and what touches it).
+    // After the object moved: a shown kinematic body goes there by velocity
+    // over the next step, as kinematic bodies are meant to move; any other
+    // body is put there at once and woken (with what touches it).
     void teleport(detail::Node& node);
     // Sets the velocity that reaches `target` in one step; taken back after it.
     void move_to(detail::Node& node, Vec2 target);
@@ -46,11 +48,16 @@ public:
     bool layers_ignored(int a, int b) const;
 
     b2World& world() { return *world_; }
+    // The layer of the object a body belongs to (0 when it has none).
+    int layer_of(b2Body* body) const;
 
 private:
     class Listener;
     class Filter;
     void write_back();
+    void place(detail::Node& node);
+    void drive();
+    void end_drive();
     detail::Node* node_of(b2Body* body) const;
 
     std::unique_ptr<b2World> world_;
@@ -61,6 +68,7 @@ private:
     const NodeTable& nodes_;
     std::vector<std::pair<NodeId, NodeId>> contacts_;
     std::vector<NodeId> moving_;
+    std::vector<NodeId> driven_;
 };
 
 }  // namespace bankshot::engine

@@ -76,7 +76,7 @@ std::shared_ptr<Node> SceneBuilder::clone_node(const Node& src, Node* parent) {
     n->euler = src.euler;
     n->sprite = src.sprite;
     n->colliders = src.colliders;
-    if (src.body) n->body = detail::BodyState{src.body->desc, nullptr, false};
+    if (src.body) n->body.emplace().desc = src.body->desc;
     n->label = src.label;
     if (src.button) n->button = detail::ButtonState{src.button->desc, src.button->size, src.button->interactable, false, {}};
     if (src.animator) n->animator = detail::AnimatorState{src.animator->desc, src.animator->desc->default_state, 0.0};

@@ -26,8 +26,37 @@ Node* first_active(const std::vector<std::shared_ptr<Node>>& roots, P pred) {
 
 }  // namespace
 
+void SceneTree::add_root(std::shared_ptr<Node> root) {
+    roots_.push_back(std::move(root));
+    if (!stale_) list(*roots_.back());
+}
+
+void SceneTree::list(Node& root) const {
+    auto add = [this](Node& n) {
+        if (!n.behaviours.empty()) with_behaviours_.push_back(&n);
+        by_name_[n.name].push_back(&n);
+    };
+    walk_node_all(&root, add);
+}
+
+void SceneTree::rebuild() const {
+    with_behaviours_.clear();
+    by_name_.clear();
+    stale_ = false;
+    for (auto& r : roots_) list(*r);
+}
+
+const std::vector<Node*>* SceneTree::named(std::string_view name) const {
+    if (stale_) rebuild();
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : &it->second;
+}
+
 Node* SceneTree::find(std::string_view name) const {
-    return first_active(roots_, [&](const Node& x) { return x.name == name; });
+    if (const auto* all = named(name))
+        for (Node* n : *all)
+            if (!n->destroyed && n->active_in_hierarchy()) return n;
+    return nullptr;
 }
 
 Node* SceneTree::find_with_tag(std::string_view tag) const {
@@ -44,7 +73,8 @@ std::vector<Object> SceneTree::all_with_tag(std::string_view tag) const {
 
 int SceneTree::count(std::string_view name) const {
     int c = 0;
-    walk_active([&](Node& n) { c += n.name == name ? 1 : 0; });
+    if (const auto* all = named(name))
+        for (const Node* n : *all) c += !n->destroyed && n->active_in_hierarchy() ? 1 : 0;
     return c;
 }
 
@@ -94,6 +124,7 @@ void SceneTree::sweep() {
     };
     std::erase_if(animators_, gone);
     std::erase_if(listeners_, gone);
+    stale_ = true;
     struct Sweep {
         static void go(std::vector<std::shared_ptr<Node>>& list) {
             std::erase_if(list, [](const std::shared_ptr<Node>& n) { return n->destroyed; });
@@ -107,6 +138,9 @@ void SceneTree::sweep() {
 }
 
 void SceneTree::clear() {
+    stale_ = true;
+    with_behaviours_.clear();
+    by_name_.clear();
     roots_.clear();
     animators_.clear();
     listeners_.clear();

@@ -3,7 +3,9 @@
 // (animators, audio listeners), kept as generation ids.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +35,7 @@ public:
     explicit SceneTree(const NodeTable& ids) : ids_(ids) {}
 
     std::vector<std::shared_ptr<detail::Node>>& roots() { return roots_; }
-    void add_root(std::shared_ptr<detail::Node> root) { roots_.push_back(std::move(root)); }
+    void add_root(std::shared_ptr<detail::Node> root);
 
     // Shown objects only.
     template <class F>
@@ -44,6 +46,16 @@ public:
     template <class F>
     void walk_all(F&& f) const {
         for (std::size_t i = 0; i < roots_.size(); ++i) walk_node_all(roots_[i].get(), f);
+    }
+
+    // The objects with behaviours, shown or not, in the order of walk_active:
+    // the frame's calls go down this list instead of down the tree. Objects
+    // spawned meanwhile are appended and reached; the caller checks that an
+    // object is shown and not destroyed when it comes to it.
+    template <class F>
+    void each_with_behaviours(F&& f) {
+        if (stale_) rebuild();
+        for (std::size_t i = 0; i < with_behaviours_.size() && !stale_; ++i) f(*with_behaviours_[i]);
     }
 
     // Searches of shown objects.
@@ -77,7 +89,17 @@ public:
     void clear();
 
 private:
+    void rebuild() const;
+    void list(detail::Node& root) const;
+    const std::vector<detail::Node*>* named(std::string_view name) const;
+
     const NodeTable& ids_;
+    // Kept between frames, valid until the next sweep or clear: the objects
+    // with behaviours and the objects by name, both in walk order. Names
+    // never change once an object is in the tree.
+    mutable std::vector<detail::Node*> with_behaviours_;
+    mutable std::map<std::string, std::vector<detail::Node*>, std::less<>> by_name_;
+    mutable bool stale_ = true;
     std::vector<std::shared_ptr<detail::Node>> roots_;
     std::vector<NodeId> animators_;
     std::vector<NodeId> listeners_;

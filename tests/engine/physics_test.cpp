@@ -1,5 +1,6 @@
 // Box2D underneath the objects: body kinds, collider shapes, velocity,
-// teleports, kinematic moves, the simulated flag and the layer matrix.
+// teleports, kinematic bodies moved by their objects, kinematic moves, the
+// simulated flag and the layer matrix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +96,39 @@ TEST_F(PhysicsTest, SettingAPositionTeleportsAndWakesASleepingBody) {
     // Body::set_position moves the object too.
     ball.body().set_position({-3.0f, 4.0f});
     EXPECT_EQ(ball.position(), (Vec3{-3.0f, 4.0f, 0.0f}));
+}
+
+TEST_F(PhysicsTest, AKinematicBodyMovedByItsObjectGoesThereByVelocityAndCarriesWhatRestsOnIt) {
+    h.load(5);
+    Object mover = h.find("Mover");
+    Object ball = h.find("BallBox");
+    // A jump of three units is too far to drive in one step: the body is put there.
+    const Vec3 under_ball{-3.0f, 1.0f, 0.0f};
+    mover.set_position(under_ball);
+    h.engine().frame(kStep);
+    EXPECT_EQ(mover.body().position(), (Vec2{-3.0f, 1.0f}));
+    h.run_for(1.5);  // the ball lands on the mover's top, above the floor
+    ASSERT_NEAR(ball.position().y, 1.5f, 0.03f);
+    // Lifted a little every frame, the body follows its object over the
+    // steps and gives the ball on top its speed.
+    Vec3 at = mover.position();
+    for (int i = 0; i < 25; ++i) {
+        at.y += 1.0f * float(kStep);
+        mover.set_position(at);
+        h.engine().frame(kStep);
+        EXPECT_NEAR(mover.body().position().y, at.y, 1e-4f);
+        EXPECT_EQ(mover.body().velocity(), (Vec2{0.0f, 0.0f}));  // only during the step
+    }
+    EXPECT_NEAR(ball.body().velocity().y, 1.0f, 0.1f);
+    EXPECT_NEAR(ball.position().y - mover.position().y, 0.5f, 0.03f);
+    // A velocity of its own goes on moving it past where its object was put.
+    mover.body().set_velocity({0.5f, 0.0f});
+    at = mover.position() + Vec3{0.0f, 0.02f, 0.0f};
+    mover.set_position(at);
+    h.engine().frame(kStep);
+    EXPECT_NEAR(mover.position().x, at.x + 0.5f * float(kStep), 1e-4f);
+    EXPECT_NEAR(mover.position().y, at.y, 1e-4f);
+    EXPECT_EQ(mover.body().velocity(), (Vec2{0.5f, 0.0f}));
 }
 
 TEST_F(PhysicsTest, AChildsBodyFollowsItsParentMovedByHandOrByPhysics) {
