@@ -10,9 +10,9 @@ namespace {
 constexpr float kApplyDelay = 0.1f;
 }  // namespace
 
-void SoundController::start() { start_sequence(slectsoundVol()); }
+void SoundController::start() { start_sequence(apply_sound_setting_later()); }
 
-Sequence SoundController::slectsoundVol() {
+Sequence SoundController::apply_sound_setting_later() {
     co_await wait(kApplyDelay);
     audd.set_enabled(SoundANDVibration_Controller::shared.soundon);
 }

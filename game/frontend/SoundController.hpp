@@ -16,7 +16,7 @@ public:
     void fixed_update() override;
 
 private:
-    Sequence slectsoundVol();
+    Sequence apply_sound_setting_later();
 };
 
 }  // namespace bankshot::game

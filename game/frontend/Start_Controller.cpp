@@ -37,10 +37,10 @@ void Start_Controller::start() {
     coins_text.set_text(to_text(coins));
 
     analytics().send(events::kStartScreen);
-    start_sequence(waitforsecs());
+    start_sequence(banner_and_pulse_later());
 }
 
-Sequence Start_Controller::waitforsecs() {
+Sequence Start_Controller::banner_and_pulse_later() {
     co_await wait(kBannerDelay);
     if (AdManager* ads = AdManager::current()) ads->RequestBanner();
     startbtn.animator().play("start_btn_anim");

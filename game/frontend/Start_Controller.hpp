@@ -33,7 +33,7 @@ public:
     void start() override;
 
 private:
-    Sequence waitforsecs();
+    Sequence banner_and_pulse_later();
 
     int ruby = 0;
     int coins = 0;

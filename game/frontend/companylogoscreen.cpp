@@ -12,11 +12,11 @@ constexpr float kLogoSeconds = 4.0f;
 }  // namespace
 
 void companylogoscreen::start() {
-    start_sequence(startgame());
+    start_sequence(open_start_screen_later());
     analytics().send(events::kLogoScreen);
 }
 
-Sequence companylogoscreen::startgame() {
+Sequence companylogoscreen::open_start_screen_later() {
     co_await wait(kLogoSeconds);
     scenes().load(scenes::kStart);
 }

@@ -10,7 +10,7 @@ public:
     void start() override;
 
 private:
-    Sequence startgame();
+    Sequence open_start_screen_later();
 };
 
 }  // namespace bankshot::game

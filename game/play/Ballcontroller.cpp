@@ -19,9 +19,9 @@ void grant_one(Preferences& prefs, const char* key) {
 }
 }  // namespace
 
-void Ballcontroller::start() { start_sequence(functionName()); }
+void Ballcontroller::start() { start_sequence(grant_level_gifts_later()); }
 
-Sequence Ballcontroller::functionName() {
+Sequence Ballcontroller::grant_level_gifts_later() {
     co_await wait(kReadLevelDelay);
     levelnumber = Goal::shared.public_levelnum;
     log().info("level " + to_text(levelnumber));

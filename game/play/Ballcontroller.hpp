@@ -38,7 +38,7 @@ public:
     void update() override;
 
 private:
-    Sequence functionName();
+    Sequence grant_level_gifts_later();
     void show_launchers(bool normal, bool bomb_ball, bool invisible);
 
     int levelnumber = 0;

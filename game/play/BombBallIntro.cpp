@@ -18,10 +18,10 @@ void BombBallIntro::start() {
 
 void BombBallIntro::play() {
     objs_on_intro.set_active(false);
-    start_sequence(waitabit());
+    start_sequence(restore_later());
 }
 
-Sequence BombBallIntro::waitabit() {
+Sequence BombBallIntro::restore_later() {
     co_await wait(kRestoreDelay);
     thisfunction();
 }

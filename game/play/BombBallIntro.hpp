@@ -21,7 +21,7 @@ public:
     void start() override;
 
 private:
-    Sequence waitabit();
+    Sequence restore_later();
     void thisfunction();
 };
 

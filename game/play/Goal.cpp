@@ -71,7 +71,7 @@ void Goal::collision_begin(Object other) {
         completed_ = true;
         Levelcompleted();
         vibrate_if_on();
-        start_sequence(callthescene());
+        start_sequence(open_win_screen_later());
     } else {
         shared.ballbecomeless = true;
         vibrate_if_on();
@@ -103,7 +103,7 @@ void Goal::Levelcompleted() {
 
 void Goal::callthisonRetry() { balls = prefs().get_int(keys::kNoOfBalls); }
 
-Sequence Goal::callthescene() {
+Sequence Goal::open_win_screen_later() {
     co_await wait(kWinScreenDelay);
     scenes().load(scenes::kWinScreen);
 }

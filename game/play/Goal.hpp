@@ -40,7 +40,7 @@ public:
     void collision_begin(Object other) override;
 
 private:
-    Sequence callthescene();
+    Sequence open_win_screen_later();
     void vibrate_if_on();
 
     Object variableForPrefab;

@@ -8,7 +8,7 @@ namespace bankshot::game {
 
 void Laser_Operator::start() {
     shared.retry = false;
-    cycle_ = start_sequence(laser_op());
+    cycle_ = start_sequence(laser_cycle());
 }
 
 void Laser_Operator::update() {
@@ -16,7 +16,7 @@ void Laser_Operator::update() {
     if (shared.retry) {
         stop_sequence(cycle_);
         laser.set_active(false);
-        cycle_ = start_sequence(laser_op());
+        cycle_ = start_sequence(laser_cycle());
         shared.retry = false;
     }
     if (ground::shared.lostthegame) {
@@ -30,7 +30,7 @@ void Laser_Operator::show_effects(bool shown) {
     ps2.set_active(shown);
 }
 
-Sequence Laser_Operator::laser_op() {
+Sequence Laser_Operator::laser_cycle() {
     const float w = waittertimer;
     co_await wait(w);
     // Three blinks warn of the beam.
@@ -47,11 +47,11 @@ Sequence Laser_Operator::laser_op() {
     co_await wait(kBeamSeconds);
     laser.animator().play(kCloseAnimation);
     co_await wait(kClosingSeconds);
-    recaller();
+    restart_cycle();
 }
 
-void Laser_Operator::recaller() {
-    cycle_ = start_sequence(laser_op());
+void Laser_Operator::restart_cycle() {
+    cycle_ = start_sequence(laser_cycle());
     laser.set_active(false);
 }
 

@@ -27,8 +27,8 @@ public:
     void update() override;
 
 private:
-    Sequence laser_op();
-    void recaller();
+    Sequence laser_cycle();
+    void restart_cycle();
     void show_effects(bool shown);
 
     // The one cycle running on this laser.

@@ -35,7 +35,7 @@ void PlayerController::fixed_update() {
     if (shared.Ballrelease) {
         // Zeroing the drag ends the aim input's held release, so one drag launches once.
         input->swipeDelta = Vec2{};
-        start_sequence(waitToRelease());
+        start_sequence(launch_balls());
         shared.Ballrelease = false;
     }
 }
@@ -63,7 +63,7 @@ void PlayerController::ControlPlayer() {
     }
 }
 
-Sequence PlayerController::waitToRelease() {
+Sequence PlayerController::launch_balls() {
     for (int i = 1; i <= Ballamount; ++i) {
         Object copy = spawn(ballprefab, object().position());
         const float s = float(speed);

@@ -36,7 +36,7 @@ public:
 
 private:
     void ControlPlayer();
-    Sequence waitToRelease();
+    Sequence launch_balls();
     // The arrow is the parent of the wrapper set in the scene.
     Object arrow() const { return wrapper.parent(); }
 };

@@ -34,14 +34,14 @@ void brick::collision_begin(Object other) {
     if (other.tag() != tags::kBombBall) return;
     aud.play();
     object().sprite().set_enabled(false);
-    start_sequence(destroythebrick());
+    start_sequence(vanish_then_destroy());
     spawn(blast, object().position());
     destroy(other);
     Ballcontroller::shared.bomoball_active = false;
     Ballcontroller::shared.ball_active = true;
 }
 
-Sequence brick::destroythebrick() {
+Sequence brick::vanish_then_destroy() {
     co_await wait(kVanishSeconds);
     destroy(object());
 }

@@ -34,7 +34,7 @@ public:
     void collision_begin(Object other) override;
 
 private:
-    Sequence destroythebrick();
+    Sequence vanish_then_destroy();
 };
 
 }  // namespace bankshot::game

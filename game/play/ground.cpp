@@ -64,12 +64,12 @@ void ground::ball_on_ground(Object ball) {
 void ground::update() {
     if (shared.gamelose) {
         log().info("LOOSEEEE");
-        start_sequence(caller());
+        start_sequence(lose_after_delay());
         shared.gamelose = false;
     }
 }
 
-Sequence ground::caller() {
+Sequence ground::lose_after_delay() {
     co_await wait(kLavaLossDelay);
     loose();
 }

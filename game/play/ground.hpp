@@ -54,7 +54,7 @@ public:
     void collision_begin(Object other) override;
 
 private:
-    Sequence caller();
+    Sequence lose_after_delay();
     void show_loss_panel(bool offer_ad);
     void hide_loss_panel();
     void set_game_objects_active(bool active);

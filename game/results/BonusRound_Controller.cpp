@@ -23,7 +23,7 @@ void BonusRound_Controller::start() {
     shared.Lose = false;
     coinsss = 0;
     world().prefs().set_int(keys::kBonusCoins, 0);
-    start_sequence(hurdlecreator());
+    start_sequence(next_hurdle_and_coin());
 
     const Camera cam = main_camera();
     const float depth = cam.object().position().z;
@@ -31,7 +31,7 @@ void BonusRound_Controller::start() {
     screenbounds = corner.xy();
 }
 
-Sequence BonusRound_Controller::hurdlecreator() {
+Sequence BonusRound_Controller::next_hurdle_and_coin() {
     co_await wait(kHurdleEvery);
     if (!Initiator()) co_return;
     co_await wait(kCoinAfterHurdle);
@@ -46,7 +46,7 @@ bool BonusRound_Controller::Initiator() {
     log().info("Pref num  " + to_text(index));
     const float x = random_x();
     spawn(prefs[std::size_t(index)], {x, 2.0f * screenbounds.y, 0.0f});
-    start_sequence(hurdlecreator());
+    start_sequence(next_hurdle_and_coin());
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
     void update() override;
 
 private:
-    Sequence hurdlecreator();
+    Sequence next_hurdle_and_coin();
     bool Initiator();
     void Coin_Initiator();
     float random_x();

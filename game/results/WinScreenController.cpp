@@ -31,7 +31,7 @@ void WinScreenController::start() {
     p.set_int(keys::kScore, totalcore);
 
     // Its first step only waits, so `rateus` is settled below before it is read.
-    start_sequence(popup_youwon());
+    start_sequence(play_win_sounds_then_rate_us());
 
     Levelnum = p.get_int(keys::kLevelNumber);
     Level_Finished.set_text("Level " + to_text(Levelnum));
@@ -51,7 +51,7 @@ void WinScreenController::start() {
     }
 }
 
-Sequence WinScreenController::popup_youwon() {
+Sequence WinScreenController::play_win_sounds_then_rate_us() {
     co_await wait(0.3f);
     audio2.play();
     co_await wait(0.5f);

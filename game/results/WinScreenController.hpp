@@ -43,7 +43,7 @@ public:
     void start() override;
 
 private:
-    Sequence popup_youwon();
+    Sequence play_win_sounds_then_rate_us();
 };
 
 inline WinScreenController::Shared WinScreenController::shared;

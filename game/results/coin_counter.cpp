@@ -13,15 +13,15 @@ void coin_counter::start() {
     totalcoins = prefs().get_int(keys::kCoins);
     log().info(to_text(shared.getcoins));
     log().info(to_text(totalcoins));
-    start_sequence(scorerukkrakho());
+    start_sequence(pay_coins_later());
 }
 
-Sequence coin_counter::scorerukkrakho() {
+Sequence coin_counter::pay_coins_later() {
     co_await wait(0.01f);
-    starttheps();
+    pay_coins();
 }
 
-void coin_counter::starttheps() {
+void coin_counter::pay_coins() {
     totalcoins = add_saturated(totalcoins, shared.getcoins);
     SCORE.set_text(to_text(totalcoins));
     prefs().set_int(keys::kCoins, totalcoins);

@@ -27,8 +27,8 @@ public:
     void start() override;
 
 private:
-    Sequence scorerukkrakho();
-    void starttheps();
+    Sequence pay_coins_later();
+    void pay_coins();
 };
 
 inline coin_counter::Shared coin_counter::shared;
