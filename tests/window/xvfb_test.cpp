@@ -17,8 +17,9 @@ protected:
     }
 
     // Starts level 1 in a window, waits for it to show, optionally drags
-    // down from its middle, gives the ball `seconds` to land, then closes
-    // the window. Returns the analytics written meanwhile.
+    // down from its middle, gives the ball up to `seconds` to land (with a
+    // drag, closing as soon as the level has ended), then closes the window.
+    // Returns the analytics written meanwhile.
     std::string play(bool drag, int seconds) {
         const fs::path script = dir_ / "play.sh";
         std::ofstream s(script);
@@ -34,8 +35,17 @@ protected:
                  "done\n"
                  "xdotool mouseup 1\n";
         }
-        s << "sleep " << seconds << "\n"
-             "kill $pid\n"
+        if (drag) {
+            // A loaded machine (or a sanitizer build) can run the game slower than the clock:
+            // wait for the level to end rather than for a fixed time, up to a generous limit.
+            s << "i=0; while [ $i -lt " << seconds * 4 << " ]; do\n"
+                 "  grep -qE 'Level_(Completed|Lose)1' \"$DATA/analytics.jsonl\" 2>/dev/null && break\n"
+                 "  sleep 0.25; i=$((i+1))\n"
+                 "done\n";
+        } else {
+            s << "sleep " << seconds << "\n";
+        }
+        s << "kill $pid\n"
              "wait $pid\n";
         s.close();
         const std::string command = "BIN='" + std::string(BANKSHOT_BINARY) + "' DATA='" + (dir_ / "data").string() +
@@ -57,7 +67,7 @@ bool ended(const std::string& analytics) {
 }
 
 TEST_F(RealWindow, DragDownInLevelOneLaunchesABallThatEndsTheLevel) {
-    const std::string analytics = play(true, 5);
+    const std::string analytics = play(true, 30);
     EXPECT_NE(analytics.find("\"Level_Started1\""), std::string::npos) << analytics;
     EXPECT_TRUE(ended(analytics)) << analytics;
 }
