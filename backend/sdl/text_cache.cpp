@@ -1,8 +1,11 @@
 #include "backend/sdl/text_cache.hpp"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "backend/sdl/picture.hpp"
 
@@ -10,9 +13,27 @@ namespace bankshot::sdl {
 
 namespace {
 
-constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr long long kKeepFrames = 120;  // a text unseen for this long is dropped
+
+// The file of the font that fontconfig picks for `pattern` (DejaVu Sans where
+// it is installed, else the system's sans-serif), or "" when it finds none.
+std::string font_file(const char* pattern) {
+    std::string file;
+    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!want) return file;
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* found = FcFontMatch(nullptr, want, &result)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path) {
+            file = reinterpret_cast<const char*>(path);
+        }
+        FcPatternDestroy(found);
+    }
+    FcPatternDestroy(want);
+    return file;
+}
 
 }  // namespace
 
@@ -22,13 +43,21 @@ void TextCache::open() {
         return;
     }
     ttf_ = true;
-    open_font(fonts_[0], kFontRegular);
-    open_font(fonts_[1], kFontBold);
+    if (!FcInit()) {
+        std::fprintf(stderr, "warning: no text: fontconfig could not start\n");
+        return;
+    }
+    open_font(fonts_[0], font_file("DejaVu Sans:style=Book"));
+    open_font(fonts_[1], font_file("DejaVu Sans:style=Bold"));
 }
 
-void TextCache::open_font(Font& f, const char* path) {
+void TextCache::open_font(Font& f, const std::string& path) {
     constexpr int kProbe = 64;
-    f.font = TTF_OpenFont(path, kProbe);
+    if (path.empty()) {
+        std::fprintf(stderr, "warning: no text: fontconfig finds no font\n");
+        return;
+    }
+    f.font = TTF_OpenFont(path.c_str(), kProbe);
     if (!f.font) {
         std::fprintf(stderr, "warning: no text: %s\n", TTF_GetError());
         return;

@@ -42,7 +42,7 @@ private:
         float points_per_pixel = 1.0f;  // of line height
         int size = 0;                   // the point size now set
     };
-    void open_font(Font& f, const char* path);
+    void open_font(Font& f, const std::string& path);
 
     bool ttf_ = false;
     Font fonts_[2];  // regular, bold
