@@ -1462,12 +1462,16 @@ def load_levels(module_path):
     return sorted(items)
 
 
-def write_level_files(module_path, numbers, force):
+def write_level_files(module_path, numbers, force, to_stdout=False):
     written = 0
     for n, make in load_levels(module_path):
         if numbers and n not in numbers:
             continue
         scene = level_file(n, make())
+        if to_stdout:
+            sys.stdout.write(file_text(scene))
+            written += 1
+            continue
         path = os.path.join(CONTENT, "scenes", scene_file(scene))
         if os.path.exists(path) and not force:
             print("%s exists: left as it is (--force replaces it)" % os.path.relpath(path, ROOT))
@@ -1494,9 +1498,11 @@ def main(argv=None):
                          "(e.g. tools/content/my_levels.py)")
     ap.add_argument("levels", nargs="*", type=int, help="with --level-file: only these level numbers")
     ap.add_argument("--force", action="store_true", help="with --level-file: replace level files that exist")
+    ap.add_argument("--print", action="store_true", dest="to_stdout",
+                    help="with --level-file: print the level files instead of writing them")
     args = ap.parse_args(argv)
     if args.level_file:
-        write_level_files(args.level_file, set(args.levels), args.force)
+        write_level_files(args.level_file, set(args.levels), args.force, args.to_stdout)
         return 0
     if args.levels:
         ap.error("level numbers go with --level-file")
