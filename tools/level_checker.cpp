@@ -124,17 +124,22 @@ public:
         fs::remove_all(data_dir_, ec);
     }
 
-    // Back to the level's first frame, as a fresh run of the program starts:
-    // a new engine each time, so that nothing an attempt left behind (the
-    // physics world, the layer matrix, ads) can tell one attempt from a replay.
+    // Back to the level's first frame: the class-wide fields as a fresh run
+    // starts them and the scene loaded anew. The engine and its parsed content
+    // are kept, since reading the content costs more than playing a shot; a
+    // found sequence is still replayed on a brand-new engine (verify) before it
+    // counts, so anything an attempt left behind that changed the outcome
+    // shows up there as a failure, never as a false solution.
     bool restart() {
         std::string error;
         driver_.reset();
-        engine_.reset();
         bankshot::reset_class_fields();
-        engine_ = std::make_unique<Engine>(options_, backend_);
-        std::vector<bankshot::engine::ContentError> errors;
-        if (!engine_->load_content(errors)) return false;
+        if (!engine_) {
+            engine_.reset();
+            engine_ = std::make_unique<Engine>(options_, backend_);
+            std::vector<bankshot::engine::ContentError> errors;
+            if (!engine_->load_content(errors)) return false;
+        }
         driver_ = std::make_unique<bankshot::app::ScriptDriver>(*engine_, sink_, &backend_);
         if (!engine_->load_scene(scene_, &error)) {
             std::cerr << error << "\n";
