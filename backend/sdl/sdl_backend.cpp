@@ -1,7 +1,6 @@
 #include "backend/sdl/sdl_backend.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
@@ -173,24 +172,6 @@ bool SdlBackend::poll(engine::Engine& engine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) impl_->handle(engine, e);
     return !impl_->closed;
-}
-
-bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error) {
-    // SDL only reads the pixels here, whatever the pointer's constness says.
-    auto* data = const_cast<std::uint8_t*>(pixels.rgba.data());
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(data, pixels.width, pixels.height, 32,
-                                                              pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        if (error) *error = std::string("making the image: ") + SDL_GetError();
-        return false;
-    }
-    const int result = IMG_SavePNG(surface, file.string().c_str());
-    SDL_FreeSurface(surface);
-    if (result != 0) {
-        if (error) *error = file.string() + ": " + IMG_GetError();
-        return false;
-    }
-    return true;
 }
 
 bool SdlBackend::save_png(const std::filesystem::path& file, std::string* error) {

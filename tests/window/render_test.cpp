@@ -2,6 +2,7 @@
 // the engine and checked pixel by pixel, and input fed as SDL events.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -458,14 +459,36 @@ TEST_F(Window, ScreenshotIsAPngOfTheGameArea) {
     std::string error;
     ASSERT_TRUE(backend_->save_png(png, &error)) << error;
     std::ifstream in(png, std::ios::binary);
-    std::vector<unsigned char> head(24);
-    in.read(reinterpret_cast<char*>(head.data()), 24);
-    ASSERT_EQ(in.gcount(), 24);
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 33u);
     const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    EXPECT_TRUE(std::equal(signature, signature + 8, head.begin()));
-    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
-    EXPECT_EQ(be32(16), 540);
-    EXPECT_EQ(be32(20), 960);
+    EXPECT_TRUE(std::equal(signature, signature + 8, file.begin()));
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 540u);
+    EXPECT_EQ(be32(20), 960u);
+    // Every chunk's CRC holds, and the rows inflate back to the frame's pixels.
+    std::string idat;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = be32(at);
+        ASSERT_LE(at + 12 + length, file.size());
+        const std::string type(file.begin() + long(at) + 4, file.begin() + long(at) + 8);
+        EXPECT_EQ(be32(at + 8 + length), crc32(0L, file.data() + at + 4, uInt(4 + length))) << type;
+        if (type == "IDAT") idat.append(file.begin() + long(at) + 8, file.begin() + long(at) + 8 + long(length));
+        at += 12 + length;
+    }
+    const FramePixels shown = frame();
+    const std::size_t stride = std::size_t(shown.width) * 4;
+    std::vector<unsigned char> rows((stride + 1) * std::size_t(shown.height));
+    uLongf size = uLongf(rows.size());
+    ASSERT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), uLong(idat.size())), Z_OK);
+    ASSERT_EQ(size, rows.size());
+    for (int y = 0; y < shown.height; ++y) {
+        const unsigned char* row = rows.data() + std::size_t(y) * (stride + 1);
+        ASSERT_EQ(row[0], 0) << "row " << y << " is stored unfiltered";
+        ASSERT_TRUE(std::equal(row + 1, row + 1 + stride, shown.rgba.begin() + long(std::size_t(y) * stride))) << "row " << y;
+    }
 
     EXPECT_FALSE(backend_->save_png(data_dir_ / "no_such_dir" / "shot.png", &error));
     EXPECT_FALSE(error.empty());
