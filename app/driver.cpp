@@ -234,28 +234,18 @@ bool ScriptDriver::execute(const std::string& raw) {
             reply = {{"ok", true}};
         } else if (cmd == "tap") {
             want(w, 3, 3, "tap X Y");
-            const Vec2 p = point(w, 1);
-            engine_.pointer_down(p);
-            frame();
-            engine_.pointer_up();
-            frame();
-            reply = {{"ok", true}, {"frames", 2}};
+            const long long n = engine_.tap(point(w, 1), kFrame);
+            frames_run_ += n;
+            reply = {{"ok", true}, {"frames", n}};
         } else if (cmd == "drag") {
             want(w, 3, 4, "drag DX DY [SECONDS]");
             const Vec2 delta = point(w, 1);
             const double seconds = w.size() == 4 ? parse_double(w[3], "SECONDS") : 0.2;
             if (seconds < 0 || seconds > 3600) fail("SECONDS must be between 0 and 3600");
             const Vec2 from{engine_.screen_width() / 2.0f, engine_.screen_height() / 2.0f};
-            const long long steps = std::max<long long>(1, std::llround(seconds / kFrame));
-            engine_.pointer_down(from);
-            frame();
-            for (long long i = 1; i <= steps; ++i) {
-                engine_.pointer_move(from + delta * (float(i) / float(steps)));
-                frame();
-            }
-            engine_.pointer_up();
-            frame();
-            reply = {{"ok", true}, {"frames", steps + 2}};
+            const long long n = engine_.drag(from, delta, std::llround(seconds / kFrame), kFrame);
+            frames_run_ += n;
+            reply = {{"ok", true}, {"frames", n}};
         } else if (cmd == "press") {
             want(w, 2, 2, "press Class.operation");
             std::string error;

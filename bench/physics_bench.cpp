@@ -179,15 +179,11 @@ struct Game {
             // walls for more than a second.
             const Vec2 centre{270.0f, 480.0f}, drag{150.0f, -200.0f};
             engine->frame(kFrame);
-            engine->pointer_down(centre);
-            engine->frame(kFrame);
-            for (int i = 1; i <= 12; ++i) {
-                engine->pointer_move(centre + drag * (float(i) / 12.0f));
-                engine->frame(kFrame);
-            }
-            engine->pointer_up();
+            engine->drag(centre, drag, 12, kFrame);
+            for (int i = 0; i < 2; ++i) engine->frame(kFrame);
+        } else {
+            for (int i = 0; i < 3; ++i) engine->frame(kFrame);
         }
-        for (int i = 0; i < 3; ++i) engine->frame(kFrame);
         return !level || engine->count("ballbrefab(Clone)") == 1;
     }
 };

@@ -66,12 +66,8 @@ struct Game {
         std::string no_intro;
         if (engine->press("BombBallIntro.play", &no_intro))
             for (int i = 0; i < 40; ++i) engine->frame(1.0 / 60.0);
-        engine->pointer_down({w * 0.5f, h * 0.6f});
-        engine->frame(1.0 / 60.0);
-        engine->pointer_move({w * 0.5f, h * 0.3f});
-        engine->frame(1.0 / 60.0);
-        engine->pointer_up();
-        for (int i = 0; i < 10 && engine->count(kBallInFlight) == 0; ++i) engine->frame(1.0 / 60.0);
+        engine->drag({w * 0.5f, h * 0.6f}, {0.0f, -h * 0.3f}, 1, 1.0 / 60.0);
+        for (int i = 0; i < 9 && engine->count(kBallInFlight) == 0; ++i) engine->frame(1.0 / 60.0);
         return engine->count(kBallInFlight) > 0;
     }
 

@@ -1,5 +1,7 @@
 #include "engine/engine.hpp"
 
+#include <algorithm>
+
 #include "engine/core.hpp"
 #include "platform/registry.hpp"
 
@@ -54,6 +56,27 @@ void Engine::pointer_down(Vec2 pixels) {
 }
 void Engine::pointer_move(Vec2 pixels) { impl_->core.input().queue(PointerAction::Move, pixels); }
 void Engine::pointer_up() { impl_->core.input().queue(PointerAction::Up, {}); }
+long long Engine::tap(Vec2 at, double frame_seconds) {
+    pointer_down(at);
+    frame(frame_seconds);
+    pointer_up();
+    frame(frame_seconds);
+    return 2;
+}
+
+long long Engine::drag(Vec2 from, Vec2 delta, long long steps, double frame_seconds) {
+    steps = std::max(1LL, steps);
+    pointer_down(from);
+    frame(frame_seconds);
+    for (long long i = 1; i <= steps; ++i) {
+        pointer_move(from + delta * (float(i) / float(steps)));
+        frame(frame_seconds);
+    }
+    pointer_up();
+    frame(frame_seconds);
+    return steps + 2;
+}
+
 bool Engine::press(const std::string& class_operation, std::string* error) {
     return impl_->core.input().press(class_operation, error);
 }

@@ -101,6 +101,12 @@ public:
     void pointer_down(Vec2 pixels);
     void pointer_move(Vec2 pixels);
     void pointer_up();
+    // Gestures as a finger makes them, each step followed by one frame of
+    // `frame_seconds`; they return the frames run. A tap is a press and a
+    // release; a drag presses at `from`, moves along `delta` in `steps`
+    // equal moves and releases where it ends.
+    long long tap(Vec2 at, double frame_seconds);
+    long long drag(Vec2 from, Vec2 delta, long long steps, double frame_seconds);
     void set_screen_size(int width, int height);
 
     // The keyboard and the gamepad, in the scene's own terms (key_input.hpp):

@@ -148,24 +148,10 @@ public:
     }
 
     void drag(Vec2 from_px, Vec2 delta_px, double seconds = 0.2) {
-        engine_->pointer_down(from_px);
-        engine_->frame(kFrame);
-        const int steps = std::max(1, int(seconds / kFrame + 0.5));
-        for (int i = 1; i <= steps; ++i) {
-            const float t = float(i) / float(steps);
-            engine_->pointer_move(from_px + delta_px * t);
-            engine_->frame(kFrame);
-        }
-        engine_->pointer_up();
-        engine_->frame(kFrame);
+        engine_->drag(from_px, delta_px, std::llround(seconds / kFrame), kFrame);
     }
 
-    void tap(Vec2 px) {
-        engine_->pointer_down(px);
-        engine_->frame(kFrame);
-        engine_->pointer_up();
-        engine_->frame(kFrame);
-    }
+    void tap(Vec2 px) { engine_->tap(px, kFrame); }
 
     void press(const std::string& class_operation) {
         std::string error;
