@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev fonts-dejavu-core xvfb xdotool
+  clang libclang-rt-dev
   dpkg-dev desktop-file-utils appstream groff-base
 )
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test twice: in the
-# debug build and under the address and undefined-behaviour sanitizers.
+# debug build and under the address and undefined-behaviour sanitizers; then
+# runs each fuzz target for a short fixed time (scripts/fuzz.sh runs longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 failed=()
-for preset in debug asan; do
+for preset in debug asan fuzz; do
   echo "=== $preset: build"
   if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$jobs"; }; then
     failed+=("$preset build")
@@ -27,4 +28,4 @@ if ((${#failed[@]} > 0)); then
   echo "FAILED: ${failed[*]}" >&2
   exit 1
 fi
-echo "all tests passed (debug and asan)"
+echo "all tests passed (debug, asan and fuzz)"

@@ -41,7 +41,6 @@ using bankshot::engine::EngineOptions;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr double kDragLength = 400.0;      // pixels; only the direction matters
 constexpr int kPollFrames = 3;             // outcome is checked this often
 constexpr int kShotTimeoutFrames = 60 * 14;
