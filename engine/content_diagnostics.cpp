@@ -30,9 +30,11 @@ std::string Diagnostics::place(const Site& site) const {
     std::string out = site.file;
     if (auto it = texts.find(site.file); it != texts.end()) {
         const TextPos pos = locate(it->second, site.pointer);
-        out += ":" + std::to_string(pos.line) + ":" + std::to_string(pos.column);
+        // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string&&
+        // for an overlapping copy (a false -Wrestrict).
+        out.append(":").append(std::to_string(pos.line)).append(":").append(std::to_string(pos.column));
     }
-    return out + " " + (site.pointer.empty() ? "/" : site.pointer);
+    return out.append(" ").append(site.pointer.empty() ? "/" : site.pointer);
 }
 
 void Diagnostics::error_at(const Origin& where, const std::string& message) {

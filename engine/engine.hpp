@@ -55,10 +55,12 @@ struct ContentError {
     int column = 0;
     std::string within;
     std::string to_string() const {
+        // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string&&
+        // for an overlapping copy (a false -Wrestrict).
         std::string s = file;
-        if (line > 0) s += ":" + std::to_string(line) + ":" + std::to_string(column);
-        s += ": " + pointer + ": " + message;
-        if (!within.empty()) s += " (" + within + ")";
+        if (line > 0) s.append(":").append(std::to_string(line)).append(":").append(std::to_string(column));
+        s.append(": ").append(pointer).append(": ").append(message);
+        if (!within.empty()) s.append(" (").append(within).append(")");
         return s;
     }
 };

@@ -69,10 +69,15 @@ inline RunResult run_bankshot(const std::vector<std::string>& args, const std::s
     {
         std::ofstream(io / "in") << input;
     }
-    std::string command = env + (env.empty() ? "" : " ") + shell_quote(BANKSHOT_BINARY);
-    for (auto& a : args) command += " " + shell_quote(a);
-    command += " <" + shell_quote((io / "in").string()) + " >" + shell_quote((io / "out").string()) + " 2>" +
-               shell_quote((io / "err").string());
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string&&
+    // for an overlapping copy (a false -Wrestrict).
+    std::string command = env;
+    if (!env.empty()) command += ' ';
+    command += shell_quote(BANKSHOT_BINARY);
+    for (auto& a : args) command.append(" ").append(shell_quote(a));
+    command.append(" <").append(shell_quote((io / "in").string()));
+    command.append(" >").append(shell_quote((io / "out").string()));
+    command.append(" 2>").append(shell_quote((io / "err").string()));
     const int status = std::system(command.c_str());
     RunResult r;
     // The shell reports a death by signal as 128 + the signal.

@@ -165,7 +165,7 @@ TEST(Log, KeepsOnlyTheNewestUnreadLinesAndEvents) {
     constexpr std::size_t kKept = UnreadQueue<LogLine>::kDefaultCapacity;
     EngineLog log;
     FileAnalytics analytics({}, log, nullptr);
-    for (std::size_t i = 0; i < kKept + 50; ++i) analytics.send("e" + std::to_string(i));
+    for (std::size_t i = 0; i < kKept + 50; ++i) analytics.send(std::string("e").append(std::to_string(i)));
     // Each event also wrote its log line.
     EXPECT_EQ(log.unread().size(), kKept);
     EXPECT_EQ(log.dropped(), 50u);
