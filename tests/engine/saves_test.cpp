@@ -352,6 +352,38 @@ TEST(StoredValues, AWriteThatFailedIsSavedWithTheNextOneThatSucceeds) {
     EXPECT_EQ(prefs.get_int("Level1finished"), 1);
 }
 
+TEST(StoredValues, AStoreDamagedWhileTheGameRunsIsSavedAgainFromMemory) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        for (int i = 0; i < 20; ++i) prefs.set_int("Level" + std::to_string(i) + "finished", 1);
+    }
+    EngineLog log;
+    std::ostringstream told;
+    SqlitePreferences prefs(file, log, &told);
+    ASSERT_EQ(prefs.get_int("Level3finished"), 1);
+    // Another program writes, so the game's connection reads pages afresh, and
+    // then the index page goes bad on the disk.
+    sql(file, "PRAGMA user_version = 5");
+    const int page = page_of(file, "sqlite_autoindex_prefs_1");
+    ASSERT_GT(page, 1);
+    overwrite(file, std::uintmax_t(page - 1) * 4096 + 8, 4000, true);
+
+    prefs.set_int("COINS", 70);
+    EXPECT_TRUE(prefs.take_unsaved().keys.empty()) << told.str();
+    EXPECT_NE(told.str().find("Your saved progress was damaged: everything was saved again"), std::string::npos)
+        << told.str();
+
+    EngineLog next_log;
+    std::ostringstream next_told;
+    SqlitePreferences next(file, next_log, &next_told);
+    EXPECT_EQ(next.get_int("COINS"), 70);
+    EXPECT_EQ(next.get_int("Level19finished"), 1);
+    EXPECT_EQ(next_told.str(), "") << "the store saved again is sound";
+}
+
 TEST(StoredValues, TheLastGoodCopyIsOneSoundFileTakenOnlyWhenSomethingChanged) {
     TempDir dir;
     const fs::path file = dir / "prefs.sqlite3";
