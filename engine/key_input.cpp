@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "engine/core.hpp"
 #include "engine/node.hpp"
@@ -15,7 +14,6 @@ using detail::Node;
 
 namespace {
 
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 // The key drag's length, as a share of the screen's height: any length aims
 // the same, this one keeps the pointer on the screen.
 constexpr float kDragLength = 0.2f;
@@ -83,7 +81,7 @@ Vec2 KeyInput::centre() const {
 // The launcher aims away from the drag, so aiming up is a drag down.
 Vec2 KeyInput::drag_point() const {
     const float length = static_cast<float>(core_.services().height()) * kDragLength;
-    const float a = angle_ * kDegToRad;
+    const float a = to_radians(angle_);
     return centre() + Vec2{-std::sin(a), -std::cos(a)} * length;
 }
 
@@ -168,7 +166,7 @@ void KeyInput::aim_toward(Vec2 direction) {
     if (scene_ != core_.input().resets()) reset_for_scene();
     if (std::hypot(direction.x, direction.y) < kStickDeadZone || !aiming_now()) return;
     // Below the horizon the stick aims along it, on its own side.
-    const float degrees = std::atan2(direction.x, direction.y) / kDegToRad;
+    const float degrees = to_degrees(std::atan2(direction.x, direction.y));
     angle_ = std::clamp(degrees, -kMaxTurn, kMaxTurn);
     if (!dragging_) start_drag();
 }

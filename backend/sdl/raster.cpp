@@ -226,8 +226,8 @@ struct Placement {
 
     Placement(const DrawItem& item, const WorldView& view)
         : centre(view.to_pixels(item.center)),
-          c(std::cos(item.rotation * kPi / 180.0f)),
-          s(std::sin(item.rotation * kPi / 180.0f)),
+          c(std::cos(to_radians(item.rotation))),
+          s(std::sin(to_radians(item.rotation))),
           scale(item.scale),
           ppu(view.pixels_per_unit) {}
 
