@@ -134,7 +134,6 @@ public:
         driver_.reset();
         bankshot::reset_class_fields();
         if (!engine_) {
-            engine_.reset();
             engine_ = std::make_unique<Engine>(options_, backend_);
             std::vector<bankshot::engine::ContentError> errors;
             if (!engine_->load_content(errors)) return false;
