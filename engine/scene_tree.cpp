@@ -33,8 +33,8 @@ void SceneTree::add_root(std::shared_ptr<Node> root) {
 
 void SceneTree::list(Node& root) const {
     auto add = [this](Node& n) {
-        if (!n.behaviours.empty()) with_behaviours_.push_back(&n);
-        by_name_[n.name].push_back(&n);
+        if (!n.behaviours.empty()) with_behaviours_.push_back(n.id);
+        by_name_[n.name].push_back(n.id);
     };
     walk_node_all(&root, add);
 }
@@ -46,7 +46,7 @@ void SceneTree::rebuild() const {
     for (auto& r : roots_) list(*r);
 }
 
-const std::vector<Node*>* SceneTree::named(std::string_view name) const {
+const std::vector<NodeId>* SceneTree::named(std::string_view name) const {
     if (stale_) rebuild();
     auto it = by_name_.find(name);
     return it == by_name_.end() ? nullptr : &it->second;
@@ -54,8 +54,8 @@ const std::vector<Node*>* SceneTree::named(std::string_view name) const {
 
 Node* SceneTree::find(std::string_view name) const {
     if (const auto* all = named(name))
-        for (Node* n : *all)
-            if (!n->destroyed && n->active_in_hierarchy()) return n;
+        for (NodeId id : *all)
+            if (Node* n = ids_.get(id); n && !n->destroyed && n->active_in_hierarchy()) return n;
     return nullptr;
 }
 
@@ -74,7 +74,8 @@ std::vector<Object> SceneTree::all_with_tag(std::string_view tag) const {
 int SceneTree::count(std::string_view name) const {
     int c = 0;
     if (const auto* all = named(name))
-        for (const Node* n : *all) c += !n->destroyed && n->active_in_hierarchy() ? 1 : 0;
+        for (NodeId id : *all)
+            if (const Node* n = ids_.get(id)) c += !n->destroyed && n->active_in_hierarchy() ? 1 : 0;
     return c;
 }
 

@@ -55,7 +55,8 @@ public:
     template <class F>
     void each_with_behaviours(F&& f) {
         if (stale_) rebuild();
-        for (std::size_t i = 0; i < with_behaviours_.size() && !stale_; ++i) f(*with_behaviours_[i]);
+        for (std::size_t i = 0; i < with_behaviours_.size() && !stale_; ++i)
+            if (detail::Node* n = ids_.get(with_behaviours_[i])) f(*n);
     }
 
     // Searches of shown objects.
@@ -91,14 +92,14 @@ public:
 private:
     void rebuild() const;
     void list(detail::Node& root) const;
-    const std::vector<detail::Node*>* named(std::string_view name) const;
+    const std::vector<NodeId>* named(std::string_view name) const;
 
     const NodeTable& ids_;
-    // Kept between frames, valid until the next sweep or clear: the objects
-    // with behaviours and the objects by name, both in walk order. Names
-    // never change once an object is in the tree.
-    mutable std::vector<detail::Node*> with_behaviours_;
-    mutable std::map<std::string, std::vector<detail::Node*>, std::less<>> by_name_;
+    // Kept between frames, rebuilt after a sweep or clear: the objects with
+    // behaviours and the objects by name, both in walk order, as ids (a
+    // freed object reads null). Names never change once an object is in the tree.
+    mutable std::vector<NodeId> with_behaviours_;
+    mutable std::map<std::string, std::vector<NodeId>, std::less<>> by_name_;
     mutable bool stale_ = true;
     std::vector<std::shared_ptr<detail::Node>> roots_;
     std::vector<NodeId> animators_;
