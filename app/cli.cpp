@@ -116,6 +116,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
                            std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + seed + "\"");
     if (app.count("--data-dir") && data_dir.empty())
         return usage_error("--data-dir needs a directory; leave it out for the default one");
+    o.window_given = app.count("--window") > 0;
     if (!parse_size(window, o.width, o.height))
         return usage_error("--window must look like 540x960, not \"" + window + "\"");
     // With no window the game plays on a phone-sized screen unless told otherwise.

@@ -26,6 +26,7 @@ struct Options {
     int width = 540;   // the window; headless runs use kHeadlessWidth x kHeadlessHeight
     int height = 960;
     bool fullscreen = false;
+    bool window_given = false;           // --window was given: it wins over the kept window size
     std::filesystem::path screenshot;
     double after = 0.0;                  // seconds of game time before the screenshot
     bool watch = false;                  // reload the scene when its content files change

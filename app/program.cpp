@@ -184,6 +184,8 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
     w.fullscreen = o.fullscreen;
     w.offscreen = offscreen;
     w.content_dir = o.content_dir;
+    if (!offscreen) w.geometry_file = o.data_dir / "window.json";
+    w.size_given = o.window_given;
     sdl::SdlBackend backend(w);
     if (!backend.ok()) {
         if (offscreen) {

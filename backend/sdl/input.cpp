@@ -28,7 +28,61 @@ void Input::escape(engine::Engine& engine, Effect& effect) {
         effect.redraw = true;
         return;
     }
-    engine.back();
+    engine.key_down(engine::Key::Back);
+}
+
+namespace {
+
+// What a key means to the engine; false for keys the game does not use.
+bool engine_key(const SDL_Keysym& k, engine::Key& key, int& pick) {
+    pick = 0;
+    switch (k.sym) {
+        case SDLK_LEFT: key = engine::Key::Left; return true;
+        case SDLK_RIGHT: key = engine::Key::Right; return true;
+        case SDLK_UP: key = engine::Key::Up; return true;
+        case SDLK_DOWN: key = engine::Key::Down; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE: key = engine::Key::Confirm; return true;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: key = engine::Key::Back; return true;
+        case SDLK_TAB: key = (k.mod & KMOD_SHIFT) ? engine::Key::PreviousPick : engine::Key::NextPick; return true;
+        default: break;
+    }
+    if (k.sym >= SDLK_1 && k.sym <= SDLK_9) pick = k.sym - SDLK_1 + 1;
+    if (k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9) pick = k.sym - SDLK_KP_1 + 1;
+    key = engine::Key::Pick;
+    return pick > 0;
+}
+
+bool is_arrow(engine::Key key) {
+    return key == engine::Key::Left || key == engine::Key::Right || key == engine::Key::Up || key == engine::Key::Down;
+}
+
+}  // namespace
+
+void Input::key(engine::Engine& engine, const SDL_KeyboardEvent& e, Effect& effect) {
+    engine::Key key{};
+    int pick = 0;
+    if (!engine_key(e.keysym, key, pick)) return;
+    // Held arrows step the focus on; every other key acts once a press.
+    if (e.type == SDL_KEYDOWN && e.repeat && !is_arrow(key)) return;
+    act(engine, key, pick, e.type == SDL_KEYDOWN, effect);
+}
+
+void Input::act(engine::Engine& engine, engine::Key key, int pick, bool down, Effect& effect) {
+    if (!down) {
+        engine.key_up(key);
+        return;
+    }
+    if (key == engine::Key::Back) return escape(engine, effect);
+    const engine::AdOverlay ad = engine.ads().overlay();
+    if (ad.showing) {
+        // Enter is the card's close button, once it shows.
+        if (key == engine::Key::Confirm && ad.elapsed >= ad.duration) effect.redraw = close_showing_ad(engine);
+        return;
+    }
+    engine.key_down(key, pick);
 }
 
 Input::Effect Input::handle(engine::Engine& engine, const SDL_Event& e, const Window& window) {
@@ -36,6 +90,7 @@ Input::Effect Input::handle(engine::Engine& engine, const SDL_Event& e, const Wi
     const bool held = mouse_held_ || finger_held_;
     effect.player_active = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
                            e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP || e.type == SDL_KEYDOWN ||
+                           e.type == SDL_KEYUP ||
                            ((e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION) && held);
     const PixelRect& area = window.area();
     switch (e.type) {
@@ -72,9 +127,16 @@ Input::Effect Input::handle(engine::Engine& engine, const SDL_Event& e, const Wi
             engine.pointer_up();
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) escape(engine, effect);
+        case SDL_KEYUP:
+            key(engine, e.key, effect);
             break;
         default:
+            // A gamepad's buttons act as the keys do; its stick aims.
+            for (const Gamepads::Action& a : gamepads_.handle(e, engine.keys_aim())) {
+                effect.player_active = true;
+                if (a.aim) engine.aim_toward(a.direction);
+                else act(engine, a.key, 0, a.down, effect);
+            }
             break;
     }
     return effect;

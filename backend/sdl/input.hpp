@@ -1,11 +1,15 @@
 // The player's hands: the mouse's left button or the first finger as the
-// game's one pointer, and Esc as "back". Presses on the ad overlay and the
-// banner stay with the window.
+// game's one pointer; the keys as the engine's keys (arrows, Enter and Space,
+// Esc as "back", Tab and the number keys for picks); and the gamepads.
+// Presses on the ad overlay and the banner stay with the window.
 #pragma once
 
 #include <SDL.h>
 
+#include "backend/sdl/gamepad.hpp"
 #include "backend/sdl/window.hpp"
+
+#include "engine/key_input.hpp"
 
 namespace bankshot::engine {
 class Engine;
@@ -20,18 +24,25 @@ public:
         bool redraw = false;         // the window's picture changed (an ad was closed)
     };
 
-    // Handles one pointer, touch or key event; other events change nothing.
+    // Handles one pointer, touch, key or gamepad event; other events change nothing.
     Effect handle(engine::Engine& engine, const SDL_Event& e, const Window& window);
+
+    // Gamepads: looked for from now on, plugged in or out while the game runs.
+    void start_gamepads() { gamepads_.start(); }
+    void stop_gamepads() { gamepads_.stop(); }
 
 private:
     // `game` is in game pixels, origin bottom-left. False when the press
     // went to the ad overlay or the banner rather than the game.
     bool press(engine::Engine& engine, Vec2 game, const PixelRect& area, Effect& effect);
     void escape(engine::Engine& engine, Effect& effect);
+    void key(engine::Engine& engine, const SDL_KeyboardEvent& e, Effect& effect);
+    void act(engine::Engine& engine, engine::Key key, int pick, bool down, Effect& effect);
 
     bool mouse_held_ = false;
     bool finger_held_ = false;
     SDL_FingerID finger_ = 0;
+    Gamepads gamepads_;
 };
 
 }  // namespace bankshot::sdl

@@ -50,6 +50,7 @@ struct SdlBackend::Impl {
         };
         if (!window.open(options, error)) return;
         texts.open();
+        if (!options.offscreen) input.start_gamepads();
         ok = true;
     }
 
@@ -91,6 +92,7 @@ struct SdlBackend::Impl {
         audio = 0;
         if (haptic) SDL_HapticClose(haptic);
         haptic = nullptr;
+        input.stop_gamepads();
         texts.close();
         window.close();
         SDL_Quit();
@@ -114,8 +116,16 @@ struct SdlBackend::Impl {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     follow_layout(engine);
                 }
+                if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    window.note_geometry();
                 dirty = true;  // exposed, shown, restored: the old picture may be gone
                 return;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11) {
+                    if (!e.key.repeat) window.toggle_fullscreen();
+                    return;
+                }
+                break;
             default:
                 break;
         }

@@ -22,6 +22,11 @@ struct WindowOptions {
     int height = 960;
     bool fullscreen = false;
     bool offscreen = false;          // SDL's offscreen video driver (screenshots: no display, no sound)
+    // Where the window's size, position and full-screen state are kept
+    // between runs; empty for none. `size_given`: width and height were
+    // asked for and win over the kept size.
+    std::filesystem::path geometry_file;
+    bool size_given = false;
     std::filesystem::path content_dir;  // for sounds.json
 };
 

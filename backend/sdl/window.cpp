@@ -1,8 +1,13 @@
 #include "backend/sdl/window.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "backend/sdl/icon.hpp"
 
 namespace bankshot::sdl {
 
@@ -17,6 +22,57 @@ int byte_lane(Uint8 shift) {
         if (bytes[i] != 0) return i;
     }
     return 0;
+}
+
+// A kept window place, if it is sound and still lies on a display: a
+// monitor unplugged since must not leave the window out of sight.
+struct Geometry {
+    SDL_Rect rect{};
+    bool fullscreen = false;
+};
+
+bool read_geometry(const std::filesystem::path& file, Geometry& g) {
+    std::ifstream in(file);
+    if (!in) return false;
+    const auto j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object()) return false;
+    auto whole = [&](const char* key, int& out, int lo, int hi) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_number_integer()) return false;
+        const auto v = it->get<long long>();
+        if (v < lo || v > hi) return false;
+        out = static_cast<int>(v);
+        return true;
+    };
+    if (!whole("x", g.rect.x, -100000, 100000) || !whole("y", g.rect.y, -100000, 100000) ||
+        !whole("width", g.rect.w, 90, 16384) || !whole("height", g.rect.h, 160, 16384))
+        return false;
+    const auto fs = j.find("fullscreen");
+    g.fullscreen = fs != j.end() && fs->is_boolean() && fs->get<bool>();
+    return true;
+}
+
+bool on_a_display(const SDL_Rect& r) {
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect d{};
+        if (SDL_GetDisplayBounds(i, &d) != 0) continue;
+        // Enough of the window on this display to take hold of it.
+        SDL_Rect seen{};
+        if (SDL_IntersectRect(&r, &d, &seen) && seen.w >= 60 && seen.h >= 60) return true;
+    }
+    return false;
+}
+
+// The game's icon on the window, for the task bar and the window list.
+void set_icon(SDL_Window* window) {
+    FramePixels icon;
+    std::string error;
+    if (!draw_icon(64, icon, &error)) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                        icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
 }
 
 }  // namespace
@@ -36,14 +92,32 @@ bool Window::open(const WindowOptions& options, std::string& error) {
         return false;
     }
 
+    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                   std::max(options.width, 1), std::max(options.height, 1)};
+    bool fullscreen = options.fullscreen;
+    geometry_file_ = options.offscreen ? std::filesystem::path() : options.geometry_file;
+    Geometry kept;
+    if (!geometry_file_.empty() && read_geometry(geometry_file_, kept)) {
+        if (!options.size_given) {
+            place.w = kept.rect.w;
+            place.h = kept.rect.h;
+            fullscreen = fullscreen || kept.fullscreen;
+        }
+        if (on_a_display({kept.rect.x, kept.rect.y, place.w, place.h})) {
+            place.x = kept.rect.x;
+            place.y = kept.rect.y;
+        }
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Bankshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(options.width, 1), std::max(options.height, 1), flags);
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Bankshot", place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         error = std::string("SDL window: ") + SDL_GetError();
         return false;
     }
+    windowed_ = place;
+    if (!fullscreen) note_geometry();
+    if (!options.offscreen) set_icon(window_);
     if (hardware) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -56,6 +130,7 @@ bool Window::open(const WindowOptions& options, std::string& error) {
 }
 
 void Window::close() {
+    save_geometry();
     drop_renderer();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -126,6 +201,45 @@ Vec2 Window::finger_to_game(float nx, float ny) const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     return to_game(nx * static_cast<float>(ww), ny * static_cast<float>(wh));
+}
+
+void Window::toggle_fullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) note_geometry();
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::note_geometry() {
+    if (!window_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                                                    SDL_WINDOW_MINIMIZED)) != 0)
+        return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+}
+
+// Written whole to a new file that then replaces the old one, so a crash
+// mid-write leaves the old place rather than half a file.
+void Window::save_geometry() const {
+    if (!window_ || geometry_file_.empty()) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const nlohmann::json j = {{"x", windowed_.x},     {"y", windowed_.y},        {"width", windowed_.w},
+                              {"height", windowed_.h}, {"fullscreen", full}};
+    const auto tmp = std::filesystem::path(geometry_file_.string() + ".new");
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (!(out << j.dump() << '\n') || !out.flush()) {
+            std::fprintf(stderr, "warning: cannot keep the window's place in %s\n", geometry_file_.string().c_str());
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, geometry_file_, ec);
+    if (ec) {
+        std::fprintf(stderr, "warning: cannot keep the window's place in %s: %s\n", geometry_file_.string().c_str(),
+                     ec.message().c_str());
+        std::filesystem::remove(tmp, ec);
+    }
 }
 
 void Window::show() {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,11 @@ public:
 
     void show();
 
+    // F11: full screen and back.
+    void toggle_fullscreen();
+    // Follows moves and resizes so the windowed place can be kept while full screen.
+    void note_geometry();
+
     SDL_Window* sdl_window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
     // Rows of pixels may be written straight into the window's surface.
@@ -48,6 +54,7 @@ public:
 
 private:
     bool attach_surface();
+    void save_geometry() const;
     void drop_renderer();
 
     SDL_Window* window_ = nullptr;
@@ -60,6 +67,9 @@ private:
     int drawable_w_ = 0, drawable_h_ = 0;
     float scale_x_ = 1.0f, scale_y_ = 1.0f;
     PixelRect area_;
+
+    std::filesystem::path geometry_file_;
+    SDL_Rect windowed_{};  // the last size and place out of full screen
 };
 
 }  // namespace bankshot::sdl

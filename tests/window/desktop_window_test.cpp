@@ -1,0 +1,85 @@
+// What a desktop player expects of the window: the keys play, the window
+// carries the game's icon, and its size, place and full screen are kept
+// from one run to the next.
+#include <nlohmann/json.hpp>
+
+#include "window/xvfb_support.hpp"
+
+namespace bankshot::testing {
+namespace {
+
+class DesktopWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("xprop"))
+            GTEST_SKIP() << "needs Xvfb, xdotool and xprop";
+    }
+    nlohmann::json kept() const {
+        return nlohmann::json::parse(slurp(dir_ / "data" / "window.json"), nullptr, false);
+    }
+    TempDir dir_;
+};
+
+TEST_F(DesktopWindow, EnterLaunchesStraightUpAndWinsLevelOne) {
+    run_under_xvfb(dir_, "open_window --scene 5\n"
+                         "xdotool key --window \"$wid\" Return\n"
+                         "sleep 4\nkill $pid\nwait $pid\n");
+    const std::string analytics = slurp(dir_ / "data" / "analytics.jsonl");
+    EXPECT_NE(analytics.find("\"Level_Completed1\""), std::string::npos) << analytics;
+}
+
+TEST_F(DesktopWindow, TheWindowCarriesTheGameIcon) {
+    run_under_xvfb(dir_, "open_window --scene 1\n"
+                         "xprop -id \"$wid\" _NET_WM_ICON WM_NAME | head -n 2 >\"$DIR/props.txt\"\n"
+                         "kill $pid\nwait $pid\n");
+    const std::string props = slurp(dir_ / "props.txt");
+    EXPECT_NE(props.find("Icon (64 x 64)"), std::string::npos) << props;
+}
+
+TEST_F(DesktopWindow, SizeAndPlaceAreKeptBetweenRuns) {
+    run_under_xvfb(dir_, "open_window --scene 1\n"
+                         "xdotool windowsize \"$wid\" 450 800 windowmove \"$wid\" 120 60\n"
+                         "sleep 0.5\nkill $pid\nwait $pid\n"
+                         "open_window --scene 1\n"
+                         "xdotool getwindowgeometry --shell \"$wid\" >\"$DIR/geometry.txt\"\n"
+                         "kill $pid\nwait $pid\n");
+    const std::string geometry = slurp(dir_ / "geometry.txt");
+    for (const char* line : {"X=120", "Y=60", "WIDTH=450", "HEIGHT=800"})
+        EXPECT_NE(geometry.find(line), std::string::npos) << line << "\n" << geometry;
+    EXPECT_EQ(kept(), (nlohmann::json{{"x", 120}, {"y", 60}, {"width", 450}, {"height", 800}, {"fullscreen", false}}));
+}
+
+// With no window manager on the virtual display, full screen shows in the
+// state the window keeps rather than on screen.
+TEST_F(DesktopWindow, F11GoesFullScreenAndTheNextRunStartsThere) {
+    run_under_xvfb(dir_, "open_window --scene 1\n"
+                         "xdotool key --window \"$wid\" F11\n"
+                         "sleep 0.5\nkill $pid\nwait $pid\n"
+                         "cp \"$DATA/window.json\" \"$DIR/after_f11.json\"\n"
+                         "open_window --scene 1\n"
+                         "xdotool key --window \"$wid\" F11\n"
+                         "sleep 0.5\nkill $pid\nwait $pid\n");
+    const auto full = nlohmann::json::parse(slurp(dir_ / "after_f11.json"), nullptr, false);
+    EXPECT_EQ(full.value("fullscreen", false), true) << full;
+    EXPECT_EQ(full.value("width", 0), 540) << "the windowed size is kept for coming back";
+    EXPECT_EQ(kept().value("fullscreen", true), false) << "F11 in the second run, which began full screen, left it";
+}
+
+TEST_F(DesktopWindow, ADamagedOrOffScreenPlaceIsNotUsed) {
+    fs::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "window.json") << R"({"x": 90000, "y": 90000, "width": 450, "height": 800})";
+    run_under_xvfb(dir_, "open_window --scene 1\n"
+                         "xdotool getwindowgeometry --shell \"$wid\" >\"$DIR/geometry.txt\"\n"
+                         "kill $pid\nwait $pid\n"
+                         "echo 'not json' >\"$DATA/window.json\"\n"
+                         "open_window --scene 1\n"
+                         "xdotool getwindowgeometry --shell \"$wid\" >\"$DIR/geometry2.txt\"\n"
+                         "kill $pid\nwait $pid\n");
+    const std::string off = slurp(dir_ / "geometry.txt");
+    EXPECT_NE(off.find("WIDTH=450"), std::string::npos) << "the size is still the player's\n" << off;
+    EXPECT_EQ(off.find("X=90000"), std::string::npos) << "but not a place out of sight\n" << off;
+    EXPECT_NE(slurp(dir_ / "geometry2.txt").find("WIDTH=540"), std::string::npos) << slurp(dir_ / "geometry2.txt");
+}
+
+}  // namespace
+}  // namespace bankshot::testing
