@@ -86,6 +86,10 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     if (!hardware) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // SDL drops a click that it reads within 10 ms of the window taking focus:
+    // the press that brings the game back (or, on a busy machine, any press
+    // read together with a focus change) would be lost, and with it the drag.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL video: ") + SDL_GetError();
