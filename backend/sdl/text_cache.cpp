@@ -49,6 +49,8 @@ void TextCache::open() {
     }
     open_font(fonts_[0], font_file("DejaVu Sans:style=Book"));
     open_font(fonts_[1], font_file("DejaVu Sans:style=Bold"));
+    // The files are open; fontconfig's tables are not needed any more.
+    FcFini();
 }
 
 void TextCache::open_font(Font& f, const std::string& path) {
