@@ -64,7 +64,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     app.set_version_flag("--version", std::string("bankshot ") + BANKSHOT_VERSION);
 
     std::string window = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::string data_dir, content_dir = default_content_dir().string(), screenshot;
+    std::string data_dir, content_dir = default_content_dir().string(), screenshot, record;
     // Read as text and checked below, so that a mistake gets a message of our own.
     std::string scene = std::to_string(o.scene), seed = std::to_string(o.seed);
     app.add_flag("--headless", o.headless, "Run with no window (deterministic; for scripts and tests)");
@@ -91,6 +91,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     app.add_option("--window", window, "Window size in pixels")->type_name("WxH")->capture_default_str();
     app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
     app.add_option("--screenshot", screenshot, "Render off screen and save the picture as a PNG")
+        ->type_name("FILE");
+    app.add_option("--record", record,
+                   "Write what the player does in the window as a replay, for --headless --script FILE")
         ->type_name("FILE");
     app.add_option("--after", o.after, "Seconds of game time to play before the screenshot")
         ->type_name("SECONDS")
@@ -133,10 +136,15 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     if (o.watch && (o.headless || !screenshot.empty() || o.check_content))
         return usage_error("--watch reloads the scene in the window: it cannot go with --headless, --screenshot "
                            "or --check-content");
+    if (app.count("--record") && record.empty()) return usage_error("--record needs a file name");
+    if (!record.empty() && (o.headless || !screenshot.empty() || app.count("--script") || o.check_content || o.watch))
+        return usage_error("--record writes down a player at the window; it cannot go with --headless, "
+                           "--screenshot, --script, --watch or --check-content");
     if (app.count("--script") && o.script.empty()) return usage_error("--script needs a file name or '-'");
 
     o.content_dir = content_dir;
     o.screenshot = screenshot;
+    o.record = record;
     o.data_dir = data_dir.empty() ? default_data_dir() : std::filesystem::path(data_dir);
     if (o.data_dir.empty() && !o.check_content)
         return usage_error("no data directory: set --data-dir, XDG_DATA_HOME or HOME");

@@ -28,6 +28,7 @@ struct Options {
     bool fullscreen = false;
     bool window_given = false;           // --window was given: it wins over the kept window size
     std::filesystem::path screenshot;
+    std::filesystem::path record;        // write the window's play as a replay here
     double after = 0.0;                  // seconds of game time before the screenshot
     bool watch = false;                  // reload the scene when its content files change
 };

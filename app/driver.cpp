@@ -160,15 +160,18 @@ void ScriptDriver::frame() {
     ++frames_run_;
 }
 
-int ScriptDriver::run(std::istream& in) {
+std::string ScriptDriver::too_long(long long number) {
+    return dump(json{{"error", "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxLineBytes) +
+                                   " bytes"}});
+}
+
+int ScriptDriver::run(std::istream& in, long long first_line) {
     std::string line;
-    for (long long number = 1;; ++number) {
+    for (long long number = first_line;; ++number) {
         const LineRead got = read_line(in, line);
         if (got == LineRead::End) break;
         if (got == LineRead::TooLong) {
-            out_ << dump(json{{"error", "line " + std::to_string(number) + " is longer than " +
-                                            std::to_string(kMaxLineBytes) + " bytes"}})
-                 << '\n' << std::flush;
+            out_ << too_long(number) << '\n' << std::flush;
             return 1;
         }
         if (!execute(line)) return 1;
@@ -252,6 +255,8 @@ bool ScriptDriver::execute(const std::string& raw) {
             if (!engine_.press(w[1], &error)) fail(error.empty() ? "cannot press " + w[1] : error);
             frame();
             reply = {{"ok", true}, {"frames", 1}};
+        } else if (cmd == "replay" || cmd == "start") {
+            fail(cmd + " belongs at the top of a replay: the replay line first, then saved keys, then start");
         } else if (cmd == "key") {
             want(w, 2, 3, "key NAME [down|up]");
             engine::Key key{};
@@ -388,10 +393,10 @@ bool ScriptDriver::execute(const std::string& raw) {
             } else {
                 std::string error;
                 bool ok = false;
-                if (w[1] == "finish") ok = ads.finish(&error);
-                else if (w[1] == "skip") ok = ads.skip(&error);
-                else if (w[1] == "close") ok = ads.close(&error);
-                else if (w[1] == "fail") ok = ads.fail(&error);
+                if (w[1] == "finish") ok = engine_.end_ad(engine::AdEnd::Finish, &error);
+                else if (w[1] == "skip") ok = engine_.end_ad(engine::AdEnd::Skip, &error);
+                else if (w[1] == "close") ok = engine_.end_ad(engine::AdEnd::Close, &error);
+                else if (w[1] == "fail") ok = engine_.end_ad(engine::AdEnd::Fail, &error);
                 else fail("usage: ad [finish|skip|close|fail]");
                 if (!ok) fail(error.empty() ? "no ad is showing" : error);
                 reply = {{"ok", true}};

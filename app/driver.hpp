@@ -28,7 +28,8 @@ public:
 
     // Runs commands until the end of input, the first failing command or a
     // quit of the game. 0 for a clean run, 1 after a failed command.
-    int run(std::istream& in);
+    // `first_line`: the number of the first line read, when lines came before.
+    int run(std::istream& in, long long first_line = 1);
 
     // One line of script. Prints its result (nothing for blanks and
     // comments); false when the command failed.
@@ -37,10 +38,13 @@ public:
     // Frames run so far, in 1/60 s steps of unscaled time.
     long long frames_run() const { return frames_run_; }
 
-private:
     enum class LineRead { Line, End, TooLong };
     // One line without its newline, at most kMaxLineBytes long.
     static LineRead read_line(std::istream& in, std::string& line);
+    // What run() prints for an overlong line.
+    static std::string too_long(long long line_number);
+
+private:
     void frame();
     engine::Engine& engine_;
     std::ostream& out_;

@@ -13,6 +13,7 @@
 #include "app/cli.hpp"
 #include "app/data_dir_lock.hpp"
 #include "app/driver.hpp"
+#include "app/replay.hpp"
 #include "app/watch.hpp"
 #include "backend/headless/headless_backend.hpp"
 #include "engine/ad_settings.hpp"
@@ -136,12 +137,79 @@ std::unique_ptr<std::istream> open_script(const std::string& script) {
     return file;
 }
 
-int run_headless(const Options& o, const engine::AdSettings& ads, std::istream& script) {
+// The next command of a script, past blank and comment lines, counting the
+// lines read. False at the end, or (with the error printed) at a line too long.
+bool next_command(std::istream& script, std::string& line, long long& lines_read, bool& too_long) {
+    for (;;) {
+        const auto got = ScriptDriver::read_line(script, line);
+        if (got == ScriptDriver::LineRead::End) break;
+        ++lines_read;
+        if (got == ScriptDriver::LineRead::TooLong) {
+            std::cout << ScriptDriver::too_long(lines_read) << std::endl;
+            too_long = true;
+            break;
+        }
+        const auto at = line.find_first_not_of(" \t\r");
+        if (at != std::string::npos && line[at] != '#') return true;
+    }
+    line.clear();
+    return false;
+}
+
+int run_headless(const Options& given, const engine::AdSettings& given_ads, std::istream& script) {
+    Options o = given;
+    engine::AdSettings ads = given_ads;
+    std::string first;
+    long long lines_read = 0;
+    bool too_long = false;
+    const bool any = next_command(script, first, lines_read, too_long);
+    if (too_long) return kExitFailed;
+    // A replay brings the run's own settings, and the saved keys it began with.
+    std::vector<std::string> setup;
+    std::string error;
+    const auto replay = any ? parse_replay_header(first, &error) : std::nullopt;
+    if (!error.empty()) {
+        std::cerr << "bankshot: " << error << "\n";
+        return kExitFailed;
+    }
+    if (replay) {
+        if (replay->version != BANKSHOT_VERSION) {
+            std::cerr << "bankshot: this replay was recorded by bankshot " << replay->version << "; this is bankshot "
+                      << BANKSHOT_VERSION << ", which may play it differently, so it is not played\n";
+            return kExitFailed;
+        }
+        const auto parsed = engine::AdSettings::parse(replay->ads, engine::AdSettings{}, &error);
+        if (!parsed) {
+            std::cerr << "bankshot: the replay's ads=: " << error << "\n";
+            return kExitFailed;
+        }
+        ads = *parsed;
+        o.seed = replay->seed;
+        o.width = replay->width;
+        o.height = replay->height;
+        o.scene = replay->scene;
+        for (std::string line; next_command(script, line, lines_read, too_long);) {
+            const auto b = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
+            if (line.substr(b, e - b + 1) == "start") break;
+            setup.push_back(line);
+        }
+        if (too_long) return kExitFailed;
+        first.clear();
+    }
     headless::HeadlessBackend backend;
     engine::Engine engine(engine_options(o, ads), backend);
-    if (!start_game(engine, o)) return kExitFailed;
     ScriptDriver driver(engine, std::cout, &backend);
-    return driver.run(script);
+    for (const auto& line : setup) {
+        if (line.compare(line.find_first_not_of(" \t\r"), 6, "prefs ") != 0) {
+            std::cerr << "bankshot: before start a replay holds saved keys only, not \"" << line << "\"\n";
+            return kExitFailed;
+        }
+        if (!driver.execute(line)) return kExitFailed;
+    }
+    if (!start_game(engine, o)) return kExitFailed;
+    if (!first.empty() && !driver.execute(first)) return kExitFailed;
+    if (engine.quit_requested()) return kExitOk;
+    return driver.run(script, lines_read + 1);
 }
 
 // Played when there is no window to open: the content's own demo script.
@@ -186,6 +254,14 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
     w.content_dir = o.content_dir;
     if (!offscreen) w.geometry_file = o.data_dir / "window.json";
     w.size_given = o.window_given;
+    std::unique_ptr<Recorder> recorder;
+    if (!o.record.empty()) {
+        recorder = std::make_unique<Recorder>(o.record);
+        if (!recorder->ok())
+            return usage_error("cannot write the replay " + o.record.string() + ": " + std::strerror(errno));
+        // Every frame the same 1/60 s, as a replay plays them.
+        w.steady_frames = true;
+    }
     sdl::SdlBackend backend(w);
     if (!backend.ok()) {
         if (offscreen) {
@@ -202,6 +278,11 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
     WatchedBackend watched(backend);
     engine::Engine engine(engine_options(o, ads), o.watch ? static_cast<engine::Backend&>(watched) : backend);
     engine.set_screen_size(backend.game_width(), backend.game_height());
+    if (recorder) {
+        recorder->begin({BANKSHOT_VERSION, o.seed, ads_text(ads), backend.game_width(), backend.game_height(), o.scene},
+                        engine);
+        engine.set_recorder(recorder.get());
+    }
     if (!start_game(engine, o)) return kExitFailed;
 
     if (!offscreen) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core.hpp"
+#include "engine/sim_ads.hpp"
 #include "platform/registry.hpp"
 
 namespace bankshot::engine {
@@ -11,6 +12,7 @@ struct Engine::Impl {
     Impl(EngineOptions options, Backend& backend) : core(std::move(options), backend) {}
     Core core;
     KeyInput keys{core};
+    InputRecorder* recorder = nullptr;
 };
 
 namespace {
@@ -45,17 +47,25 @@ void Engine::check_needed_scenes(std::vector<ContentError>& errors) const {
 }
 SceneInfo Engine::scene() const { return impl_->core.scene_info(); }
 void Engine::frame(double unscaled_dt) {
+    if (impl_->recorder) impl_->recorder->frame(unscaled_dt);
     impl_->keys.before_frame(unscaled_dt);
     impl_->core.frame(unscaled_dt);
 }
 long long Engine::frame_number() const { return impl_->core.frame_number(); }
 
 void Engine::pointer_down(Vec2 pixels) {
+    if (impl_->recorder) impl_->recorder->pointer_down(pixels);
     impl_->keys.pointer_pressed();
     impl_->core.input().queue(PointerAction::Down, pixels);
 }
-void Engine::pointer_move(Vec2 pixels) { impl_->core.input().queue(PointerAction::Move, pixels); }
-void Engine::pointer_up() { impl_->core.input().queue(PointerAction::Up, {}); }
+void Engine::pointer_move(Vec2 pixels) {
+    if (impl_->recorder) impl_->recorder->pointer_move(pixels);
+    impl_->core.input().queue(PointerAction::Move, pixels);
+}
+void Engine::pointer_up() {
+    if (impl_->recorder) impl_->recorder->pointer_up();
+    impl_->core.input().queue(PointerAction::Up, {});
+}
 long long Engine::tap(Vec2 at, double frame_seconds) {
     pointer_down(at);
     frame(frame_seconds);
@@ -83,14 +93,39 @@ bool Engine::press(const std::string& class_operation, std::string* error) {
 bool Engine::back() { return impl_->core.input().back(); }
 Object Engine::button_at(Vec2 pixels) const { return impl_->core.input().button_at(pixels); }
 
-void Engine::key_down(Key key, int pick) { impl_->keys.key_down(key, pick); }
-void Engine::key_up(Key key) { impl_->keys.key_up(key); }
-void Engine::aim_toward(Vec2 direction) { impl_->keys.aim_toward(direction); }
+void Engine::key_down(Key key, int pick) {
+    if (impl_->recorder) impl_->recorder->key_down(key, pick);
+    impl_->keys.key_down(key, pick);
+}
+void Engine::key_up(Key key) {
+    if (impl_->recorder) impl_->recorder->key_up(key);
+    impl_->keys.key_up(key);
+}
+void Engine::aim_toward(Vec2 direction) {
+    if (impl_->recorder) impl_->recorder->aim_toward(direction);
+    impl_->keys.aim_toward(direction);
+}
+void Engine::set_recorder(InputRecorder* recorder) { impl_->recorder = recorder; }
+bool Engine::end_ad(AdEnd how, std::string* error) {
+    SimulatedAds& ads = impl_->core.services().ads();
+    bool ended = false;
+    switch (how) {
+        case AdEnd::Finish: ended = ads.finish(error); break;
+        case AdEnd::Skip: ended = ads.skip(error); break;
+        case AdEnd::Close: ended = ads.close(error); break;
+        case AdEnd::Fail: ended = ads.fail(error); break;
+    }
+    if (ended && impl_->recorder) impl_->recorder->ad_ended(how);
+    return ended;
+}
 bool Engine::keys_aim() const { return impl_->keys.aiming(); }
 float Engine::aim_degrees() const { return impl_->keys.aim_degrees(); }
 Object Engine::focused() const { return impl_->keys.focused(); }
 
-void Engine::set_screen_size(int width, int height) { impl_->core.services().set_screen_size(width, height); }
+void Engine::set_screen_size(int width, int height) {
+    if (impl_->recorder) impl_->recorder->screen_size(width, height);
+    impl_->core.services().set_screen_size(width, height);
+}
 int Engine::screen_width() const { return impl_->core.services().width(); }
 int Engine::screen_height() const { return impl_->core.services().height(); }
 

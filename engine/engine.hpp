@@ -12,6 +12,7 @@
 #include "engine/ad_settings.hpp"
 #include "engine/backend.hpp"
 #include "engine/draw_list.hpp"
+#include "engine/input_recorder.hpp"
 #include "engine/key_input.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
@@ -110,6 +111,14 @@ public:
     long long tap(Vec2 at, double frame_seconds);
     long long drag(Vec2 from, Vec2 delta, long long steps, double frame_seconds);
     void set_screen_size(int width, int height);
+
+    // Ends the showing ad as a player or the platform would. False with a
+    // message when none shows.
+    bool end_ad(AdEnd how, std::string* error);
+
+    // Everything given from now on is told to `recorder` too (nullptr: no
+    // one); it must outlive the engine or be unset first.
+    void set_recorder(InputRecorder* recorder);
 
     // The keyboard and the gamepad, in the scene's own terms (key_input.hpp):
     // arrows and Confirm aim and launch, or move the focus and press.

@@ -73,11 +73,7 @@ bool close_showing_ad(engine::Engine& engine) {
     const engine::AdOverlay ad = engine.ads().overlay();
     if (!ad.showing) return false;
     std::string message;
-    if (ad.elapsed >= ad.duration) {
-        engine.ads().finish(&message);
-    } else {
-        engine.ads().close(&message);
-    }
+    engine.end_ad(ad.elapsed >= ad.duration ? engine::AdEnd::Finish : engine::AdEnd::Close, &message);
     return true;
 }
 

@@ -208,13 +208,15 @@ int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between
         const auto start = Clock::now();
         if (!poll(engine)) break;
         if (between_frames) between_frames();
-        const double dt = std::clamp(std::chrono::duration<double>(start - last).count(), 0.0, 0.05);
+        const double dt = impl_->options.steady_frames
+                              ? 1.0 / 60.0
+                              : std::clamp(std::chrono::duration<double>(start - last).count(), 0.0, 0.05);
         last = start;
         engine.frame(dt);
         if (impl_->quit || engine.quit_requested()) break;
         const auto busy_left = std::chrono::duration_cast<milliseconds>(start + kTick - Clock::now());
         if (busy_left.count() > 0) SDL_Delay(static_cast<Uint32>(busy_left.count()));
-        if (impl_->idle_frames >= kIdleAfter) {
+        if (impl_->idle_frames >= kIdleAfter && !impl_->options.steady_frames) {
             const auto idle_left = std::chrono::duration_cast<milliseconds>(start + kIdleTick - Clock::now());
             if (idle_left.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(idle_left.count()));
         }

@@ -27,6 +27,9 @@ struct WindowOptions {
     // asked for and win over the kept size.
     std::filesystem::path geometry_file;
     bool size_given = false;
+    // Every frame is 1/60 s of game time, never slowed when the picture
+    // stands still: what a recording needs to replay the same.
+    bool steady_frames = false;
     std::filesystem::path content_dir;  // for sounds.json
 };
 

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--headless", "--script", "@/missing.txt"}, "missing.txt"},
                       UsageCase{{"--headless", "--script", "@"}, "directory"},
                       UsageCase{{"--headless", "--content", "@/nowhere"}, "content"},
+                      UsageCase{{"--headless", "--record", "@/r.txt"}, "--record"},
                       UsageCase{{"--headless", "--data-dir", "@/a-file/sub"}, "data directory"}));
 
 TEST(CheckContent, TheShippedContentPasses) {
