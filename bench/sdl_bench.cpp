@@ -123,6 +123,7 @@ BENCHMARK(BM_PlayLevelFrame)
     ->Args({kLevelOneScene, 540, 960})
     ->Args({kLevelOneScene, 1080, 1920})
     ->Args({kLevelTwelveScene, 540, 960})
+    ->Iterations(1500)  // a frame's CPU time is small next to what it waits for the display
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -72,7 +72,7 @@ void Canvas::fill_spans() {
 }
 
 void Canvas::draw_shape(const DrawItem& item, const WorldView& view) {
-    if (rasterise_spans(item, view, window_.area(), spans_)) {
+    if (rasterise_spans(item, view, clip_, spans_)) {
         flush();
         fill_spans();
     } else {
@@ -102,8 +102,9 @@ void Canvas::fill_background(const DrawList& f) {
         const bool same = y > 0 && y < area.h && c[0] == run[0] && c[1] == run[1] && c[2] == run[2];
         if (same) continue;
         if (y > 0 && direct) {
-            for (int r = run_start; r < y; ++r) {
-                spans_.push_back({area.y + r, area.x, area.x + area.w, run[0], run[1], run[2], 255});
+            const int from = std::max(run_start, clip_.y - area.y), to = std::min(y, clip_.y + clip_.h - area.y);
+            for (int r = from; r < to; ++r) {
+                spans_.push_back({area.y + r, clip_.x, clip_.x + clip_.w, run[0], run[1], run[2], 255});
             }
             write_spans(spans_, window_.lanes(), window_.pixels(), window_.pitch());
             spans_.clear();
@@ -188,8 +189,120 @@ void Canvas::draw(const DrawList& f, int shake_step) {
         SDL_RenderClear(renderer);
     }
     if (area.w <= 0 || area.h <= 0) return;
-    const SDL_Rect clip{area.x, area.y, area.w, area.h};
-    SDL_RenderSetClipRect(renderer, &clip);
+    paint(f, shake_step, area);
+    texts_.prune(frames_);
+}
+
+namespace {
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect meet(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool overlaps(const PixelRect& a, const PixelRect& b) { return meet(a, b).w > 0; }
+
+// Items whose pixels could come out differently when cut by the edge of a
+// part: stretched or turned text copies, and turned gradients. A part that
+// touches one takes it whole.
+bool drawn_whole(const DrawItem& item) {
+    if (item.kind == DrawItem::Kind::Text)
+        return item.rotation != 0.0f || std::abs(item.scale.x) != 1.0f || std::abs(item.scale.y) != 1.0f;
+    return item.has_gradient && item.rotation != 0.0f;
+}
+
+}  // namespace
+
+// A box sure to hold every pixel of the item, at any turn.
+PixelRect Canvas::bounds(const DrawItem& item, const WorldView& view) {
+    const float sx = std::abs(item.scale.x), sy = std::abs(item.scale.y);
+    float reach = 0.0f;  // pixels from the centre
+    if (item.kind == DrawItem::Kind::Text) {
+        // A left or right aligned text starts at its centre, so its whole width counts.
+        const float px = item.text_size * view.pixels_per_unit;
+        if (item.text.empty() || !(px >= 2.0f)) return {};
+        const int pixels = std::min(static_cast<int>(std::lround(px)), kMaxTextPixels);
+        const TextCache::Entry* t =
+            texts_.get(window_.renderer(), item.text, pixels, item.bold, item.text_color, frames_);
+        if (!t) return {};
+        reach = std::hypot(static_cast<float>(t->w) * sx, static_cast<float>(t->h) * sy);
+    } else {
+        float r = 0.0f;
+        if (item.shape == engine::ShapeKind::Polygon) {
+            for (const Vec2& p : item.points) r = std::max(r, std::hypot(p.x * sx, p.y * sy));
+        } else if (item.shape == engine::ShapeKind::Circle) {
+            r = 0.5f * std::max(item.size.x, item.size.y) * std::max(sx, sy);
+        } else {
+            r = 0.5f * std::hypot(item.size.x * sx, item.size.y * sy);
+        }
+        reach = (r + item.outline_width) * view.pixels_per_unit;
+    }
+    const Vec2 c = view.to_pixels(item.center);
+    const int pad = 3;
+    const int x0 = static_cast<int>(std::floor(c.x - reach)) - pad, y0 = static_cast<int>(std::floor(c.y - reach)) - pad;
+    const int x1 = static_cast<int>(std::ceil(c.x + reach)) + pad, y1 = static_cast<int>(std::ceil(c.y + reach)) + pad;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Canvas::draw_changes(const DrawList& f, const DrawList& before, PixelRect& part) {
+    const PixelRect& area = window_.area();
+    if (!window_.keeps_pixels() || area.w <= 0 || area.h <= 0 || f.shake || before.shake) return false;
+    if (!(f.camera_center == before.camera_center) || f.camera_height != before.camera_height ||
+        !same_colour(f.background_top, before.background_top) ||
+        !same_colour(f.background_bottom, before.background_bottom) || !same_ad(f.ad, before.ad))
+        return false;
+    const WorldView view = WorldView::make(area, f);
+    // What the two lists share at their start and at their end is unchanged
+    // unless an item in the middle, or one that differs, lies over it.
+    const auto& a = f.items;
+    const auto& b = before.items;
+    std::size_t head = 0;
+    while (head < a.size() && head < b.size() && same_item(a[head], b[head])) ++head;
+    std::size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && same_item(a[a.size() - 1 - tail], b[b.size() - 1 - tail]))
+        ++tail;
+    PixelRect dirty;
+    for (std::size_t i = head; i + tail < a.size(); ++i) dirty = unite(dirty, bounds(a[i], view));
+    for (std::size_t i = head; i + tail < b.size(); ++i) dirty = unite(dirty, bounds(b[i], view));
+    dirty = meet(dirty, area);
+    for (bool grew = true; grew && dirty.w > 0;) {
+        grew = false;
+        for (const DrawItem& item : a) {
+            if (!drawn_whole(item)) continue;
+            const PixelRect box = meet(bounds(item, view), area);
+            if (!overlaps(box, dirty)) continue;
+            const PixelRect both = unite(dirty, box);
+            if (both.w != dirty.w || both.h != dirty.h) {
+                dirty = both;
+                grew = true;
+            }
+        }
+    }
+    // Past half the picture, drawing it whole costs hardly more.
+    if (dirty.w <= 0 || 2LL * dirty.w * dirty.h > 1LL * area.w * area.h) return false;
+    ++frames_;
+    paint(f, 0, dirty);
+    texts_.prune(frames_);
+    part = dirty;
+    return true;
+}
+
+void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip) {
+    SDL_Renderer* renderer = window_.renderer();
+    const PixelRect& area = window_.area();
+    clip_ = clip;
+    const SDL_Rect sdl_clip{clip.x, clip.y, clip.w, clip.h};
+    SDL_RenderSetClipRect(renderer, &sdl_clip);
     fill_background(f);
 
     float dx = 0.0f, dy = 0.0f;
@@ -199,8 +312,10 @@ void Canvas::draw(const DrawList& f, int shake_step) {
         dy = static_cast<float>(o[1]) * static_cast<float>(area.h) / 1000.0f;
     }
     const WorldView view = WorldView::make(area, f, dx, dy);
+    const bool whole = clip.w == area.w && clip.h == area.h;
     vertices_.clear();
     for (const DrawItem& item : f.items) {
+        if (!whole && !overlaps(bounds(item, view), clip)) continue;
         if (item.kind == DrawItem::Kind::Text) {
             flush();
             draw_text(item, view);
@@ -212,7 +327,6 @@ void Canvas::draw(const DrawList& f, int shake_step) {
 
     draw_ad_overlay(*this, area, f.ad);
     SDL_RenderSetClipRect(renderer, nullptr);
-    texts_.prune(frames_);
 }
 
 }  // namespace bankshot::sdl

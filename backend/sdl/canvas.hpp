@@ -20,6 +20,11 @@ public:
 
     // The whole frame; `shake_step` picks the offset of a shaking frame.
     void draw(const engine::DrawList& frame, int shake_step);
+    // Only the part of `frame` that differs from `before`, which the window
+    // still shows; false (nothing drawn) when that is not worth it or not
+    // possible, and then the whole frame is to be drawn. `part` is what was
+    // redrawn, to be shown.
+    bool draw_changes(const engine::DrawList& frame, const engine::DrawList& before, PixelRect& part);
 
     // Boxes and texts in game-area pixels from the top-left, for what the
     // window itself puts over the game.
@@ -30,6 +35,8 @@ public:
     long long frames() const { return frames_; }
 
 private:
+    void paint(const engine::DrawList& f, int shake_step, const PixelRect& clip);
+    PixelRect bounds(const engine::DrawItem& item, const WorldView& view);
     void fill_background(const engine::DrawList& f);
     void draw_shape(const engine::DrawItem& item, const WorldView& view);
     void draw_text(const engine::DrawItem& item, const WorldView& view);
@@ -43,6 +50,7 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<ColourSpan> spans_;
     std::vector<SDL_Rect> rects_;
+    PixelRect clip_;  // what this drawing may change
 };
 
 }  // namespace bankshot::sdl

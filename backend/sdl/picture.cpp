@@ -62,9 +62,7 @@ AdView ad_view(const engine::AdOverlay& overlay) {
     return v;
 }
 
-namespace {
-
-bool same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool same_colour(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 bool same_item(const DrawItem& a, const DrawItem& b) {
     if (a.kind != b.kind || !(a.center == b.center) || a.rotation != b.rotation || !(a.scale == b.scale) ||
@@ -73,26 +71,28 @@ bool same_item(const DrawItem& a, const DrawItem& b) {
     }
     if (a.kind == DrawItem::Kind::Text) {
         return a.text == b.text && a.text_size == b.text_size && a.align == b.align && a.bold == b.bold &&
-               same(a.text_color, b.text_color);
+               same_colour(a.text_color, b.text_color);
     }
-    if (a.shape != b.shape || !(a.size == b.size) || a.corner_radius != b.corner_radius || !same(a.fill, b.fill) ||
-        a.has_gradient != b.has_gradient || a.outline_width != b.outline_width || !same(a.outline, b.outline)) {
+    if (a.shape != b.shape || !(a.size == b.size) || a.corner_radius != b.corner_radius || !same_colour(a.fill, b.fill) ||
+        a.has_gradient != b.has_gradient || a.outline_width != b.outline_width || !same_colour(a.outline, b.outline)) {
         return false;
     }
-    if (a.has_gradient && !same(a.gradient_bottom, b.gradient_bottom)) return false;
+    if (a.has_gradient && !same_colour(a.gradient_bottom, b.gradient_bottom)) return false;
     return a.shape != ShapeKind::Polygon || a.points == b.points;
 }
 
-}  // namespace
+bool same_ad(const engine::AdOverlay& a, const engine::AdOverlay& b) {
+    if (!(ad_view(a) == ad_view(b))) return false;
+    return !a.showing || (a.network == b.network && a.format == b.format);
+}
 
 bool same_picture(const DrawList& a, const DrawList& b) {
     if (!(a.camera_center == b.camera_center) || a.camera_height != b.camera_height ||
-        !same(a.background_top, b.background_top) || !same(a.background_bottom, b.background_bottom) ||
+        !same_colour(a.background_top, b.background_top) || !same_colour(a.background_bottom, b.background_bottom) ||
         a.shake != b.shake || a.items.size() != b.items.size()) {
         return false;
     }
-    if (!(ad_view(a.ad) == ad_view(b.ad))) return false;
-    if (a.ad.showing && (a.ad.network != b.ad.network || a.ad.format != b.ad.format)) return false;
+    if (!same_ad(a.ad, b.ad)) return false;
     for (std::size_t i = 0; i < a.items.size(); ++i) {
         if (!same_item(a.items[i], b.items[i])) return false;
     }

@@ -106,5 +106,9 @@ AdView ad_view(const engine::AdOverlay& overlay);
 
 // True when both frames would put the same pixels on screen.
 bool same_picture(const engine::DrawList& a, const engine::DrawList& b);
+// The parts of that comparison.
+bool same_colour(const Color& a, const Color& b);
+bool same_item(const engine::DrawItem& a, const engine::DrawItem& b);
+bool same_ad(const engine::AdOverlay& a, const engine::AdOverlay& b);
 
 }  // namespace bankshot::sdl

@@ -134,7 +134,7 @@ struct SdlBackend::Impl {
         if (effect.redraw) dirty = true;
     }
 
-    bool read(FramePixels& out, std::string* message) {
+    bool read(FramePixels& out, std::string* message, bool redraw = true) {
         if (!ok) {
             if (message) *message = error;
             return false;
@@ -143,8 +143,9 @@ struct SdlBackend::Impl {
             if (message) *message = "no frame has been drawn yet";
             return false;
         }
-        // Pixels can be read only before the frame is shown, so draw it again.
-        canvas.draw(last, shake_step);
+        // Pixels can be read only before the frame is shown, so draw it again
+        // (unless what is on the window's surface is wanted as it stands).
+        if (redraw) canvas.draw(last, shake_step);
         const PixelRect& area = window.area();
         out.width = area.w;
         out.height = area.h;
@@ -152,7 +153,7 @@ struct SdlBackend::Impl {
         const SDL_Rect rect{area.x, area.y, area.w, area.h};
         const int result =
             SDL_RenderReadPixels(window.renderer(), &rect, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), area.w * 4);
-        window.show();
+        if (redraw) window.show();
         if (result != 0) {
             if (message) *message = std::string("reading the frame: ") + SDL_GetError();
             return false;
@@ -190,6 +191,7 @@ bool SdlBackend::save_png(const std::filesystem::path& file, std::string* error)
 }
 
 bool SdlBackend::read_frame(FramePixels& out, std::string* error) { return impl_->read(out, error); }
+bool SdlBackend::read_shown(FramePixels& out, std::string* error) { return impl_->read(out, error, false); }
 
 long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
 
@@ -232,13 +234,21 @@ void SdlBackend::present(const engine::DrawList& frame) {
         ++d.idle_frames;
         return;
     }
+    // What the window still shows is kept, and only what changed is drawn
+    // again and put on screen, unless the window was disturbed.
+    PixelRect part;
+    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, part);
     d.last = frame;
     d.has_last = true;
     d.dirty = false;
     d.idle_frames = 0;
-    if (frame.shake) ++d.shake_step;  // each shaking frame sits elsewhere; a redraw keeps its place
-    d.canvas.draw(d.last, d.shake_step);
-    d.window.show();
+    if (partial) {
+        d.window.show(part);
+    } else {
+        if (frame.shake) ++d.shake_step;  // each shaking frame sits elsewhere; a redraw keeps its place
+        d.canvas.draw(d.last, d.shake_step);
+        d.window.show();
+    }
     ++d.frames_drawn;
     if (!d.audio_tried && !d.options.offscreen) {
         // Opening a sound device can take a tenth of a second: after the

@@ -64,6 +64,9 @@ public:
     bool save_png(const std::filesystem::path& file, std::string* error);
     // The last presented frame's pixels. False with a message before the first frame.
     bool read_frame(FramePixels& out, std::string* error);
+    // The pixels the window holds now, as the frames drawn so far left them
+    // (on the software path a frame redraws only what changed).
+    bool read_shown(FramePixels& out, std::string* error);
 
     // Frames actually drawn: a frame that would show what is already on
     // screen is skipped.

@@ -246,6 +246,16 @@ void Window::save_geometry() const {
     }
 }
 
+void Window::show(const PixelRect& part) {
+    if (!surface_) {
+        show();
+        return;
+    }
+    SDL_RenderFlush(renderer_);
+    const SDL_Rect rect{part.x, part.y, part.w, part.h};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
 void Window::show() {
     if (surface_) {
         SDL_RenderFlush(renderer_);

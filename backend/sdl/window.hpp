@@ -28,6 +28,11 @@ public:
     bool layout(std::string& error);
 
     void show();
+    // Puts only this part of the window's surface on screen (the software path).
+    void show(const PixelRect& part);
+    // Whether the window keeps what was drawn between frames, so a frame may
+    // redraw only what changed.
+    bool keeps_pixels() const { return surface_ != nullptr; }
 
     // F11: full screen and back.
     void toggle_fullscreen();

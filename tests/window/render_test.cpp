@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -343,6 +344,77 @@ TEST_F(Window, UnchangedFramesAreNotDrawnAgain) {
     EXPECT_EQ(backend_->frames_drawn(), drawn + 1);
     step(5);
     EXPECT_EQ(backend_->frames_drawn(), drawn + 1);
+}
+
+TEST_F(Window, AChangedFrameLeavesTheWindowAsAWholeRedrawWould) {
+    open();
+    load(0);
+    step();
+    engine::DrawList base;
+    engine_->build_draw_list(base);
+    ASSERT_GE(base.items.size(), 3u);
+    std::size_t text = 0;
+    while (text < base.items.size() && base.items[text].kind != engine::DrawItem::Kind::Text) ++text;
+    ASSERT_LT(text, base.items.size()) << "the scene shows a text";
+    base.ad.banner_visible = true;  // the banner strip lies over the game and must be redrawn where it is cut
+    // A small shape among the others: the changes to it are small enough to be drawn alone.
+    std::size_t small = 0;
+    while (small < base.items.size() && base.items[small].kind != engine::DrawItem::Kind::Shape) ++small;
+    ASSERT_LT(small, base.items.size());
+    engine::DrawItem dot = base.items[small];
+    dot.shape = engine::ShapeKind::RoundedRect;
+    dot.size = {0.6f, 0.3f};
+    dot.corner_radius = 0.1f;
+    dot.center = {-1.0f, 1.0f};
+    base.items.insert(base.items.begin() + 1, dot);
+    // And a large hollow shape (drawn as triangles) under a part of which it
+    // moves, with a gradient.
+    engine::DrawItem ell = dot;
+    ell.shape = engine::ShapeKind::Polygon;
+    ell.points = {{-2.0f, -1.5f}, {2.0f, -1.5f}, {2.0f, -0.5f}, {-1.0f, -0.5f}, {-1.0f, 2.0f}, {-2.0f, 2.0f}};
+    ell.center = {0.0f, 0.5f};
+    ell.has_gradient = true;
+    ell.gradient_bottom = {0.1f, 0.9f, 0.3f, 0.8f};
+    base.items.insert(base.items.begin(), ell);
+
+    struct Case {
+        const char* what;
+        std::function<void(engine::DrawList&)> change;
+    };
+    const Case cases[] = {
+        {"an item moves", [](engine::DrawList& l) { l.items[2].center = l.items[2].center + Vec2{0.7f, -0.4f}; }},
+        {"an item goes", [](engine::DrawList& l) { l.items.erase(l.items.begin() + 2); }},
+        {"an item comes, over the others",
+         [](engine::DrawList& l) {
+             engine::DrawItem copy = l.items[2];
+             copy.center = {0.5f, -4.6f};  // down in the banner strip
+             copy.rotation = 30.0f;
+             l.items.push_back(copy);
+         }},
+        {"a text changes", [text](engine::DrawList& l) { l.items[text + (text >= 1 ? 2 : 1)].text += "!"; }},
+        {"an item turns and fades", [](engine::DrawList& l) {
+             l.items[2].rotation += 45.0f;
+             l.items[2].alpha = 0.5f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::DrawList changed = base;
+        c.change(changed);
+        for (const engine::DrawList* list : {&base, &changed, &base}) {
+            backend_->present(*list);
+            FramePixels shown, whole;
+            std::string error;
+            ASSERT_TRUE(backend_->read_shown(shown, &error)) << error;
+            ASSERT_TRUE(backend_->read_frame(whole, &error)) << error;
+            ASSERT_EQ(shown.rgba.size(), whole.rgba.size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < whole.rgba.size(); ++i) differ += shown.rgba[i] != whole.rgba[i];
+            EXPECT_EQ(differ, 0u);
+            // Read back after the redraw of read_frame, the window is whole
+            // again: the next present starts from it.
+        }
+    }
 }
 
 // The simulated primary network's shared rewarded video, loaded and shown.
