@@ -55,13 +55,6 @@ struct SdlBackend::Impl {
     }
 
     void start_audio() {
-        std::map<std::string, Samples> sounds;
-        std::vector<std::string> problems;
-        if (!options.content_dir.empty()) {
-            load_sounds(options.content_dir / "sounds.json", kSampleRate, sounds, problems);
-        }
-        for (const auto& p : problems) std::fprintf(stderr, "warning: sound %s\n", p.c_str());
-
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "warning: no audio device (%s): running silent\n", SDL_GetError());
             return;
@@ -83,6 +76,13 @@ struct SdlBackend::Impl {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return;
         }
+        // The sounds are synthesised only now that there is a device to play them.
+        std::map<std::string, Samples> sounds;
+        std::vector<std::string> problems;
+        if (!options.content_dir.empty()) {
+            load_sounds(options.content_dir / "sounds.json", kSampleRate, sounds, problems);
+        }
+        for (const auto& p : problems) std::fprintf(stderr, "warning: sound %s\n", p.c_str());
         mixer.set_sounds(std::move(sounds));
         SDL_PauseAudioDevice(audio, 0);
     }
