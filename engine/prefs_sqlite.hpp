@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sqlite_handle.hpp"
 #include "platform/preferences.hpp"
-
-struct sqlite3;
 
 namespace bankshot::engine {
 
@@ -69,11 +68,11 @@ public:
     bool keep_last_good_copy();
     static std::filesystem::path last_good_copy_of(const std::filesystem::path& file);
 
-    struct CloseDb {
-        void operator()(sqlite3* db) const;
-    };
-
 private:
+    static constexpr const char* kCantSave = "Progress can't be saved";
+    static constexpr const char* kDamaged = "Your saved progress was damaged";
+    static constexpr const char* kMissing = "Your saved progress was missing";
+
     enum class Opened { Ok, Damaged, Unusable };
     void open();
     Opened attempt(Rows& rows, std::string& why, int& code);
@@ -89,7 +88,7 @@ private:
     std::filesystem::path file_;
     EngineLog& log_;
     std::ostream* tell_;
-    std::unique_ptr<sqlite3, CloseDb> db_;
+    sqlite::Db db_;
     bool in_memory_ = false;      // tests: nothing to save
     std::string offline_reason_;  // why there is no store, when there is none
     Rows cache_;
