@@ -89,7 +89,7 @@ private:
 TEST(Campaign, EveryLevelInOrderFromTheLevelSelectPaysEachRewardOnce) {
     int last = 0;
     while (last < 48 && level_exists(last + 1)) ++last;
-    ASSERT_GE(last, 12);
+    ASSERT_EQ(last, 48) << "the campaign is 48 levels, each with a file and a recorded solution";
 
     TempDir data;
     Session s({"--headless", "--data-dir", data.path().string(), "--script", "-"});
