@@ -19,8 +19,8 @@
 #include "engine/ad_settings.hpp"
 #include "engine/engine.hpp"
 
-#ifdef BANKSHOT_HAVE_SDL
-#include "backend/sdl/sdl_backend.hpp"
+#ifdef BANKSHOT_HAVE_WINDOW
+#include "app/window_module.hpp"
 #endif
 
 namespace bankshot::app {
@@ -223,7 +223,7 @@ int run_demo(const Options& o, const engine::AdSettings& ads) {
     return run_headless(o, ads, demo);
 }
 
-#ifdef BANKSHOT_HAVE_SDL
+#ifdef BANKSHOT_HAVE_WINDOW
 // SDL falls back to its invisible offscreen driver when there is no display,
 // which would leave a game running that nobody can see. A driver chosen in
 // SDL_VIDEODRIVER (kmsdrm on a console, say) is taken at its word.
@@ -246,7 +246,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
                   << (script ? "the script" : "a short demo") << " headless instead\n";
         return script ? run_headless(o, ads, *script) : run_demo(o, ads);
     }
-    sdl::WindowOptions w;
+    engine::WindowOptions w;
     w.width = o.width;
     w.height = o.height;
     w.fullscreen = o.fullscreen;
@@ -262,7 +262,13 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
         // Every frame the same 1/60 s, as a replay plays them.
         w.steady_frames = true;
     }
-    sdl::SdlBackend backend(w);
+    std::string module_error;
+    const auto window = open_window_module(w, module_error);
+    if (!window) {
+        std::cerr << "bankshot: " << module_error << "\n(--headless plays without a window)\n";
+        return kExitFailed;
+    }
+    engine::WindowBackend& backend = *window;
     if (!backend.ok()) {
         if (offscreen) {
             std::cerr << "bankshot: cannot render off screen: " << backend.error() << "\n";
@@ -350,7 +356,7 @@ int run_program(int argc, const char* const* argv) {
         if (!script) return kExitUsage;
     }
 
-#ifdef BANKSHOT_HAVE_SDL
+#ifdef BANKSHOT_HAVE_WINDOW
     if (!o.headless) return run_window(o, ads, script.get());
 #else
     if (!o.headless && !o.screenshot.empty())

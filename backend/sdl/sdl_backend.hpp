@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend.hpp"
+#include "engine/window_backend.hpp"
 
 namespace bankshot::engine {
 class Engine;
@@ -17,21 +17,7 @@ class Engine;
 
 namespace bankshot::sdl {
 
-struct WindowOptions {
-    int width = 540;
-    int height = 960;
-    bool fullscreen = false;
-    bool offscreen = false;          // SDL's offscreen video driver (screenshots: no display, no sound)
-    // Where the window's size, position and full-screen state are kept
-    // between runs; empty for none. `size_given`: width and height were
-    // asked for and win over the kept size.
-    std::filesystem::path geometry_file;
-    bool size_given = false;
-    // Every frame is 1/60 s of game time, never slowed when the picture
-    // stands still: what a recording needs to replay the same.
-    bool steady_frames = false;
-    std::filesystem::path content_dir;  // for sounds.json
-};
+using engine::WindowOptions;
 
 // The game area of a frame as 8-bit RGBA, rows from the top.
 struct FramePixels {
@@ -43,25 +29,25 @@ struct FramePixels {
 // Writes RGBA pixels as a PNG. False with a message on error.
 bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error);
 
-class SdlBackend : public engine::Backend {
+class SdlBackend : public engine::WindowBackend {
 public:
     explicit SdlBackend(const WindowOptions& options);
     ~SdlBackend() override;
 
     // False, with a readable message, when no window could be made.
-    bool ok() const;
-    const std::string& error() const;
+    bool ok() const override;
+    const std::string& error() const override;
 
     // The game area inside the window (letterboxed 9:16), in game pixels.
-    int game_width() const;
-    int game_height() const;
+    int game_width() const override;
+    int game_height() const override;
 
     // Hands window events to the engine (pointer, touch, Esc, resize).
     // False once the window was closed.
     bool poll(engine::Engine& engine);
 
     // Writes the last presented frame as a PNG. False with a message on error.
-    bool save_png(const std::filesystem::path& file, std::string* error);
+    bool save_png(const std::filesystem::path& file, std::string* error) override;
     // The last presented frame's pixels. False with a message before the first frame.
     bool read_frame(FramePixels& out, std::string* error);
     // The pixels the window holds now, as the frames drawn so far left them
@@ -74,7 +60,7 @@ public:
 
     // Runs the game in real time until the window closes or the game quits;
     // `between_frames`, when given, is called before each frame.
-    int run(engine::Engine& engine, const std::function<void()>& between_frames = {});
+    int run(engine::Engine& engine, const std::function<void()>& between_frames = {}) override;
 
     bool wants_frames() const override { return true; }
     void present(const engine::DrawList& frame) override;

@@ -61,10 +61,11 @@ inline std::string slurp(const fs::path& file) {
     return ss.str();
 }
 
-// Runs the program with `args`, `input` on standard input; `env` goes
-// before the program on the shell line ("env -u DISPLAY", say).
-inline RunResult run_bankshot(const std::vector<std::string>& args, const std::string& input = "",
-                              const std::string& env = "") {
+// Runs `binary` (a copy of the program, say) with `args`, `input` on
+// standard input; `env` goes before the program on the shell line
+// ("env -u DISPLAY", say).
+inline RunResult run_program(const fs::path& binary, const std::vector<std::string>& args,
+                             const std::string& input = "", const std::string& env = "") {
     TempDir io;
     {
         std::ofstream(io / "in") << input;
@@ -73,7 +74,7 @@ inline RunResult run_bankshot(const std::vector<std::string>& args, const std::s
     // for an overlapping copy (a false -Wrestrict).
     std::string command = env;
     if (!env.empty()) command += ' ';
-    command += shell_quote(BANKSHOT_BINARY);
+    command += shell_quote(binary.string());
     for (auto& a : args) command.append(" ").append(shell_quote(a));
     command.append(" <").append(shell_quote((io / "in").string()));
     command.append(" >").append(shell_quote((io / "out").string()));
@@ -85,6 +86,12 @@ inline RunResult run_bankshot(const std::vector<std::string>& args, const std::s
     r.out = slurp(io / "out");
     r.err = slurp(io / "err");
     return r;
+}
+
+// Runs the program itself, as run_program does.
+inline RunResult run_bankshot(const std::vector<std::string>& args, const std::string& input = "",
+                              const std::string& env = "") {
+    return run_program(BANKSHOT_BINARY, args, input, env);
 }
 
 // The arguments of a headless run of `script` (a file, or "-" for standard input).

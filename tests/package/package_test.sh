@@ -13,7 +13,7 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-for tool in cpack dpkg-deb desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli readelf; do
     command -v "$tool" >/dev/null || { echo "FAIL: needs $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -61,6 +61,16 @@ out=$(cd "$work/cwd" && BANKSHOT_CONTENT="$work/nowhere" "$usr/bin/bankshot" --c
 [ $? -eq 2 ] && [[ $out == *"$work/nowhere"* ]] || fail "BANKSHOT_CONTENT was not used: $out"
 out=$(cd "$work/cwd" && BANKSHOT_CONTENT="$work/nowhere" "$usr/bin/bankshot" --check-content \
       --content "$usr/share/bankshot" 2>&1) || fail "--content did not win over BANKSHOT_CONTENT: $out"
+
+# The program links none of the window's libraries; the moved copy finds its
+# window module under its own lib/ and draws with it.
+needed=$(readelf -d "$usr/bin/bankshot" | grep NEEDED)
+[[ $needed != *SDL* && $needed != *fontconfig* ]] || fail "the program links the window's libraries: $needed"
+modules=$(cd "$work/moved" && find . -name 'bankshot-window.so')
+[[ $modules == ./usr/lib/*/bankshot-window.so ]] || fail "the window module is not under usr/lib: $modules"
+out=$(game "$usr/bin/bankshot" --screenshot "$work/shot.png" --scene 5 --data-dir "$work/data" 2>&1) ||
+    fail "the moved copy drew no screenshot: $out"
+[ -s "$work/shot.png" ] || fail "no screenshot at $work/shot.png: $out"
 
 desktop=("$usr"/share/applications/*.desktop)
 desktop-file-validate "${desktop[0]}" || fail "desktop-file-validate ${desktop[0]}"

@@ -1,0 +1,24 @@
+// The window backend lives in a module of its own, opened only when a window
+// is asked for: a run without one loads none of the window's libraries.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/window_backend.hpp"
+
+namespace bankshot::app {
+
+// Where the module is looked for: the installed place relative to the
+// program's own directory, then beside the program (the build tree). Both
+// are absolute, so neither the current directory nor the environment can
+// bring in another module.
+std::filesystem::path window_module_file(std::string* tried);
+
+// Loads the module and makes its backend. Null, with the file and the
+// loader's own words in `error`, when the module is missing or broken; a
+// backend that could not open a window still comes back (see its ok()).
+std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOptions& options, std::string& error);
+
+}  // namespace bankshot::app
