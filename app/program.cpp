@@ -80,13 +80,11 @@ engine::EngineOptions engine_options(const Options& o, const engine::AdSettings&
     return e;
 }
 
-// Loads content and the start scene; prints why not and returns false.
+// Finds the content and loads the start scene; prints why not and returns false.
 bool start_game(engine::Engine& engine, const Options& o) {
     std::vector<engine::ContentError> errors;
     if (!engine.load_content(errors)) {
-        std::cerr << "bankshot: the content in " << o.content_dir.string() << " has mistakes:\n";
-        for (const auto& e : errors) std::cerr << e.to_string() << "\n";
-        std::cerr << "(bankshot --check-content lists them too)\n";
+        for (const auto& e : errors) std::cerr << "bankshot: " << e.to_string() << "\n";
         return false;
     }
     if (!engine.has_scene(o.scene)) {
@@ -94,8 +92,14 @@ bool start_game(engine::Engine& engine, const Options& o) {
         return false;
     }
     std::string error;
-    if (!engine.load_scene(o.scene, &error)) {
-        std::cerr << "bankshot: cannot start at scene " << o.scene << ": " << error << "\n";
+    if (!engine.load_scene(o.scene, &error, &errors)) {
+        if (errors.empty()) {
+            std::cerr << "bankshot: cannot start at scene " << o.scene << ": " << error << "\n";
+            return false;
+        }
+        std::cerr << "bankshot: the content in " << o.content_dir.string() << " has mistakes:\n";
+        for (const auto& e : errors) std::cerr << e.to_string() << "\n";
+        std::cerr << "(bankshot --check-content lists them too)\n";
         return false;
     }
     return true;
@@ -107,8 +111,7 @@ int check_content(const Options& o, const engine::AdSettings& ads) {
     quiet.data_dir.clear();  // a check leaves nothing behind
     engine::Engine engine(engine_options(quiet, ads), backend);
     std::vector<engine::ContentError> errors;
-    const bool ok = engine.load_content(errors);
-    if (ok) engine.check_needed_scenes(errors);
+    const bool ok = engine.check_content(errors);
     for (const auto& e : errors) std::cout << e.to_string() << "\n";
     if (!ok || !errors.empty()) {
         std::cout << errors.size() << (errors.size() == 1 ? " mistake" : " mistakes") << " in "

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/content.hpp"
 #include "engine/engine.hpp"
 
 namespace bankshot::app {
@@ -26,42 +25,43 @@ SceneWatch::SceneWatch(engine::Engine& engine, std::filesystem::path content_dir
     : engine_(engine), dir_(std::move(content_dir)), log_(log) {
     remember_sources();
     scene_ = engine_.scene().index;
-    seen_ = read_files(scene_);
+    seen_ = read_files();
 }
 
 void SceneWatch::remember_sources() {
-    std::vector<engine::ContentError> errors;
-    sources_.clear();
-    if (auto content = engine::load_content(dir_, errors))
-        for (const auto& [index, scene] : content->scenes) sources_[index] = scene.sources;
+    sources_ = engine_.scene_files();
+    sources_.push_back("sounds.json");
 }
 
-std::map<std::string, std::string> SceneWatch::read_files(int scene) const {
+std::map<std::string, std::string> SceneWatch::read_files() const {
     std::map<std::string, std::string> out;
-    if (auto it = sources_.find(scene); it != sources_.end())
-        for (const auto& f : it->second) out[f] = read_text(dir_ / f);
-    std::error_code ec;
-    for (auto& e : std::filesystem::directory_iterator(dir_ / "templates", ec))
-        if (e.path().extension() == ".json") out["templates/" + e.path().filename().string()] = read_text(e.path());
-    out["sounds.json"] = read_text(dir_ / "sounds.json");
+    for (const auto& f : sources_) out[f] = read_text(dir_ / f);
     return out;
 }
 
 SceneWatch::Result SceneWatch::poll() {
     const int scene = engine_.scene().index;
-    auto now = read_files(scene);
     if (scene != scene_) {
         // The player moved on to another scene: watch that one from here.
         scene_ = scene;
-        seen_ = std::move(now);
+        remember_sources();
+        seen_ = read_files();
         return Result::Unchanged;
     }
+    auto now = read_files();
     if (now == seen_) return Result::Unchanged;
     seen_ = std::move(now);
 
+    // Found afresh, so that the scene is read anew from its files.
     std::vector<engine::ContentError> errors;
-    if (!engine_.load_content(errors)) {
+    std::string error;
+    if (!engine_.load_content(errors) || !engine_.load_scene(scene, &error, &errors)) {
         mistakes_.clear();
+        if (errors.empty()) {
+            mistakes_.push_back("cannot load scene " + std::to_string(scene) + ": " + error);
+            log_ << "bankshot: " << mistakes_.back() << "\n";
+            return Result::Broken;
+        }
         log_ << "bankshot: the content has mistakes; the last good scene stays on screen:\n";
         for (const auto& e : errors) {
             log_ << e.to_string() << "\n";
@@ -72,14 +72,8 @@ SceneWatch::Result SceneWatch::poll() {
         return Result::Broken;
     }
     mistakes_.clear();
-    std::string error;
-    if (!engine_.load_scene(scene, &error)) {
-        mistakes_.push_back("cannot load scene " + std::to_string(scene) + ": " + error);
-        log_ << "bankshot: " << mistakes_.back() << "\n";
-        return Result::Broken;
-    }
     remember_sources();
-    seen_ = read_files(scene);  // the scene may use other parts now
+    seen_ = read_files();  // the scene may use other parts now
     log_ << "bankshot: reloaded scene " << scene << "\n";
     return Result::Reloaded;
 }

@@ -25,21 +25,21 @@ public:
     // `log` hears of every reload and every mistake.
     SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, std::ostream& log);
 
-    // Looks at the files of the scene on screen (its own, the parts it uses,
-    // the templates and the sounds); reloads when one has changed.
+    // Looks at the files of the scene on screen (its own, the parts and
+    // templates it uses, the sounds); reloads when one has changed.
     Result poll();
 
     // The mistakes that keep the content from loading; empty when it loads.
     const std::vector<std::string>& mistakes() const { return mistakes_; }
 
 private:
-    std::map<std::string, std::string> read_files(int scene) const;
+    std::map<std::string, std::string> read_files() const;
     void remember_sources();
 
     engine::Engine& engine_;
     std::filesystem::path dir_;
     std::ostream& log_;
-    std::map<int, std::vector<std::string>> sources_;  // scene -> its files, from the last good load
+    std::vector<std::string> sources_;                 // the files of the scene on show, from its last good load
     int scene_ = -1;
     std::map<std::string, std::string> seen_;          // file -> text, as last looked at
     std::vector<std::string> mistakes_;

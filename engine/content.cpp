@@ -1,8 +1,10 @@
-// Finding and reading the content files. Every mistake is collected with its
-// file and JSON pointer; nothing is kept unless all of it is sound.
+// Finding and reading the content files, all of them or one scene with what
+// it uses. Every mistake is collected with its file and JSON pointer; nothing
+// is kept unless all that was read is sound.
 #include "engine/content.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -23,12 +25,12 @@ using content::ValueReader;
 
 const SceneDesc* Content::scene(int index) const {
     auto it = scenes.find(index);
-    return it == scenes.end() ? nullptr : &it->second;
+    return it == scenes.end() ? nullptr : it->second.get();
 }
 
 const SceneDesc* Content::scene(const std::string& name) const {
     for (auto& [index, s] : scenes)
-        if (s.name == name) return &s;
+        if (s->name == name) return s.get();
     return nullptr;
 }
 
@@ -115,122 +117,309 @@ std::string expected_scene_file(int index, const std::string& name) {
     return std::string(num) + "_" + n + ".json";
 }
 
+// The build index a scene file's name starts with ("05_Level_1.json"), and
+// the rest of its stem ("Level_1"); nothing for a name the game cannot load.
+std::optional<std::pair<int, std::string>> index_in_file_name(const std::filesystem::path& p) {
+    const std::string stem = p.stem().string();
+    std::size_t digits = 0;
+    while (digits < stem.size() && std::isdigit(static_cast<unsigned char>(stem[digits]))) ++digits;
+    if (digits == 0 || digits > 9 || digits >= stem.size() || stem[digits] != '_') return std::nullopt;
+    return std::make_pair(std::stoi(stem.substr(0, digits)), stem.substr(digits + 1));
+}
+
+// The scene files seen so far, for the mistakes of two scenes that share a
+// build index or a name.
+struct SceneBook {
+    std::map<int, std::string> file_of_index;
+    std::map<std::string, std::string> file_of_name;
+};
+
+// The ids of the templates that `o` and everything below it name.
+void named_templates(const ObjectDesc& o, std::vector<std::string>& out) {
+    for (const auto& b : o.behaviours)
+        for (const auto& f : b.fields) {
+            if (!f.template_id.empty()) out.push_back(f.template_id);
+            out.insert(out.end(), f.template_ids.begin(), f.template_ids.end());
+        }
+    for (const auto& c : o.children) named_templates(c, out);
+}
+
+// The ids that "use" names anywhere in `j`.
+void used_part_ids(const json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        if (auto it = j.find("use"); it != j.end() && it->is_string()) out.push_back(it->get<std::string>());
+        for (const auto& v : j) used_part_ids(v, out);
+    } else if (j.is_array()) {
+        for (const auto& v : j) used_part_ids(v, out);
+    }
+}
+
+// One reading of content: its mistakes, the sounds that audio may name, the
+// parts read so far, and the two passes over scenes and templates.
+class Reader {
+public:
+    Reader(const std::filesystem::path& dir, std::vector<ContentError>& errors, const std::set<std::string>& template_ids)
+        : diag_(errors), values_(diag_), sounds_known_(read_sounds(dir)), template_ids_(template_ids) {}
+
+    const std::set<std::string>& sounds() const { return sounds_; }
+
+    std::optional<json> read(const std::filesystem::path& p, const std::string& file) {
+        return read_json(p, file, diag_);
+    }
+
+    // Reads part files (all read before any is checked, as one batch).
+    void read_parts(const std::vector<std::filesystem::path>& files) {
+        std::vector<std::pair<std::string, json>> part_files;
+        for (auto& p : files) {
+            const std::string file = "parts/" + p.filename().string();
+            read_ids_.insert(p.stem().string());
+            if (auto j = read_json(p, file, diag_)) part_files.emplace_back(file, std::move(*j));
+        }
+        for (auto& [id, part] : content::read_parts(part_files, diag_)) parts_.emplace(id, std::move(part));
+    }
+
+    // Reads the parts that `j` uses, and the parts those use, once each; an
+    // id with no file is left for the expansion to report where it is used.
+    void read_parts_used(const json& j, const std::map<std::string, std::filesystem::path>& available) {
+        std::vector<std::string> ids;
+        used_part_ids(j, ids);
+        while (!ids.empty()) {
+            const std::string id = ids.back();
+            ids.pop_back();
+            auto file = available.find(id);
+            if (file == available.end() || read_ids_.count(id)) continue;
+            read_parts({file->second});
+            if (auto part = parts_.find(id); part != parts_.end()) used_part_ids(part->second.objects, ids);
+        }
+    }
+
+    std::shared_ptr<TemplateDesc> parse_template(const std::filesystem::path& p, const std::string& file,
+                                                 const json& j) {
+        diag_.file = file;
+        diag_.origins = nullptr;
+        content::OriginMap origins;
+        const std::size_t before_parts = diag_.count();
+        expander_.begin();
+        const json expanded = expander_.expand_root(j, file, origins);
+        diag_.file = file;
+        diag_.origins = &origins;
+        auto t = std::make_shared<TemplateDesc>();
+        t->id = p.stem().string();
+        t->file = file;
+        t->sources = expander_.sources(file);
+        if (diag_.count() == before_parts) {
+            objects_pass_.parse_object(expanded, "", t->root);
+            refs_pass_.parse_refs(expanded, "", t->root, Scope{nullptr, &t->root});
+        } else {
+            t = nullptr;
+        }
+        diag_.origins = nullptr;
+        return t;
+    }
+
+    // Null when the scene cannot be kept: no index, a part that would not
+    // expand, or a build index taken by an earlier file.
+    std::shared_ptr<SceneDesc> parse_scene(const std::filesystem::path& p, const std::string& file, const json& j,
+                                           SceneBook& book) {
+        diag_.file = file;
+        diag_.origins = nullptr;
+        if (!values_.is_object(j, "")) return nullptr;
+        values_.check_keys(j, "", {"name", "index", "objects"});
+        auto s = std::make_shared<SceneDesc>();
+        s->file = file;
+        bool named = false, indexed = false;
+        if (auto it = j.find("name"); it == j.end()) values_.error("", "a scene needs a \"name\"");
+        else named = values_.read(*it, "/name", s->name);
+        if (auto it = j.find("index"); it == j.end()) values_.error("", "a scene needs an \"index\"");
+        else if ((indexed = values_.read(*it, "/index", s->index)) && s->index < 0) {
+            values_.error("/index", "a build index is 0 or more");
+            indexed = false;
+        }
+        if (named && indexed) {
+            const std::string expected = expected_scene_file(s->index, s->name);
+            if (p.filename().string() != expected)
+                values_.error("", "the file of scene " + std::to_string(s->index) + " " + in_quotes(s->name) +
+                                      " must be named " + expected);
+            if (auto other = book.file_of_index.find(s->index); other != book.file_of_index.end())
+                values_.error("/index", "build index " + std::to_string(s->index) + " is also used by " +
+                                            other->second);
+            if (auto other = book.file_of_name.find(s->name); other != book.file_of_name.end())
+                values_.error("/name", "scene name " + in_quotes(s->name) + " is also used by " + other->second);
+            book.file_of_name.emplace(s->name, file);
+        }
+        json objects;
+        content::OriginMap origins;
+        const std::size_t before_parts = diag_.count();
+        expander_.begin();
+        if (auto it = j.find("objects"); it != j.end()) {
+            if (!it->is_array()) values_.error("/objects", "expected a list of objects");
+            else objects = expander_.expand_list(*it, file, "/objects", "/objects", "", origins);
+        }
+        s->sources = expander_.sources(file);
+        // A part that could not be expanded leaves text that would only
+        // repeat its mistake in other words.
+        if (diag_.count() != before_parts) return nullptr;
+        diag_.file = file;
+        diag_.origins = &origins;
+        s->objects.resize(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            objects_pass_.parse_object(objects[i], at("/objects", i), s->objects[i]);
+        if (!indexed || book.file_of_index.count(s->index)) {
+            diag_.origins = nullptr;
+            return nullptr;
+        }
+        book.file_of_index.emplace(s->index, file);
+        Scope scope{&s->objects, nullptr};
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            refs_pass_.parse_refs(objects[i], at("/objects", i), s->objects[i], scope);
+        diag_.origins = nullptr;
+        return s;
+    }
+
+private:
+    // True when there is a list of sounds to check audio against.
+    bool read_sounds(const std::filesystem::path& dir) {
+        std::error_code ec;
+        const auto sounds_path = dir / "sounds.json";
+        if (!std::filesystem::exists(sounds_path, ec)) return false;
+        if (auto j = read_json(sounds_path, "sounds.json", diag_)) {
+            if (!j->is_object()) {
+                diag_.error("", "expected an object of sounds by name");
+            } else {
+                for (auto it = j->begin(); it != j->end(); ++it) sounds_.insert(it.key());
+            }
+        }
+        return true;
+    }
+
+    Diagnostics diag_;
+    ValueReader values_;
+    std::set<std::string> sounds_;
+    bool sounds_known_ = false;
+    std::map<std::string, content::PartDesc> parts_;
+    std::set<std::string> read_ids_;  // part files read, sound or not
+    const std::set<std::string>& template_ids_;
+    content::PartExpander expander_{diag_, parts_};
+    ObjectPass objects_pass_{values_, sounds_, sounds_known_};
+    ReferencePass refs_pass_{values_, template_ids_};
+};
+
+std::set<std::string> stems(const std::vector<std::filesystem::path>& files) {
+    std::set<std::string> out;
+    for (auto& p : files) out.insert(p.stem().string());
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, std::vector<ContentError>& errors) {
     const std::size_t errors_before = errors.size();
-    auto content = std::make_shared<Content>();
     std::error_code ec;
     if (!std::filesystem::is_directory(content_dir, ec)) {
         errors.push_back({content_dir.string(), "", "no such content directory"});
         return nullptr;
     }
-    Diagnostics diag(errors);
-    ValueReader reader(diag);
-
-    bool sounds_known = false;
-    const auto sounds_path = content_dir / "sounds.json";
-    if (std::filesystem::exists(sounds_path, ec)) {
-        sounds_known = true;
-        if (auto j = read_json(sounds_path, "sounds.json", diag)) {
-            if (!j->is_object()) {
-                diag.error("", "expected an object of sounds by name");
-            } else {
-                for (auto it = j->begin(); it != j->end(); ++it) content->sounds.insert(it.key());
-            }
-        }
-    }
-
-    std::vector<std::pair<std::string, json>> part_files;
-    for (auto& p : json_files(content_dir / "parts")) {
-        const std::string file = "parts/" + p.filename().string();
-        if (auto j = read_json(p, file, diag)) part_files.emplace_back(file, std::move(*j));
-    }
-    const auto parts = content::read_parts(part_files, diag);
-    content::PartExpander expander(diag, parts);
-
     const auto template_files = json_files(content_dir / "templates");
-    std::set<std::string> template_ids;
-    for (auto& p : template_files) template_ids.insert(p.stem().string());
-
-    ObjectPass objects_pass(reader, content->sounds, sounds_known);
-    ReferencePass refs_pass(reader, template_ids);
+    const std::set<std::string> template_ids = stems(template_files);
+    Reader reader(content_dir, errors, template_ids);
+    auto content = std::make_shared<Content>();
+    content->sounds = reader.sounds();
+    reader.read_parts(json_files(content_dir / "parts"));
 
     for (auto& p : template_files) {
         const std::string file = "templates/" + p.filename().string();
-        auto j = read_json(p, file, diag);
-        if (!j) continue;
-        content::OriginMap origins;
-        const std::size_t before_parts = diag.count();
-        expander.begin();
-        const json expanded = expander.expand_root(*j, file, origins);
-        diag.file = file;
-        diag.origins = &origins;
-        TemplateDesc t;
-        t.id = p.stem().string();
-        t.file = file;
-        t.sources = expander.sources(file);
-        if (diag.count() != before_parts) continue;
-        objects_pass.parse_object(expanded, "", t.root);
-        auto& stored = content->templates[t.id] = std::move(t);
-        refs_pass.parse_refs(expanded, "", stored.root, Scope{nullptr, &stored.root});
+        if (auto j = reader.read(p, file))
+            if (auto t = reader.parse_template(p, file, *j)) content->templates[t->id] = std::move(t);
     }
-
-    std::map<std::string, std::string> file_of_name;
+    SceneBook book;
     for (auto& p : json_files(content_dir / "scenes")) {
         const std::string file = "scenes/" + p.filename().string();
-        auto j = read_json(p, file, diag);
-        if (!j) continue;
-        if (!reader.is_object(*j, "")) continue;
-        reader.check_keys(*j, "", {"name", "index", "objects"});
-        SceneDesc s;
-        s.file = file;
-        bool named = false, indexed = false;
-        if (auto it = j->find("name"); it == j->end()) reader.error("", "a scene needs a \"name\"");
-        else named = reader.read(*it, "/name", s.name);
-        if (auto it = j->find("index"); it == j->end()) reader.error("", "a scene needs an \"index\"");
-        else if ((indexed = reader.read(*it, "/index", s.index)) && s.index < 0) {
-            reader.error("/index", "a build index is 0 or more");
-            indexed = false;
-        }
-        if (named && indexed) {
-            const std::string expected = expected_scene_file(s.index, s.name);
-            if (p.filename().string() != expected)
-                reader.error("", "the file of scene " + std::to_string(s.index) + " " + in_quotes(s.name) +
-                                     " must be named " + expected);
-            if (auto other = content->scenes.find(s.index); other != content->scenes.end())
-                reader.error("/index", "build index " + std::to_string(s.index) + " is also used by " +
-                                           other->second.file);
-            if (auto other = file_of_name.find(s.name); other != file_of_name.end())
-                reader.error("/name", "scene name " + in_quotes(s.name) + " is also used by " + other->second);
-            file_of_name.emplace(s.name, file);
-        }
-        json objects;
-        content::OriginMap origins;
-        const std::size_t before_parts = diag.count();
-        expander.begin();
-        if (auto it = j->find("objects"); it != j->end()) {
-            if (!it->is_array()) reader.error("/objects", "expected a list of objects");
-            else objects = expander.expand_list(*it, file, "/objects", "/objects", "", origins);
-        }
-        s.sources = expander.sources(file);
-        // A part that could not be expanded leaves text that would only
-        // repeat its mistake in other words.
-        if (diag.count() != before_parts) continue;
-        diag.file = file;
-        diag.origins = &origins;
-        s.objects.resize(objects.size());
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            objects_pass.parse_object(objects[i], at("/objects", i), s.objects[i]);
-        if (!indexed || content->scenes.count(s.index)) continue;
-        auto& stored = content->scenes[s.index] = std::move(s);
-        Scope scope{&stored.objects, nullptr};
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            refs_pass.parse_refs(objects[i], at("/objects", i), stored.objects[i], scope);
+        if (auto j = reader.read(p, file))
+            if (auto s = reader.parse_scene(p, file, *j, book)) content->scenes[s->index] = std::move(s);
     }
-
     if (errors.size() != errors_before) return nullptr;
     return content;
+}
+
+bool ContentLibrary::open(const std::filesystem::path& content_dir, std::vector<ContentError>& errors) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(content_dir, ec)) {
+        errors.push_back({content_dir.string(), "", "no such content directory"});
+        return false;
+    }
+    dir_ = content_dir;
+    scene_files_.clear();
+    part_files_.clear();
+    last_.reset();
+    for (auto& p : json_files(dir_ / "scenes"))
+        if (auto found = index_in_file_name(p)) scene_files_[found->first].push_back(p);
+    template_ids_ = stems(json_files(dir_ / "templates"));
+    for (auto& p : json_files(dir_ / "parts")) part_files_.emplace(p.stem().string(), p);
+    return true;
+}
+
+std::vector<int> ContentLibrary::indices_named(const std::string& name) const {
+    std::string in_file = name;
+    std::replace(in_file.begin(), in_file.end(), ' ', '_');
+    std::vector<int> out;
+    for (const auto& [index, files] : scene_files_)
+        for (const auto& p : files)
+            if (index_in_file_name(p)->second == in_file) {
+                out.push_back(index);
+                break;
+            }
+    return out;
+}
+
+std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<ContentError>& errors) {
+    if (last_ && last_->scene->index == index) return last_;
+    const auto files = scene_files_.find(index);
+    if (files == scene_files_.end()) return nullptr;
+    const std::size_t errors_before = errors.size();
+    Reader reader(dir_, errors, template_ids_);
+
+    // Every file that claims the index is read, so that two of them are the
+    // same mistake as in the full check.
+    std::vector<std::pair<std::filesystem::path, json>> texts;
+    for (const auto& p : files->second)
+        if (auto j = reader.read(p, "scenes/" + p.filename().string())) {
+            reader.read_parts_used(*j, part_files_);
+            texts.emplace_back(p, std::move(*j));
+        }
+    SceneBook book;
+    auto loaded = std::make_shared<LoadedScene>();
+    for (const auto& [p, j] : texts) {
+        auto s = reader.parse_scene(p, "scenes/" + p.filename().string(), j, book);
+        if (s && s->index == index && !loaded->scene) loaded->scene = std::move(s);
+    }
+    if (!loaded->scene || errors.size() != errors_before) return nullptr;
+
+    // The templates it names, and those they name; a template the last scene
+    // used too is taken as it was read then.
+    std::vector<std::string> wanted;
+    for (const auto& o : loaded->scene->objects) named_templates(o, wanted);
+    while (!wanted.empty()) {
+        const std::string id = wanted.back();
+        wanted.pop_back();
+        if (loaded->templates.count(id) || !template_ids_.count(id)) continue;
+        std::shared_ptr<const TemplateDesc> t;
+        if (last_)
+            if (auto kept = last_->templates.find(id); kept != last_->templates.end()) t = kept->second;
+        if (!t) {
+            const auto p = dir_ / "templates" / (id + ".json");
+            const std::string file = "templates/" + p.filename().string();
+            auto j = reader.read(p, file);
+            if (!j) continue;
+            reader.read_parts_used(*j, part_files_);
+            t = reader.parse_template(p, file, *j);
+            if (!t) continue;
+        }
+        named_templates(t->root, wanted);
+        loaded->templates.emplace(id, std::move(t));
+    }
+    if (errors.size() != errors_before) return nullptr;
+    last_ = loaded;
+    return last_;
 }
 
 }  // namespace bankshot::engine

@@ -1,5 +1,5 @@
 // The parsed, checked content: scenes, templates and sound names as plain
-// descriptions. Parsed once; scenes and spawned copies are built from these.
+// descriptions; scenes and spawned copies are built from these.
 #pragma once
 
 #include <filesystem>
@@ -177,9 +177,10 @@ struct TemplateDesc {
     ObjectDesc root;
 };
 
+// All of the content at once, as the full check reads it.
 struct Content {
-    std::map<int, SceneDesc> scenes;         // by build index
-    std::map<std::string, TemplateDesc> templates;  // by id
+    std::map<int, std::shared_ptr<const SceneDesc>> scenes;               // by build index
+    std::map<std::string, std::shared_ptr<const TemplateDesc>> templates;  // by id
     std::set<std::string> sounds;
 
     const SceneDesc* scene(int index) const;
@@ -187,9 +188,41 @@ struct Content {
 };
 
 // Reads content_dir/scenes, content_dir/templates, content_dir/parts (which
-// scenes and templates instance) and content_dir/sounds.json.
-// Null, with every mistake appended, when anything is wrong.
+// scenes and templates instance) and content_dir/sounds.json: every file,
+// every mistake. Null, with every mistake appended, when anything is wrong.
 std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, std::vector<ContentError>& errors);
+
+// A scene as the game loads it: its description and the templates that it,
+// and those templates, name. Objects built from it keep it alive.
+struct LoadedScene {
+    std::shared_ptr<const SceneDesc> scene;
+    std::map<std::string, std::shared_ptr<const TemplateDesc>> templates;
+};
+
+// The content as the game uses it. Opening it lists the files only (a
+// scene's build index and name are in its file name); a scene is read,
+// expanded and checked, with the parts and templates it uses, when it is
+// loaded. Only the last scene loaded stays parsed, for loading it again.
+class ContentLibrary {
+public:
+    // False, with the mistake appended, when `content_dir` is no directory.
+    bool open(const std::filesystem::path& content_dir, std::vector<ContentError>& errors);
+
+    bool has_scene(int index) const { return scene_files_.count(index) != 0; }
+    // The build indices whose file names carry `name`, in order; reading the
+    // scene tells whether it is really so named.
+    std::vector<int> indices_named(const std::string& name) const;
+    // Null when there is no such scene (nothing appended) or when it has
+    // mistakes (all of them appended, as the full check words them).
+    std::shared_ptr<const LoadedScene> load(int index, std::vector<ContentError>& errors);
+
+private:
+    std::filesystem::path dir_;
+    std::map<int, std::vector<std::filesystem::path>> scene_files_;  // more than one is a mistake
+    std::set<std::string> template_ids_;
+    std::map<std::string, std::filesystem::path> part_files_;  // by id
+    std::shared_ptr<const LoadedScene> last_;
+};
 
 // "#RRGGBB" or "#RRGGBBAA".
 std::optional<Color> parse_hex_color(const std::string& text);

@@ -51,25 +51,35 @@ Core::~Core() {
 }
 
 bool Core::load_content(std::vector<ContentError>& errors) {
-    auto content = engine::load_content(options_.content_dir, errors);
-    if (!content) return false;
-    if (content_) retired_content_.push_back(content_);
-    content_ = content;
-    builder_.build_templates(*content_);
+    auto library = std::make_unique<ContentLibrary>();
+    if (!library->open(options_.content_dir, errors)) return false;
+    library_ = std::move(library);
     return true;
 }
 
 // ---- scenes -----------------------------------------------------------------
 
-bool Core::load_scene(const SceneDesc* scene, const std::string& wanted, std::string* error) {
-    if (!scene) {
-        if (error) *error = "Scene " + wanted + " does not exist";
-        return false;
-    }
-    apply_scene(*scene);
-    return true;
+std::shared_ptr<const LoadedScene> Core::read_scene(int build_index, std::string& why,
+                                                    std::vector<ContentError>& mistakes) {
+    const std::size_t before = mistakes.size();
+    auto scene = library_ ? library_->load(build_index, mistakes) : nullptr;
+    if (!scene)
+        why = "Scene " + std::to_string(build_index) +
+              (mistakes.size() == before ? " does not exist" : " cannot be loaded: its content has mistakes");
+    return scene;
 }
 
+std::shared_ptr<const LoadedScene> Core::read_scene(const std::string& name, std::string& why,
+                                                    std::vector<ContentError>& mistakes) {
+    // File names stand for names only up to spaces and underscores.
+    if (library_)
+        for (int index : library_->indices_named(name)) {
+            auto scene = read_scene(index, why, mistakes);
+            if (!scene || scene->scene->name == name) return scene;
+        }
+    why = "Scene " + name + " does not exist";
+    return nullptr;
+}
 void Core::end_scene() {
     scheduler_.stop_everything();
     for (auto& r : tree_.roots()) {
@@ -85,7 +95,8 @@ void Core::end_scene() {
     physics_.reset();
 }
 
-void Core::apply_scene(const SceneDesc& scene) {
+void Core::apply_scene(const std::shared_ptr<const LoadedScene>& loaded) {
+    const SceneDesc& scene = *loaded->scene;
     // A level won loads the win screen, so this keeps a copy of every win.
     services_.prefs().keep_last_good_copy();
     end_scene();
@@ -98,7 +109,10 @@ void Core::apply_scene(const SceneDesc& scene) {
     scene_index_ = scene.index;
     scene_name_ = scene.name;
 
-    auto built = builder_.build_scene(scene);
+    // The scene before goes with its objects (and any handle still holding one).
+    loaded_ = loaded;
+    builder_.use_templates(loaded->templates);
+    auto built = builder_.build_scene(loaded->scene);
     for (auto& n : built) register_bodies(*n);
     for (auto& n : built) tree_.add_root(n);
     for (std::size_t i = 0; i < built.size(); ++i) awaken(*built[i]);
@@ -396,9 +410,9 @@ void Core::frame(double dt) {
         tree_.sweep();
     }
     if (pending_load_) {
-        const int index = *pending_load_;
+        const auto scene = std::move(pending_load_);
         pending_load_.reset();
-        if (const SceneDesc* s = scene_desc(index)) apply_scene(*s);
+        apply_scene(scene);
     }
     if (backend_.wants_frames()) {
         build_draw_list(draw_list_);

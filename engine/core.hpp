@@ -70,15 +70,24 @@ public:
     long long frame_number() const override { return frame_; }
 
     // ---- content and scenes ----
+    const std::filesystem::path& content_dir() const { return options_.content_dir; }
+    // Finds the content's files; scenes are read when they are loaded.
     bool load_content(std::vector<ContentError>& errors);
-    bool has_scene(int build_index) const { return content_ && content_->scene(build_index); }
-    const SceneDesc* scene_desc(const std::string& name) const { return content_ ? content_->scene(name) : nullptr; }
-    // Loads a scene now. False, with a message, when there is none such.
-    bool load_scene(const SceneDesc* scene, const std::string& wanted, std::string* error);
-    const SceneDesc* scene_desc(int build_index) const { return content_ ? content_->scene(build_index) : nullptr; }
+    bool has_scene(int build_index) const { return library_ && library_->has_scene(build_index); }
+    bool has_scene(const std::string& name) const { return library_ && !library_->indices_named(name).empty(); }
+    // Reads a scene to load. Null when there is none such or it has
+    // mistakes: `why` says which, and `mistakes` has them.
+    std::shared_ptr<const LoadedScene> read_scene(int build_index, std::string& why,
+                                                  std::vector<ContentError>& mistakes);
+    std::shared_ptr<const LoadedScene> read_scene(const std::string& name, std::string& why,
+                                                  std::vector<ContentError>& mistakes);
+    // Ends the scene on show and builds this one in its place, now.
+    void apply_scene(const std::shared_ptr<const LoadedScene>& scene);
+    // The scene shown, with what it was read from; null before the first.
+    const LoadedScene* loaded_scene() const { return loaded_.get(); }
     SceneInfo scene_info() const { return SceneInfo{scene_index_, scene_name_, time_scale_}; }
     // Loaded once the frame's destruction is done.
-    void request_load(int build_index) { pending_load_ = build_index; }
+    void request_load(std::shared_ptr<const LoadedScene> scene) { pending_load_ = std::move(scene); }
 
     // ---- the frame ----
     void frame(double unscaled_dt);
@@ -116,7 +125,6 @@ private:
     void register_bodies(detail::Node& node);
     void awaken(detail::Node& node);
     void end_scene();
-    void apply_scene(const SceneDesc& scene);
     void destroy_now(detail::Node& node);
     void stop_voice(detail::Node& node);
     void run_pending_starts();
@@ -140,8 +148,8 @@ private:
     PhysicsService physics_service_{physics_};
     ScenesService scenes_{*this};
 
-    std::shared_ptr<Content> content_;
-    std::vector<std::shared_ptr<Content>> retired_content_;  // copies still point into it
+    std::unique_ptr<ContentLibrary> library_;
+    std::shared_ptr<const LoadedScene> loaded_;  // objects built from it keep their parts of it too
 
     int scene_index_ = -1;
     std::string scene_name_;
@@ -156,7 +164,7 @@ private:
     std::vector<std::pair<NodeId, NodeId>> delivering_;
     bool starts_pending_ = false;
     bool sweep_pending_ = false;
-    std::optional<int> pending_load_;
+    std::shared_ptr<const LoadedScene> pending_load_;
     std::optional<bool> muted_;
     DrawList draw_list_;  // kept between frames so its storage is reused
 };

@@ -23,18 +23,55 @@ Engine::Engine(EngineOptions options, Backend& backend) : impl_(std::make_unique
 Engine::~Engine() = default;
 
 bool Engine::load_content(std::vector<ContentError>& errors) { return impl_->core.load_content(errors); }
-bool Engine::load_scene(int build_index, std::string* error) {
-    return impl_->core.load_scene(impl_->core.scene_desc(build_index), std::to_string(build_index), error);
+
+namespace {
+bool load_read(Core& core, const std::shared_ptr<const LoadedScene>& scene, const std::string& why,
+               const std::vector<ContentError>& mistakes, std::string* error) {
+    if (!scene) {
+        if (error) {
+            *error = why;
+            for (const auto& m : mistakes) error->append("\n").append(m.to_string());
+        }
+        return false;
+    }
+    core.apply_scene(scene);
+    return true;
+}
+}  // namespace
+
+bool Engine::load_scene(int build_index, std::string* error, std::vector<ContentError>* mistakes) {
+    std::string why;
+    std::vector<ContentError> found;
+    auto scene = impl_->core.read_scene(build_index, why, found);
+    if (mistakes) mistakes->insert(mistakes->end(), found.begin(), found.end());
+    return load_read(impl_->core, scene, why, found, error);
 }
 bool Engine::load_scene_by_name(const std::string& name, std::string* error) {
-    return impl_->core.load_scene(impl_->core.scene_desc(name), name, error);
+    std::string why;
+    std::vector<ContentError> found;
+    auto scene = impl_->core.read_scene(name, why, found);
+    return load_read(impl_->core, scene, why, found, error);
 }
 bool Engine::has_scene(int build_index) const { return impl_->core.has_scene(build_index); }
 
-void Engine::check_needed_scenes(std::vector<ContentError>& errors) const {
+std::vector<std::string> Engine::scene_files() const {
+    std::vector<std::string> out;
+    const LoadedScene* loaded = impl_->core.loaded_scene();
+    if (!loaded) return out;
+    out = loaded->scene->sources;
+    for (const auto& [id, t] : loaded->templates) out.insert(out.end(), t->sources.begin(), t->sources.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool Engine::check_content(std::vector<ContentError>& errors) const {
+    const auto content = engine::load_content(impl_->core.content_dir(), errors);
+    if (!content) return false;
+    const std::size_t before = errors.size();
     for (const auto& need : Registry::instance().needed_scenes()) {
         const std::string index = std::to_string(need.index);
-        const SceneDesc* s = impl_->core.scene_desc(need.index);
+        const SceneDesc* s = content->scene(need.index);
         if (!s) {
             errors.push_back({"scenes/", "", "the game loads scene " + index + " (" + need.what +
                                                  ") and there is no scene with that build index"});
@@ -44,6 +81,7 @@ void Engine::check_needed_scenes(std::vector<ContentError>& errors) const {
                                                     s->name + "\""});
         }
     }
+    return errors.size() == before;
 }
 SceneInfo Engine::scene() const { return impl_->core.scene_info(); }
 void Engine::frame(double unscaled_dt) {

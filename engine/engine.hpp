@@ -80,19 +80,27 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Reads and checks every scene and template. All-or-nothing: on any
-    // mistake nothing is kept, every mistake found is appended, false is returned.
+    // Finds the content: the scene files by their names, the templates and
+    // parts. Nothing is read further until a scene loads, which is when its
+    // mistakes are found. False when there is no content directory. Called
+    // again, it looks afresh (a scene loaded after it is read anew).
     bool load_content(std::vector<ContentError>& errors);
+    // Reads and checks all of the content, keeping none of it: every scene,
+    // template, part and sound, and that every scene the game loads (as it
+    // declared them) is there under its name. False with every mistake
+    // appended.
+    bool check_content(std::vector<ContentError>& errors) const;
 
-    // Loads a scene now (between frames). False, with a message, if there is
-    // no such scene; the current scene then stays.
-    bool load_scene(int build_index, std::string* error = nullptr);
+    // Reads, checks and loads a scene now (between frames). False, with a
+    // message, if there is no such scene or it has mistakes (then in
+    // `mistakes` too); the current scene then stays.
+    bool load_scene(int build_index, std::string* error = nullptr, std::vector<ContentError>* mistakes = nullptr);
     bool load_scene_by_name(const std::string& name, std::string* error = nullptr);
-    // Whether content holds a scene with this build index.
+    // Whether content holds a scene file with this build index.
     bool has_scene(int build_index) const;
-    // A mistake for every scene the game loads (as it declared them) that
-    // the loaded content does not hold, or holds under another name.
-    void check_needed_scenes(std::vector<ContentError>& errors) const;
+    // The files the scene on show was read from: its own, the parts and
+    // templates it uses and the parts they use.
+    std::vector<std::string> scene_files() const;
     SceneInfo scene() const;
 
     // One frame of `unscaled_dt` seconds: fixed steps, updates, sequences,

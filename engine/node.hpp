@@ -78,7 +78,10 @@ struct Node : std::enable_shared_from_this<Node> {
     engine::Core* core = nullptr;
     engine::NodeTable* ids = nullptr;  // where `id` was given out
     engine::NodeId id;
-    const engine::ObjectDesc* desc = nullptr;  // behaviours of copies are built from it
+    // What it was built from (behaviours of copies are built from it); it
+    // keeps the scene or template description alive, which the button and
+    // animator descriptions below point into.
+    std::shared_ptr<const engine::ObjectDesc> desc;
     std::string name;
     std::string tag;
     int layer = 0;

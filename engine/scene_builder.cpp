@@ -6,15 +6,20 @@ namespace bankshot::engine {
 
 using detail::Node;
 
-void SceneBuilder::build_templates(const Content& content) {
-    templates_.clear();
-    for (auto& [id, t] : content.templates) templates_[id] = build_node(t.root, nullptr, true);
+void SceneBuilder::use_templates(const std::map<std::string, std::shared_ptr<const TemplateDesc>>& templates) {
+    std::map<std::string, Built> next;
+    for (auto& [id, t] : templates) {
+        auto it = templates_.find(id);
+        if (it != templates_.end() && it->second.desc == t) next.emplace(id, std::move(it->second));
+        else next.emplace(id, Built{t, build_node(t->root, t, nullptr, true)});
+    }
+    templates_ = std::move(next);
 }
 
-std::vector<std::shared_ptr<Node>> SceneBuilder::build_scene(const SceneDesc& scene) {
+std::vector<std::shared_ptr<Node>> SceneBuilder::build_scene(const std::shared_ptr<const SceneDesc>& scene) {
     std::vector<std::shared_ptr<Node>> built;
-    built.reserve(scene.objects.size());
-    for (auto& d : scene.objects) built.push_back(build_node(d, nullptr, false));
+    built.reserve(scene->objects.size());
+    for (auto& d : scene->objects) built.push_back(build_node(d, scene, nullptr, false));
     const Resolver r{&built, nullptr};
     for (auto& n : built) wire(*n, r);
     return built;
@@ -27,18 +32,19 @@ std::shared_ptr<Node> SceneBuilder::copy(const Node& tmpl) {
     return root;
 }
 
-std::shared_ptr<Node> SceneBuilder::new_node(const ObjectDesc* desc, Node* parent) {
+std::shared_ptr<Node> SceneBuilder::new_node(std::shared_ptr<const ObjectDesc> desc, Node* parent) {
     auto n = std::make_shared<Node>();
     n->core = &core_;
     n->ids = &ids_;
     n->id = ids_.add(*n);
-    n->desc = desc;
+    n->desc = std::move(desc);
     n->parent = parent;
     return n;
 }
 
-std::shared_ptr<Node> SceneBuilder::build_node(const ObjectDesc& d, Node* parent, bool is_template) {
-    auto n = new_node(&d, parent);
+std::shared_ptr<Node> SceneBuilder::build_node(const ObjectDesc& d, const std::shared_ptr<const void>& owner,
+                                               Node* parent, bool is_template) {
+    auto n = new_node(std::shared_ptr<const ObjectDesc>(owner, &d), parent);
     n->name = d.name;
     n->tag = d.tag;
     n->layer = d.layer;
@@ -62,7 +68,7 @@ std::shared_ptr<Node> SceneBuilder::build_node(const ObjectDesc& d, Node* parent
     n->camera = d.camera;
     if (!is_template) add_behaviours(*n);
     n->children.reserve(d.children.size());
-    for (auto& c : d.children) n->children.push_back(build_node(c, n.get(), is_template));
+    for (auto& c : d.children) n->children.push_back(build_node(c, owner, n.get(), is_template));
     return n;
 }
 
@@ -121,7 +127,7 @@ Node* SceneBuilder::Resolver::resolve(const Locator& loc) const {
 
 Template SceneBuilder::template_of(const std::string& id) const {
     auto it = templates_.find(id);
-    return it == templates_.end() ? Template() : Template(it->second);
+    return it == templates_.end() ? Template() : Template(it->second.node);
 }
 
 void SceneBuilder::wire_fields(Node& n, const Resolver& r) {

@@ -20,12 +20,14 @@ class SceneBuilder {
 public:
     SceneBuilder(Core& core, NodeTable& ids) : core_(core), ids_(ids) {}
 
-    // Builds every template of `content` (replacing the ones before).
-    void build_templates(const Content& content);
+    // The templates a scene uses: the ones built from the same descriptions
+    // stay as they are (copies and handles keep working), the rest are built,
+    // and the ones no longer named go.
+    void use_templates(const std::map<std::string, std::shared_ptr<const TemplateDesc>>& templates);
     void clear_templates() { templates_.clear(); }
 
     // The roots of a scene, wired among themselves.
-    std::vector<std::shared_ptr<detail::Node>> build_scene(const SceneDesc& scene);
+    std::vector<std::shared_ptr<detail::Node>> build_scene(const std::shared_ptr<const SceneDesc>& scene);
     // A copy of a template, wired within itself; null for anything else.
     std::shared_ptr<detail::Node> copy(const detail::Node& tmpl);
 
@@ -36,8 +38,10 @@ private:
         detail::Node* resolve(const Locator& loc) const;
     };
 
-    std::shared_ptr<detail::Node> new_node(const ObjectDesc* desc, detail::Node* parent);
-    std::shared_ptr<detail::Node> build_node(const ObjectDesc& desc, detail::Node* parent, bool is_template);
+    std::shared_ptr<detail::Node> new_node(std::shared_ptr<const ObjectDesc> desc, detail::Node* parent);
+    // `owner` holds `desc`; the node keeps it alive.
+    std::shared_ptr<detail::Node> build_node(const ObjectDesc& desc, const std::shared_ptr<const void>& owner,
+                                             detail::Node* parent, bool is_template);
     std::shared_ptr<detail::Node> clone_node(const detail::Node& src, detail::Node* parent);
     void add_behaviours(detail::Node& node);
     void wire(detail::Node& node, const Resolver& resolver);
@@ -46,7 +50,11 @@ private:
 
     Core& core_;
     NodeTable& ids_;
-    std::map<std::string, std::shared_ptr<detail::Node>> templates_;
+    struct Built {
+        std::shared_ptr<const TemplateDesc> desc;
+        std::shared_ptr<detail::Node> node;
+    };
+    std::map<std::string, Built> templates_;
 };
 
 }  // namespace bankshot::engine

@@ -53,25 +53,32 @@ double TimeService::time() const { return core_.scaled_time(); }
 float TimeService::time_scale() const { return core_.time_scale(); }
 void TimeService::set_time_scale(float scale) { core_.set_time_scale(scale); }
 
+namespace {
+// A scene that cannot be read leaves the game where it is, with why in the log.
+void request(Core& core, std::shared_ptr<const LoadedScene> scene, const std::string& why,
+             const std::vector<ContentError>& mistakes) {
+    if (scene) return core.request_load(std::move(scene));
+    core.services().log().warning(why);
+    for (const auto& m : mistakes) core.services().log().warning(m.to_string());
+}
+}  // namespace
+
 void ScenesService::load(int build_index) {
-    if (!core_.has_scene(build_index)) {
-        core_.services().log().warning("Scene " + std::to_string(build_index) + " does not exist");
-        return;
-    }
-    core_.request_load(build_index);
+    std::string why;
+    std::vector<ContentError> mistakes;
+    auto scene = core_.read_scene(build_index, why, mistakes);
+    request(core_, std::move(scene), why, mistakes);
 }
 
 void ScenesService::load(const std::string& name) {
-    const SceneDesc* s = core_.scene_desc(name);
-    if (!s) {
-        core_.services().log().warning("Scene " + name + " does not exist");
-        return;
-    }
-    core_.request_load(s->index);
+    std::string why;
+    std::vector<ContentError> mistakes;
+    auto scene = core_.read_scene(name, why, mistakes);
+    request(core_, std::move(scene), why, mistakes);
 }
 
 bool ScenesService::has_scene(int build_index) const { return core_.has_scene(build_index); }
-bool ScenesService::has_scene(const std::string& name) const { return core_.scene_desc(name) != nullptr; }
+bool ScenesService::has_scene(const std::string& name) const { return core_.has_scene(name); }
 int ScenesService::current_index() const { return core_.scene_info().index; }
 std::string ScenesService::current_name() const { return core_.scene_info().name; }
 

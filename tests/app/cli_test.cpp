@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 
 #include "app/app_support.hpp"
 
@@ -121,6 +122,22 @@ TEST(CheckContent, ABrokenCopyListsEveryMistakeWithFileLineColumnAndPointer) {
     EXPECT_EQ(play.exit_code, 1);
     EXPECT_TRUE(play.out.empty());
     EXPECT_NE(play.err.find("/fields/ballprefab"), std::string::npos) << play.err;
+
+    // Only the scene played is read: beside a sound scene the game starts,
+    // and loading the broken one is an error in the same words.
+    TempDir beside;
+    fs::copy(app_fixture("broken"), beside.path(), fs::copy_options::recursive);
+    std::ofstream(beside / "scenes" / "00_Good.json") << R"({"name": "Good", "index": 0, "objects": [{"name": "A"}]})";
+    const RunResult good = run_script(beside.path(), 0, "scene\nload 5\n", data.path());
+    EXPECT_EQ(good.exit_code, 1);
+    const auto lines = good.lines();
+    ASSERT_EQ(lines.size(), 2u) << good.out << good.err;
+    EXPECT_EQ(lines[0]["scene"], 0);
+    ASSERT_TRUE(lines[1].contains("error"));
+    EXPECT_NE(lines[1]["error"].get<std::string>().find(
+                  "scenes/05_Level_1.json:16:47: /objects/4/behaviours/0/fields/ballprefab: "),
+              std::string::npos)
+        << lines[1];
 }
 
 TEST(Program, AMissingStartSceneIsAReadableError) {

@@ -30,8 +30,8 @@ const char* const kBase = R"({"name": "Base", "index": 0, "objects": [
    "colliders": [{"shape": "box", "size": [1, 0.2]}]}
 ]})";
 
-// Loads a content folder holding `scene_text` alone; the mistakes, and with
-// none, a second of play (an abort in Box2D would end the test program).
+// Loads the scene of a content folder holding `scene_text` alone; the
+// mistakes, and with none, a second of play (an abort in Box2D would end the test program).
 std::vector<engine::ContentError> load_and_play(const std::string& scene_text) {
     TempDir dir;
     std::filesystem::create_directories(dir / "scenes");
@@ -41,7 +41,7 @@ std::vector<engine::ContentError> load_and_play(const std::string& scene_text) {
     options.content_dir = dir.path();
     engine::Engine engine(options, backend);
     std::vector<engine::ContentError> errors;
-    if (engine.load_content(errors) && engine.load_scene(0))
+    if (engine.load_content(errors) && engine.load_scene(0, nullptr, &errors))
         for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
     return errors;
 }

@@ -1,8 +1,10 @@
 // Content files: every mistake is reported with file, JSON pointer and
-// message, and a load with any mistake keeps nothing.
+// message, by the full check and by loading the scene that reads the file;
+// a scene with any mistake is not loaded.
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
+#include "platform/scene_loading.hpp"
 #include "support/engine_probe.hpp"
 #include "support/harness.hpp"
 
@@ -14,32 +16,58 @@ struct Broken {
     const char* file;
     const char* pointer;
     const char* message;
+    bool in_scene_0 = true;  // scene 0 reads the broken file
 };
 
 void PrintTo(const Broken& b, std::ostream* os) { *os << b.dir; }
 
 class BrokenContent : public ::testing::TestWithParam<Broken> {};
 
-std::vector<engine::ContentError> load_errors(const std::string& dir, bool* ok, bool* has_scene_0 = nullptr) {
+std::string content_dir(const std::string& dir) { return std::string(BANKSHOT_TEST_DATA_DIR "/engine/broken/") + dir; }
+
+// The full check of a content folder.
+std::vector<engine::ContentError> check_errors(const std::string& dir, bool* ok) {
     TestBackend backend;
     engine::EngineOptions options;
-    options.content_dir = std::string(BANKSHOT_TEST_DATA_DIR "/engine/broken/") + dir;
+    options.content_dir = content_dir(dir);
     engine::Engine engine(options, backend);
     std::vector<engine::ContentError> errors;
-    *ok = engine.load_content(errors);
-    if (has_scene_0) *has_scene_0 = engine.has_scene(0);
+    *ok = engine.check_content(errors);
     return errors;
+}
+
+std::vector<std::string> texts(const std::vector<engine::ContentError>& errors) {
+    std::vector<std::string> out;
+    for (const auto& e : errors) out.push_back(e.to_string());
+    return out;
 }
 
 TEST_P(BrokenContent, IsReportedWithFilePointerAndMessage) {
     const Broken& c = GetParam();
     bool ok = true;
-    auto errors = load_errors(c.dir, &ok);
+    auto errors = check_errors(c.dir, &ok);
     EXPECT_FALSE(ok);
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0].to_string() + " ...");
     EXPECT_EQ(errors[0].file, c.file);
     EXPECT_EQ(errors[0].pointer, c.pointer);
     EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
+
+    // Found, not read, at start; loading the scene that reads the file meets
+    // the same mistake, in the same words, and nothing is loaded.
+    TestBackend backend;
+    engine::EngineOptions options;
+    options.content_dir = content_dir(c.dir);
+    engine::Engine engine(options, backend);
+    std::vector<engine::ContentError> found;
+    ASSERT_TRUE(engine.load_content(found));
+    EXPECT_TRUE(found.empty());
+    std::string error;
+    EXPECT_EQ(engine.load_scene(0, &error, &found), !c.in_scene_0) << error;
+    if (c.in_scene_0) {
+        EXPECT_EQ(texts(found), texts(errors));
+        EXPECT_EQ(engine.scene().index, -1);
+        EXPECT_NE(error.find(errors[0].to_string()), std::string::npos) << error;
+    }
 }
 
 const char* const kScene = "scenes/00_Broken.json";
@@ -68,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"unknown_sound", kScene, "/objects/0/audio/sound", "unknown sound \"boom\""},
         Broken{"misnamed_file", kScene, "", "must be named 01_Broken.json"},
         Broken{"duplicate_index", "scenes/00_B.json", "/index", "build index 0 is also used by scenes/00_A.json"},
-        Broken{"broken_template", "templates/bad.json", "/body/type", "unknown body type \"floaty\""},
+        // No scene names the template, so only the full check reads it.
+        Broken{"broken_template", "templates/bad.json", "/body/type", "unknown body type \"floaty\"", false},
         Broken{"invalid_json", kScene, "", "not valid JSON"},
         Broken{"part_unknown", kScene, "/objects/0/use", "unknown part \"nosuch\""},
         Broken{"part_unknown_param", kScene, "/objects/0/with/colour", "part post has no parameter \"colour\""},
@@ -77,22 +106,36 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"part_bad_expr", "parts/wall.json", "/objects/0/collider/size/1", "expected .x, .y or .z after size"},
         Broken{"part_deep_expr", "parts/deep.json", "/objects/0/position/0", "an expression nests too deep"}));
 
-TEST(ContentTest, EveryMistakeIsCollectedAndNothingIsKept) {
-    bool ok = true, has_good = true;
-    auto errors = load_errors("two_mistakes", &ok, &has_good);
+TEST(ContentTest, EveryMistakeIsCollectedAndOnlyTheBrokenSceneFailsToLoad) {
+    bool ok = true;
+    auto errors = check_errors("two_mistakes", &ok);
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(has_good);  // the good scene 0 is not kept either
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].to_string(), "scenes/01_Bad.json:7:14: /objects/0/tag: expected a string");
-    EXPECT_EQ(errors[1].to_string(),
-              "scenes/01_Bad.json:12:20: /objects/0/behaviours/0/fields/ref: path \"B\" does not resolve to an object");
+    const std::vector<std::string> expected{
+        "scenes/01_Bad.json:7:14: /objects/0/tag: expected a string",
+        "scenes/01_Bad.json:12:20: /objects/0/behaviours/0/fields/ref: path \"B\" does not resolve to an object"};
+    EXPECT_EQ(texts(errors), expected);
+
+    // The game plays the good scene; the broken one, asked for while it
+    // plays, is logged with its mistakes and the good one stays.
+    Harness h(content_dir("two_mistakes"));
+    h.load(0);
+    const Object shown = h.find("A");
+    ASSERT_TRUE(shown.exists());
+    h.world().scenes().load(1);
+    h.frames(1);
+    EXPECT_EQ(h.engine().scene().index, 0);
+    EXPECT_TRUE(shown.exists());
+    std::vector<std::string> warnings;
+    for (const auto& line : h.engine().log().drain())
+        if (line.warning) warnings.push_back(line.text);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "Scene 1 cannot be loaded: its content has mistakes");
+    EXPECT_EQ(std::vector<std::string>(warnings.begin() + 1, warnings.end()), expected);
 }
 
-// Mistakes that come through a part show where they are written, with
-// line and column, and the instance they came through.
 TEST(ContentTest, MistakesThroughPartsNameThePartAndTheInstance) {
     bool ok = true;
-    auto errors = load_errors("part_inner_mistake", &ok);
+    auto errors = check_errors("part_inner_mistake", &ok);
     EXPECT_FALSE(ok);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].to_string(),
@@ -103,7 +146,7 @@ TEST(ContentTest, MistakesThroughPartsNameThePartAndTheInstance) {
 
     // A bad value handed to a part: shown at the instance's parameter, with
     // the place in the part that uses it.
-    errors = load_errors("part_bad_value", &ok);
+    errors = check_errors("part_bad_value", &ok);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].to_string(),
               "scenes/00_Broken.json:5:38: /objects/0/with/size: a size must be between 0.01 and 1000, not -1 "
