@@ -43,8 +43,11 @@ bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& why) {
         ::close(fd);
         return true;
     }
+    // Written over the last one and cut to its length: emptying the file
+    // first would free its block and take a new one, which costs more than
+    // the rest of the lock.
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    if (::pwrite(fd, pid.data(), pid.size(), 0) < 0 || ::ftruncate(fd, static_cast<off_t>(pid.size())) != 0) {
         // Only the message of a second game is poorer without it.
     }
     fd_ = fd;

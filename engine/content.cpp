@@ -4,6 +4,7 @@
 #include "engine/content.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -154,12 +155,40 @@ void used_part_ids(const json& j, std::vector<std::string>& out) {
     }
 }
 
+// The file that holds the template or part `id`, if there is one.
+using FileOf = std::function<std::optional<std::filesystem::path>(const std::string& id)>;
+
+// The file of `id` in `dir` as a listing of its JSON files would show it;
+// an id that is no plain file name ("../scenes/x") has none.
+std::optional<std::filesystem::path> file_in(const std::filesystem::path& dir, const std::string& id) {
+    if (id.empty() || id.find('\0') != std::string::npos) return std::nullopt;
+    std::filesystem::path p = dir / (id + ".json");
+    std::error_code ec;
+    if (p.stem().string() != id || !std::filesystem::is_regular_file(p, ec)) return std::nullopt;
+    return p;
+}
+
+// Looks `id` up among listed files.
+FileOf listed(std::map<std::string, std::filesystem::path> files) {
+    return [files = std::move(files)](const std::string& id) -> std::optional<std::filesystem::path> {
+        auto it = files.find(id);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+std::map<std::string, std::filesystem::path> by_stem(const std::vector<std::filesystem::path>& files) {
+    std::map<std::string, std::filesystem::path> out;
+    for (auto& p : files) out.emplace(p.stem().string(), p);
+    return out;
+}
+
 // One reading of content: its mistakes, the sounds that audio may name, the
 // parts read so far, and the two passes over scenes and templates.
 class Reader {
 public:
-    Reader(const std::filesystem::path& dir, std::vector<ContentError>& errors, const std::set<std::string>& template_ids)
-        : diag_(errors), values_(diag_), sounds_known_(read_sounds(dir)), template_ids_(template_ids) {}
+    Reader(const std::filesystem::path& dir, std::vector<ContentError>& errors, FileOf template_file)
+        : diag_(errors), values_(diag_), sounds_known_(read_sounds(dir)), template_file_(std::move(template_file)) {}
 
     const std::set<std::string>& sounds() const { return sounds_; }
 
@@ -180,15 +209,16 @@ public:
 
     // Reads the parts that `j` uses, and the parts those use, once each; an
     // id with no file is left for the expansion to report where it is used.
-    void read_parts_used(const json& j, const std::map<std::string, std::filesystem::path>& available) {
+    void read_parts_used(const json& j, const FileOf& part_file) {
         std::vector<std::string> ids;
         used_part_ids(j, ids);
         while (!ids.empty()) {
             const std::string id = ids.back();
             ids.pop_back();
-            auto file = available.find(id);
-            if (file == available.end() || read_ids_.count(id)) continue;
-            read_parts({file->second});
+            if (read_ids_.count(id)) continue;
+            const auto file = part_file(id);
+            if (!file) continue;
+            read_parts({*file});
             if (auto part = parts_.find(id); part != parts_.end()) used_part_ids(part->second.objects, ids);
         }
     }
@@ -298,17 +328,11 @@ private:
     bool sounds_known_ = false;
     std::map<std::string, content::PartDesc> parts_;
     std::set<std::string> read_ids_;  // part files read, sound or not
-    const std::set<std::string>& template_ids_;
+    FileOf template_file_;
     content::PartExpander expander_{diag_, parts_};
     ObjectPass objects_pass_{values_, sounds_, sounds_known_};
-    ReferencePass refs_pass_{values_, template_ids_};
+    ReferencePass refs_pass_{values_, [this](const std::string& id) { return template_file_(id).has_value(); }};
 };
-
-std::set<std::string> stems(const std::vector<std::filesystem::path>& files) {
-    std::set<std::string> out;
-    for (auto& p : files) out.insert(p.stem().string());
-    return out;
-}
 
 }  // namespace
 
@@ -320,8 +344,7 @@ std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, 
         return nullptr;
     }
     const auto template_files = json_files(content_dir / "templates");
-    const std::set<std::string> template_ids = stems(template_files);
-    Reader reader(content_dir, errors, template_ids);
+    Reader reader(content_dir, errors, listed(by_stem(template_files)));
     auto content = std::make_shared<Content>();
     content->sounds = reader.sounds();
     reader.read_parts(json_files(content_dir / "parts"));
@@ -349,12 +372,9 @@ bool ContentLibrary::open(const std::filesystem::path& content_dir, std::vector<
     }
     dir_ = content_dir;
     scene_files_.clear();
-    part_files_.clear();
     last_.reset();
     for (auto& p : json_files(dir_ / "scenes"))
         if (auto found = index_in_file_name(p)) scene_files_[found->first].push_back(p);
-    template_ids_ = stems(json_files(dir_ / "templates"));
-    for (auto& p : json_files(dir_ / "parts")) part_files_.emplace(p.stem().string(), p);
     return true;
 }
 
@@ -376,14 +396,18 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
     const auto files = scene_files_.find(index);
     if (files == scene_files_.end()) return nullptr;
     const std::size_t errors_before = errors.size();
-    Reader reader(dir_, errors, template_ids_);
+    // Templates and parts are looked up by name as the scene names them, not listed.
+    const std::filesystem::path dir = dir_;
+    const FileOf template_file = [dir](const std::string& id) { return file_in(dir / "templates", id); };
+    const FileOf part_file = [dir](const std::string& id) { return file_in(dir / "parts", id); };
+    Reader reader(dir_, errors, template_file);
 
     // Every file that claims the index is read, so that two of them are the
     // same mistake as in the full check.
     std::vector<std::pair<std::filesystem::path, json>> texts;
     for (const auto& p : files->second)
         if (auto j = reader.read(p, "scenes/" + p.filename().string())) {
-            reader.read_parts_used(*j, part_files_);
+            reader.read_parts_used(*j, part_file);
             texts.emplace_back(p, std::move(*j));
         }
     SceneBook book;
@@ -401,16 +425,18 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
     while (!wanted.empty()) {
         const std::string id = wanted.back();
         wanted.pop_back();
-        if (loaded->templates.count(id) || !template_ids_.count(id)) continue;
+        if (loaded->templates.count(id)) continue;
         std::shared_ptr<const TemplateDesc> t;
         if (last_)
             if (auto kept = last_->templates.find(id); kept != last_->templates.end()) t = kept->second;
         if (!t) {
-            const auto p = dir_ / "templates" / (id + ".json");
+            const auto found = template_file(id);
+            if (!found) continue;  // the scene's mistake, already told
+            const auto p = *found;
             const std::string file = "templates/" + p.filename().string();
             auto j = reader.read(p, file);
             if (!j) continue;
-            reader.read_parts_used(*j, part_files_);
+            reader.read_parts_used(*j, part_file);
             t = reader.parse_template(p, file, *j);
             if (!t) continue;
         }

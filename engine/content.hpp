@@ -199,7 +199,7 @@ struct LoadedScene {
     std::map<std::string, std::shared_ptr<const TemplateDesc>> templates;
 };
 
-// The content as the game uses it. Opening it lists the files only (a
+// The content as the game uses it. Opening it lists the scene files only (a
 // scene's build index and name are in its file name); a scene is read,
 // expanded and checked, with the parts and templates it uses, when it is
 // loaded. Only the last scene loaded stays parsed, for loading it again.
@@ -219,8 +219,6 @@ public:
 private:
     std::filesystem::path dir_;
     std::map<int, std::vector<std::filesystem::path>> scene_files_;  // more than one is a mistake
-    std::set<std::string> template_ids_;
-    std::map<std::string, std::filesystem::path> part_files_;  // by id
     std::shared_ptr<const LoadedScene> last_;
 };
 

@@ -4,6 +4,7 @@
 // bindings. Only the content loader's own files include this.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,8 +53,9 @@ struct Scope {
 
 class ReferencePass {
 public:
-    ReferencePass(ValueReader& reader, const std::set<std::string>& template_ids)
-        : r_(reader), template_ids_(template_ids) {}
+    // `template_known` tells whether a template id names a template file.
+    ReferencePass(ValueReader& reader, std::function<bool(const std::string&)> template_known)
+        : r_(reader), template_known_(std::move(template_known)) {}
 
     // `j` is the object `d` was parsed from.
     void parse_refs(const json& j, const std::string& ptr, ObjectDesc& d, const Scope& scope);
@@ -70,7 +72,7 @@ private:
     bool parse_binding(const json& j, const std::string& ptr, BindingDesc& bd, const Scope& scope);
 
     ValueReader& r_;
-    const std::set<std::string>& template_ids_;
+    std::function<bool(const std::string&)> template_known_;
     std::map<const ClassInfo*, std::shared_ptr<Behaviour>> prototypes_;
 };
 

@@ -141,7 +141,7 @@ bool ReferencePass::carries_accepted(const ObjectDesc& o, const FieldInfo& info)
 }
 
 bool ReferencePass::check_template(const std::string& id, const std::string& ptr) {
-    if (template_ids_.count(id)) return true;
+    if (template_known_(id)) return true;
     error(ptr, "unknown template " + in_quotes(id));
     return false;
 }

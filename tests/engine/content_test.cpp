@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                "path \"Nope/Child\" does not resolve"},
         Broken{"ambiguous_path", kScene, "/objects/0/behaviours/0/fields/ref", "path \"Twin\" is ambiguous"},
         Broken{"unknown_template", kScene, "/objects/0/behaviours/0/fields/spawner", "unknown template \"ghost\""},
+        // Names, not paths: nothing outside templates/ or parts/ is read as one.
+        Broken{"template_outside", kScene, "/objects/0/behaviours/0/fields/spawner",
+               "unknown template \"../scenes/00_Broken\""},
+        Broken{"part_outside", kScene, "/objects/0/use", "unknown part \"../scenes/00_Broken\""},
         Broken{"unknown_behaviour", kScene, "/objects/0/behaviours/0/class",
                "unknown behaviour class \"NoSuchBehaviour\""},
         Broken{"missing_operation", kScene, "/objects/1/button/on_click/0/call",
