@@ -4,7 +4,7 @@
 //
 //   bare_sdl frames W H N   CPU microseconds per frame over N frames
 //   bare_sdl first W H      prints "painted" once the first frame is shown
-//   bare_sdl run W H SECS   clears and presents for SECS seconds (memory)
+//   bare_sdl run W H SECS   clears and presents for SECS seconds or until SIGTERM (memory)
 #include <SDL.h>
 
 #include <cstdio>
@@ -42,9 +42,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bare_sdl: %s\n", SDL_GetError());
         return 1;
     }
+    bool quit = false;  // SDL turns SIGTERM into a quit event
     auto frame = [&](int i) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) quit = true;
         }
         // A different colour each frame, so every frame is a new picture.
         SDL_SetRenderDrawColor(renderer, Uint8(i & 255), 40, 90, 255);
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     } else if (std::strcmp(mode, "run") == 0) {
         const Uint64 end = SDL_GetTicks64() + Uint64(arg * 1000.0);
-        for (int i = 0; SDL_GetTicks64() < end; ++i) {
+        for (int i = 0; !quit && SDL_GetTicks64() < end; ++i) {
             frame(i);
             SDL_Delay(16);
         }

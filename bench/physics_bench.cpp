@@ -3,8 +3,9 @@
 // very same b2World (every body and fixture, edges as edges, the layer
 // filter, kinematic bodies moving at their speeds).
 //
-// Each repetition is a batch of one second of play started from the same
-// state; bench/run takes the medians of five repetitions.
+// Each iteration is a batch of one second of play started from the same
+// state; a repetition times a fixed number of batches, and bench/run takes
+// the medians of five repetitions.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/headless/headless_backend.hpp"
@@ -339,16 +341,29 @@ void BM_RawBox2d(benchmark::State& state) {
     state.counters["steps"] = kStepsPerBatch;  // the time shown is of a whole batch
 }
 
-// Negative ids are level scenes, the others fixture scenes.
-void worlds(benchmark::internal::Benchmark* b) {
-    b->Arg(-1)->Arg(-4);
-    for (std::size_t i = 0; i < kFixtures.size(); ++i) b->Arg(int(i));
-    b->UseManualTime()->Unit(benchmark::kMicrosecond);
-}
-
-BENCHMARK(BM_Game)->Apply(worlds);
-BENCHMARK(BM_RawBox2d)->Apply(worlds);
+// Negative ids are level scenes, the others fixture scenes. Each batch
+// begins with an untimed restart of its scene (for a level that writes saved
+// keys to disk), so a repetition plays a fixed number of batches: a minimum
+// of timed time would cost many times that in restarts.
+struct Batches {
+    int id;
+    int batches;
+};
+constexpr std::array<Batches, 6> kWorlds{{{-1, 300}, {-4, 300}, {0, 300}, {1, 300}, {2, 150}, {3, 25}}};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (auto [name, bench] : {std::pair{"BM_Game", &BM_Game}, std::pair{"BM_RawBox2d", &BM_RawBox2d}})
+        for (const Batches& w : kWorlds)
+            benchmark::RegisterBenchmark(name, bench)
+                ->Arg(w.id)
+                ->Iterations(w.batches)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
