@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "backend/sdl/canvas.hpp"
 #include "backend/sdl/input.hpp"
@@ -22,7 +23,10 @@ struct SdlBackend::Impl {
     std::string error;
 
     Window window;
+    // The fonts are found and opened on a thread while the window opens;
+    // everything that touches the texts waits for it first (texts_ready).
     TextCache texts;
+    std::thread text_opener;
     Canvas canvas{window, texts};
     Input input;
     long long frames_drawn = 0;  // frames put on screen
@@ -33,8 +37,11 @@ struct SdlBackend::Impl {
     int idle_frames = 0;  // frames in a row that put nothing new on screen
     int shake_step = 0;
 
-    SDL_AudioDeviceID audio = 0;
-    bool audio_tried = false;
+    // Opening a sound device can take a tenth of a second or more (SDL tries
+    // PulseAudio, then ALSA), so it opens on a thread of its own while the
+    // first frames are drawn; sounds started meanwhile wait in the mixer.
+    SDL_AudioDeviceID audio = 0;  // written by the opener, read once it is joined
+    std::thread audio_opener;
     Mixer mixer;
 
     bool haptic_tried = false;
@@ -43,20 +50,44 @@ struct SdlBackend::Impl {
     bool quit = false;
     bool closed = false;
 
+    ~Impl() {
+        texts_ready();
+        audio_settled();
+    }
+
     void start() {
         window.before_renderer_gone = [this] {
+            texts_ready();
             texts.drop();
             dirty = true;
         };
+        text_opener = std::thread([this] { texts.open(); });
         if (!window.open(options, error)) return;
-        texts.open();
-        if (!options.offscreen) input.start_gamepads();
+        if (options.offscreen) {
+            mixer.give_up();
+        } else {
+            input.start_gamepads();
+            // Started once no other SDL subsystem is being set up: SDL's
+            // count of them is not guarded against two threads.
+            audio_opener = std::thread([this] { start_audio(); });
+        }
         ok = true;
+    }
+
+    void texts_ready() {
+        if (text_opener.joinable()) text_opener.join();
+    }
+
+    // Waits for the sound device to be open (or to have failed), before SDL
+    // is set up or shut down any further.
+    void audio_settled() {
+        if (audio_opener.joinable()) audio_opener.join();
     }
 
     void start_audio() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "warning: no audio device (%s): running silent\n", SDL_GetError());
+            mixer.give_up();
             return;
         }
         SDL_AudioSpec want{};
@@ -74,6 +105,7 @@ struct SdlBackend::Impl {
         if (audio == 0) {
             std::fprintf(stderr, "warning: no audio device (%s): running silent\n", SDL_GetError());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            mixer.give_up();
             return;
         }
         // The sounds are synthesised only now that there is a device to play them.
@@ -88,11 +120,13 @@ struct SdlBackend::Impl {
     }
 
     void stop() {
+        audio_settled();
         if (audio) SDL_CloseAudioDevice(audio);
         audio = 0;
         if (haptic) SDL_HapticClose(haptic);
         haptic = nullptr;
         input.stop_gamepads();
+        texts_ready();
         texts.close();
         window.close();
         SDL_Quit();
@@ -143,6 +177,7 @@ struct SdlBackend::Impl {
             if (message) *message = "no frame has been drawn yet";
             return false;
         }
+        texts_ready();
         // Pixels can be read only before the frame is shown, so draw it again
         // (unless what is on the window's surface is wanted as it stands).
         if (redraw) canvas.draw(last, shake_step);
@@ -229,6 +264,7 @@ int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between
 void SdlBackend::present(const engine::DrawList& frame) {
     Impl& d = *impl_;
     if (!d.ok) return;
+    d.texts_ready();
     const bool changed = d.dirty || frame.shake || !d.has_last || !same_picture(frame, d.last);
     if (!changed) {
         ++d.idle_frames;
@@ -250,16 +286,9 @@ void SdlBackend::present(const engine::DrawList& frame) {
         d.window.show();
     }
     ++d.frames_drawn;
-    if (!d.audio_tried && !d.options.offscreen) {
-        // Opening a sound device can take a tenth of a second: after the
-        // first picture, so the window never waits on it.
-        d.audio_tried = true;
-        d.start_audio();
-    }
 }
 
 int SdlBackend::play_sound(const std::string& sound, float volume, bool loop) {
-    if (!impl_->audio) return 0;
     return impl_->mixer.play(sound, volume, loop);
 }
 
@@ -276,6 +305,7 @@ bool SdlBackend::vibrate() {
     if (!d.haptic_tried) {
         // Looked for on first use: scanning for devices slows the start.
         d.haptic_tried = true;
+        d.audio_settled();
         if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
             d.haptic = SDL_HapticOpen(0);
             if (d.haptic && SDL_HapticRumbleInit(d.haptic) != 0) {

@@ -170,8 +170,25 @@ bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<st
 
 void Mixer::set_sounds(std::map<std::string, Samples> sounds) {
     std::lock_guard lock(mutex_);
-    voices_.clear();
     sounds_ = std::move(sounds);
+    known_ = true;
+    given_up_ = false;
+    // A one-shot that waited too long would now come late and out of place.
+    const auto too_old = std::chrono::steady_clock::now() - kWaitForSounds;
+    std::erase_if(voices_, [&](Voice& v) {
+        const auto it = sounds_.find(v.name);
+        if (it == sounds_.end() || it->second.empty() || (!v.loop && v.started < too_old)) return true;
+        v.samples = &it->second;
+        v.position = std::min(v.position, it->second.size());
+        return false;
+    });
+}
+
+void Mixer::give_up() {
+    std::lock_guard lock(mutex_);
+    given_up_ = true;
+    voices_.clear();
+    sounds_.clear();
 }
 
 bool Mixer::has_sound(const std::string& name) const {
@@ -181,12 +198,19 @@ bool Mixer::has_sound(const std::string& name) const {
 
 int Mixer::play(const std::string& name, float volume, bool loop) {
     std::lock_guard lock(mutex_);
-    auto it = sounds_.find(name);
-    if (it == sounds_.end() || it->second.empty()) return 0;
+    if (given_up_) return 0;
+    const Samples* samples = nullptr;
+    if (known_) {
+        auto it = sounds_.find(name);
+        if (it == sounds_.end() || it->second.empty()) return 0;
+        samples = &it->second;
+    }
     Voice v;
     v.id = next_id_++;
     if (next_id_ <= 0) next_id_ = 1;
-    v.samples = &it->second;
+    v.name = name;
+    v.started = std::chrono::steady_clock::now();
+    v.samples = samples;
     v.volume = std::max(0.0f, volume);
     v.loop = loop;
     voices_.push_back(v);
@@ -223,6 +247,7 @@ void Mixer::mix(float* out, int frames, int channels) {
     const auto n = static_cast<std::size_t>(std::max(frames, 0));
     scratch_.assign(n, 0.0f);
     for (Voice& v : voices_) {
+        if (!v.samples) continue;
         const Samples& s = *v.samples;
         const float gain = v.volume / 32767.0f;
         std::size_t i = 0;
@@ -236,7 +261,7 @@ void Mixer::mix(float* out, int frames, int channels) {
             if (v.position >= s.size() && v.loop) v.position = 0;
         }
     }
-    std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= v.samples->size(); });
+    std::erase_if(voices_, [](const Voice& v) { return v.samples && !v.loop && v.position >= v.samples->size(); });
     const int ch = std::max(channels, 1);
     for (std::size_t i = 0; i < n; ++i) {
         const float x = std::clamp(scratch_[i], -1.0f, 1.0f);

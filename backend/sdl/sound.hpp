@@ -3,6 +3,7 @@
 // for. Kept free of SDL so the synthesis and the mixing can be checked alone.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,10 +29,17 @@ bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<st
                  std::vector<std::string>& errors);
 
 // The voices that are playing. The game thread starts and stops them, the
-// audio thread mixes them; a mutex keeps the two apart.
+// audio thread mixes them; a mutex keeps the two apart. The audio device
+// opens while the game already runs: until the sounds are set, a voice
+// started waits for them (a one-shot for kWaitForSounds at most), and once
+// there will be no sound (`give_up`) nothing plays.
 class Mixer {
 public:
+    static constexpr std::chrono::milliseconds kWaitForSounds{500};
+
+    // Voices started before are matched to these sounds by name.
     void set_sounds(std::map<std::string, Samples> sounds);
+    void give_up();
     bool has_sound(const std::string& name) const;
 
     // A voice id (never 0), or 0 when there is no such sound.
@@ -51,7 +59,9 @@ public:
 private:
     struct Voice {
         int id = 0;
-        const Samples* samples = nullptr;
+        std::string name;
+        std::chrono::steady_clock::time_point started;
+        const Samples* samples = nullptr;  // null while the sounds are still to come
         std::size_t position = 0;
         float volume = 1.0f;
         bool loop = false;
@@ -62,6 +72,8 @@ private:
     std::vector<float> scratch_;
     int next_id_ = 1;
     bool muted_ = false;
+    bool known_ = false;      // the sounds have been set
+    bool given_up_ = false;   // they never will be
 };
 
 }  // namespace bankshot::sdl

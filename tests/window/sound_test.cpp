@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/sdl/sound.hpp"
@@ -172,6 +174,38 @@ TEST(Mixer, MutedVoicesRunOnSilently) {
     EXPECT_NEAR(out[0], 0.5f, 1e-3f);  // carries on where it would have been
     EXPECT_EQ(out[40], 0.0f);
     EXPECT_FALSE(m.playing(v));
+}
+
+// The device opens while the game runs: what starts before it waits for the
+// sounds, and nothing plays once there will be none.
+TEST(Mixer, VoicesStartedBeforeTheSoundsWaitForThem) {
+    Mixer m;
+    const int early = m.play("flat", 1.0f, false);
+    const int unknown = m.play("missing", 1.0f, false);
+    ASSERT_NE(early, 0);
+    EXPECT_TRUE(m.playing(early));
+    EXPECT_EQ(pull(m, 10)[0], 0.0f);  // nothing to mix yet
+    hold_flat(m, 100);
+    EXPECT_FALSE(m.playing(unknown));
+    auto out = pull(m, 150);
+    EXPECT_NEAR(out[0], 0.5f, 1e-3f);  // from its first sample
+    EXPECT_EQ(out[100], 0.0f);
+    EXPECT_FALSE(m.playing(early));
+
+    Mixer late;
+    const int loop = late.play("flat", 1.0f, true);
+    const int once = late.play("flat", 1.0f, false);
+    std::this_thread::sleep_for(Mixer::kWaitForSounds + std::chrono::milliseconds(50));
+    hold_flat(late, 100);
+    EXPECT_TRUE(late.playing(loop));    // a loop still belongs
+    EXPECT_FALSE(late.playing(once));   // a one-shot would come out of place
+
+    Mixer silent;
+    const int waiting = silent.play("flat", 1.0f, true);
+    silent.give_up();
+    EXPECT_FALSE(silent.playing(waiting));
+    EXPECT_EQ(silent.play("flat", 1.0f, false), 0);
+    EXPECT_EQ(silent.voices(), 0);
 }
 
 }  // namespace
