@@ -42,6 +42,7 @@ struct SdlBackend::Impl {
     // first frames are drawn; sounds started meanwhile wait in the mixer.
     SDL_AudioDeviceID audio = 0;  // written by the opener, read once it is joined
     std::thread audio_opener;
+    bool first_frame_shown = false;
     Mixer mixer;
 
     bool haptic_tried = false;
@@ -63,15 +64,21 @@ struct SdlBackend::Impl {
         };
         text_opener = std::thread([this] { texts.open(); });
         if (!window.open(options, error)) return;
-        if (options.offscreen) {
-            mixer.give_up();
-        } else {
-            input.start_gamepads();
-            // Started once no other SDL subsystem is being set up: SDL's
-            // count of them is not guarded against two threads.
-            audio_opener = std::thread([this] { start_audio(); });
-        }
+        if (options.offscreen) mixer.give_up();
         ok = true;
+    }
+
+    // What the first frame need not wait for, begun once it is on screen and
+    // the frame has returned: at the next poll or frame.
+    void after_first_frame() {
+        if (first_frame_shown || frames_drawn == 0) return;
+        first_frame_shown = true;
+        if (options.offscreen) return;
+        window.set_icon();
+        input.start_gamepads();
+        // Started once no other SDL subsystem is being set up: SDL's count of
+        // them is not guarded against two threads.
+        audio_opener = std::thread([this] { start_audio(); });
     }
 
     void texts_ready() {
@@ -214,6 +221,7 @@ int SdlBackend::game_height() const { return impl_->window.area().h; }
 
 bool SdlBackend::poll(engine::Engine& engine) {
     if (!impl_->ok) return false;
+    impl_->after_first_frame();
     impl_->follow_layout(engine);
     SDL_Event e;
     while (SDL_PollEvent(&e)) impl_->handle(engine, e);
@@ -264,6 +272,7 @@ int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between
 void SdlBackend::present(const engine::DrawList& frame) {
     Impl& d = *impl_;
     if (!d.ok) return;
+    d.after_first_frame();
     d.texts_ready();
     const bool changed = d.dirty || frame.shake || !d.has_last || !same_picture(frame, d.last);
     if (!changed) {

@@ -63,19 +63,19 @@ bool on_a_display(const SDL_Rect& r) {
     return false;
 }
 
-// The game's icon on the window, for the task bar and the window list.
-void set_icon(SDL_Window* window) {
+}  // namespace
+
+void Window::set_icon() {
+    if (!window_) return;
     FramePixels icon;
     std::string error;
     if (!draw_icon(64, icon, &error)) return;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
                                                         icon.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return;
-    SDL_SetWindowIcon(window, s);
+    SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
 }
-
-}  // namespace
 
 bool Window::open(const WindowOptions& options, std::string& error) {
     if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -121,7 +121,6 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     }
     windowed_ = place;
     if (!fullscreen) note_geometry();
-    if (!options.offscreen) set_icon(window_);
     if (hardware) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

@@ -21,6 +21,9 @@ public:
 
     // False with `error` set when no window or renderer could be made.
     bool open(const WindowOptions& options, std::string& error);
+    // The game's icon, for the task bar and the window list: drawn once the
+    // first frame is on screen, which need not wait for it.
+    void set_icon();
     void close();
 
     // Follows the window's size. True when the game area changed; false
