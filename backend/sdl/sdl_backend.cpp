@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
-#include <thread>
 
 #include "backend/sdl/canvas.hpp"
 #include "backend/sdl/input.hpp"
@@ -17,6 +17,42 @@
 
 namespace bankshot::sdl {
 
+namespace {
+
+// A thread that SDL makes, so that SDL frees what it keeps for each thread
+// (the text of its last error) when the thread ends; it would leak on a
+// thread of the standard library. Runs the work at once if no thread can be
+// made.
+class SdlThread {
+public:
+    SdlThread() = default;
+    SdlThread(const SdlThread&) = delete;
+    SdlThread& operator=(const SdlThread&) = delete;
+    ~SdlThread() { join(); }
+
+    void start(const char* name, std::function<void()> work) {
+        join();
+        work_ = std::move(work);
+        thread_ = SDL_CreateThread(
+            [](void* self) {
+                static_cast<SdlThread*>(self)->work_();
+                return 0;
+            },
+            name, this);
+        if (!thread_) work_();
+    }
+    void join() {
+        if (thread_) SDL_WaitThread(thread_, nullptr);
+        thread_ = nullptr;
+    }
+
+private:
+    SDL_Thread* thread_ = nullptr;
+    std::function<void()> work_;
+};
+
+}  // namespace
+
 struct SdlBackend::Impl {
     WindowOptions options;
     bool ok = false;
@@ -26,7 +62,7 @@ struct SdlBackend::Impl {
     // The fonts are found and opened on a thread while the window opens;
     // everything that touches the texts waits for it first (texts_ready).
     TextCache texts;
-    std::thread text_opener;
+    SdlThread text_opener;
     Canvas canvas{window, texts};
     Input input;
     long long frames_drawn = 0;  // frames put on screen
@@ -41,7 +77,7 @@ struct SdlBackend::Impl {
     // PulseAudio, then ALSA), so it opens on a thread of its own while the
     // first frames are drawn; sounds started meanwhile wait in the mixer.
     SDL_AudioDeviceID audio = 0;  // written by the opener, read once it is joined
-    std::thread audio_opener;
+    SdlThread audio_opener;
     bool first_frame_shown = false;
     Mixer mixer;
 
@@ -62,7 +98,7 @@ struct SdlBackend::Impl {
             texts.drop();
             dirty = true;
         };
-        text_opener = std::thread([this] { texts.open(); });
+        text_opener.start("bankshot fonts", [this] { texts.open(); });
         if (!window.open(options, error)) return;
         if (options.offscreen) mixer.give_up();
         ok = true;
@@ -78,18 +114,14 @@ struct SdlBackend::Impl {
         input.start_gamepads();
         // Started once no other SDL subsystem is being set up: SDL's count of
         // them is not guarded against two threads.
-        audio_opener = std::thread([this] { start_audio(); });
+        audio_opener.start("bankshot sound", [this] { start_audio(); });
     }
 
-    void texts_ready() {
-        if (text_opener.joinable()) text_opener.join();
-    }
+    void texts_ready() { text_opener.join(); }
 
     // Waits for the sound device to be open (or to have failed), before SDL
     // is set up or shut down any further.
-    void audio_settled() {
-        if (audio_opener.joinable()) audio_opener.join();
-    }
+    void audio_settled() { audio_opener.join(); }
 
     void start_audio() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
