@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "backend/sdl/ad_overlay.hpp"
+#include "backend/sdl/damage.hpp"
 
 namespace bankshot::sdl {
 
@@ -28,7 +30,7 @@ constexpr int kShake[][2] = {{9, -6}, {-8, 5}, {6, 8}, {-9, -3}, {4, -8}, {-5, 7
 
 void Canvas::flush() {
     if (vertices_.empty()) return;
-    SDL_RenderGeometry(window_.renderer(), nullptr, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
+    SDL_RenderGeometry(target_.renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
                        static_cast<int>(vertices_.size()), nullptr, 0);
     vertices_.clear();
 }
@@ -36,10 +38,10 @@ void Canvas::flush() {
 // Consecutive spans of one colour go out as one call; rows that repeat
 // the one above are merged into taller rectangles.
 void Canvas::fill_spans() {
-    SDL_Renderer* renderer = window_.renderer();
+    SDL_Renderer* renderer = target_.renderer;
     if (window_.direct()) {
         SDL_RenderFlush(renderer);  // what was queued lies below these rows
-        write_spans(spans_, window_.lanes(), window_.pixels(), window_.pitch());
+        write_spans(spans_, window_.lanes(), target_.pixels, target_.pitch);
         spans_.clear();
         return;
     }
@@ -81,7 +83,7 @@ void Canvas::draw_shape(const DrawItem& item, const WorldView& view) {
 }
 
 void Canvas::fill_background(const DrawList& f) {
-    SDL_Renderer* renderer = window_.renderer();
+    SDL_Renderer* renderer = target_.renderer;
     const PixelRect& area = window_.area();
     const bool direct = window_.direct();
     if (direct) SDL_RenderFlush(renderer);
@@ -106,7 +108,7 @@ void Canvas::fill_background(const DrawList& f) {
             for (int r = from; r < to; ++r) {
                 spans_.push_back({area.y + r, clip_.x, clip_.x + clip_.w, run[0], run[1], run[2], 255});
             }
-            write_spans(spans_, window_.lanes(), window_.pixels(), window_.pitch());
+            write_spans(spans_, window_.lanes(), target_.pixels, target_.pitch);
             spans_.clear();
         } else if (y > 0) {
             SDL_SetRenderDrawColor(renderer, run[0], run[1], run[2], 255);
@@ -124,7 +126,7 @@ void Canvas::draw_text(const DrawItem& item, const WorldView& view) {
     const float px = item.text_size * view.pixels_per_unit;
     if (!(px >= 2.0f)) return;
     const int pixels = std::min(static_cast<int>(std::lround(px)), kMaxTextPixels);
-    SDL_Renderer* renderer = window_.renderer();
+    SDL_Renderer* renderer = target_.renderer;
     TextCache::Entry* t = texts_.get(renderer, item.text, pixels, item.bold, item.text_color, frames_);
     if (!t) return;
     const float w = static_cast<float>(t->w) * std::abs(item.scale.x);
@@ -146,6 +148,16 @@ void Canvas::draw_text(const DrawItem& item, const WorldView& view) {
         SDL_RenderCopyExF(renderer, t->texture, nullptr, &dst, -static_cast<double>(item.rotation), &pivot,
                           static_cast<SDL_RendererFlip>(flip));
     }
+}
+
+Canvas::Target Canvas::window_target() const {
+    Target t;
+    t.renderer = window_.renderer();
+    if (window_.direct()) {
+        t.pixels = window_.pixels();
+        t.pitch = window_.pitch();
+    }
+    return t;
 }
 
 WorldView Canvas::screen_view() const {
@@ -178,39 +190,11 @@ void Canvas::screen_text(const std::string& text, float x, float y, float size, 
     draw_text(it, screen_view());
 }
 
-void Canvas::draw(const DrawList& f, int shake_step) {
-    ++frames_;
-    SDL_Renderer* renderer = window_.renderer();
-    const PixelRect& area = window_.area();
-    SDL_RenderSetClipRect(renderer, nullptr);
-    if (area.w != window_.drawable_width() || area.h != window_.drawable_height()) {
-        // Clearing costs as much as painting, so only when there are bars beside the game.
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-    }
-    if (area.w <= 0 || area.h <= 0) return;
-    paint(f, shake_step, area);
-    texts_.prune(frames_);
-}
-
 namespace {
 
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-    if (a.w <= 0 || a.h <= 0) return b;
-    if (b.w <= 0 || b.h <= 0) return a;
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-PixelRect meet(const PixelRect& a, const PixelRect& b) {
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    if (x1 <= x0 || y1 <= y0) return {};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool overlaps(const PixelRect& a, const PixelRect& b) { return meet(a, b).w > 0; }
+// Frames an item (and the view) must stay the same before the still layer
+// takes it: a moving thing that stops for a moment is not worth a new layer.
+constexpr int kSettled = 12;
 
 // Items whose pixels could come out differently when cut by the edge of a
 // part: stretched or turned text copies, and turned gradients. A part that
@@ -221,89 +205,300 @@ bool drawn_whole(const DrawItem& item) {
     return item.has_gradient && item.rotation != 0.0f;
 }
 
+PixelRect padded(float x0, float y0, float x1, float y1) {
+    const int pad = 3;
+    const int l = static_cast<int>(std::floor(x0)) - pad, t = static_cast<int>(std::floor(y0)) - pad;
+    const int r = static_cast<int>(std::ceil(x1)) + pad, b = static_cast<int>(std::ceil(y1)) + pad;
+    return {l, t, r - l, b - t};
+}
+
 }  // namespace
 
-// A box sure to hold every pixel of the item, at any turn.
+Canvas::~Canvas() { free_layer(); }
+
+void Canvas::free_layer() {
+    if (layer_.renderer) SDL_DestroyRenderer(layer_.renderer);
+    if (layer_.surface) SDL_FreeSurface(layer_.surface);
+    layer_ = Layer{};
+}
+
+// A box sure to hold every pixel of the item: its own extent when upright,
+// a circle round its centre at any other turn.
 PixelRect Canvas::bounds(const DrawItem& item, const WorldView& view) {
     const float sx = std::abs(item.scale.x), sy = std::abs(item.scale.y);
-    float reach = 0.0f;  // pixels from the centre
+    const bool upright = std::fmod(std::abs(item.rotation), 360.0f) == 0.0f;
+    const Vec2 c = view.to_pixels(item.center);
     if (item.kind == DrawItem::Kind::Text) {
-        // A left or right aligned text starts at its centre, so its whole width counts.
         const float px = item.text_size * view.pixels_per_unit;
         if (item.text.empty() || !(px >= 2.0f)) return {};
         const int pixels = std::min(static_cast<int>(std::lround(px)), kMaxTextPixels);
         const TextCache::Entry* t =
             texts_.get(window_.renderer(), item.text, pixels, item.bold, item.text_color, frames_);
         if (!t) return {};
-        reach = std::hypot(static_cast<float>(t->w) * sx, static_cast<float>(t->h) * sy);
-    } else {
-        float r = 0.0f;
-        if (item.shape == engine::ShapeKind::Polygon) {
-            for (const Vec2& p : item.points) r = std::max(r, std::hypot(p.x * sx, p.y * sy));
-        } else if (item.shape == engine::ShapeKind::Circle) {
-            r = 0.5f * std::max(item.size.x, item.size.y) * std::max(sx, sy);
-        } else {
-            r = 0.5f * std::hypot(item.size.x * sx, item.size.y * sy);
+        const float w = static_cast<float>(t->w) * sx, h = static_cast<float>(t->h) * sy;
+        if (upright) {
+            float x0 = c.x - w * 0.5f;
+            if (item.align == engine::TextAlign::Left) x0 = c.x;
+            if (item.align == engine::TextAlign::Right) x0 = c.x - w;
+            return padded(x0, c.y - h * 0.5f, x0 + w, c.y + h * 0.5f);
         }
-        reach = (r + item.outline_width) * view.pixels_per_unit;
+        // A left or right aligned text turns about its start, so its whole width counts.
+        const float reach = std::hypot(w, h);
+        return padded(c.x - reach, c.y - reach, c.x + reach, c.y + reach);
     }
-    const Vec2 c = view.to_pixels(item.center);
-    const int pad = 3;
-    const int x0 = static_cast<int>(std::floor(c.x - reach)) - pad, y0 = static_cast<int>(std::floor(c.y - reach)) - pad;
-    const int x1 = static_cast<int>(std::ceil(c.x + reach)) + pad, y1 = static_cast<int>(std::ceil(c.y + reach)) + pad;
-    return {x0, y0, x1 - x0, y1 - y0};
+    float hx = 0.0f, hy = 0.0f;  // half extents in local units, scaled
+    if (item.shape == engine::ShapeKind::Polygon) {
+        for (const Vec2& p : item.points) {
+            hx = std::max(hx, std::abs(p.x) * sx);
+            hy = std::max(hy, std::abs(p.y) * sy);
+        }
+    } else if (item.shape == engine::ShapeKind::Circle) {
+        hx = 0.5f * std::abs(item.size.x) * sx;
+        hy = 0.5f * std::abs(item.size.x) * sy;
+    } else {
+        hx = 0.5f * std::abs(item.size.x) * sx;
+        hy = 0.5f * std::abs(item.size.y) * sy;
+    }
+    if (!upright) hx = hy = std::hypot(hx, hy);
+    const float ppu = view.pixels_per_unit;
+    const float rx = (hx + item.outline_width) * ppu, ry = (hy + item.outline_width) * ppu;
+    return padded(c.x - rx, c.y - ry, c.x + rx, c.y + ry);
 }
 
-bool Canvas::draw_changes(const DrawList& f, const DrawList& before, PixelRect& part) {
+int Canvas::layered_items() const { return layer_.valid ? layer_.items : 0; }
+
+bool Canvas::layer_fits(const DrawList& f) const {
+    const PixelRect& a = window_.area();
+    return layer_.surface && layer_.surface->w == window_.drawable_width() &&
+           layer_.surface->h == window_.drawable_height() && layer_.surface->format->format == window_.pixel_format() &&
+           layer_.area.x == a.x && layer_.area.y == a.y && layer_.area.w == a.w && layer_.area.h == a.h &&
+           layer_.camera == f.camera_center && layer_.camera_height == f.camera_height &&
+           same_colour(layer_.top, f.background_top) && same_colour(layer_.bottom, f.background_bottom);
+}
+
+bool Canvas::layer_usable(const DrawList& f) const {
+    return layer_.valid && !f.shake && marks_.size() == f.items.size() && layer_fits(f);
+}
+
+void Canvas::follow(const DrawList& f, const DrawList* before) {
+    const std::size_t n = f.items.size();
+    const PixelRect& area = window_.area();
+    const bool same_view = before && before->camera_center == f.camera_center &&
+                           before->camera_height == f.camera_height && !before->shake && area.x == boxes_area_.x &&
+                           area.y == boxes_area_.y && area.w == boxes_area_.w && area.h == boxes_area_.h;
+    boxes_area_ = area;
+    thread_local std::vector<Mark> next;
+    next.assign(n, Mark{});
+    boxes_before_.swap(boxes_);
+    if (before && before->items.size() == marks_.size()) {
+        match_items(f.items, before->items, match_);
+    } else {
+        match_.assign(n, -1);
+    }
+    kept_before_.assign(before ? before->items.size() : 0, 0);
+    const WorldView view = WorldView::make(area, f);
+    const bool reuse = same_view && boxes_before_.size() == kept_before_.size();
+    boxes_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int j = match_[i];
+        if (j >= 0) {
+            next[i] = marks_[static_cast<std::size_t>(j)];
+            next[i].age = std::min(next[i].age + 1, 1 << 20);
+            kept_before_[static_cast<std::size_t>(j)] = 1;
+        }
+        // Texts are looked up every frame, which also keeps their textures.
+        const bool text = f.items[i].kind == DrawItem::Kind::Text;
+        boxes_[i] = reuse && j >= 0 && !text ? boxes_before_[static_cast<std::size_t>(j)] : bounds(f.items[i], view);
+    }
+    if (!reuse) boxes_before_.clear();
+    marks_.swap(next);
+    view_age_ = same_view ? view_age_ + 1 : 0;
+    check_layer(f);
+}
+
+// The layer holds while every item drawn in it is still there, the same and
+// under everything drawn over it; it is drawn anew once the view and some
+// items it lacks have settled.
+void Canvas::check_layer(const DrawList& f) {
+    if (!window_.direct() || !window_.keeps_pixels()) return;
+    const std::size_t n = f.items.size();
+    if (layer_.valid) {
+        int layered = 0;
+        for (const Mark& m : marks_) layered += m.layered;
+        if (layered != layer_.items || !layer_fits(f)) layer_.valid = false;
+    }
+    if (layer_.valid) {
+        // Something that is not in the layer but lies below a layered item
+        // now overlaps it: that item goes, and the layer with it.
+        thread_local std::vector<PixelRect> loose;
+        loose.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!marks_[i].layered) {
+                if (boxes_[i].w > 0) loose.push_back(boxes_[i]);
+                continue;
+            }
+            for (const PixelRect& r : loose) {
+                if (!overlaps(r, boxes_[i])) continue;
+                marks_[i].banned = true;
+                layer_.valid = false;
+                break;
+            }
+        }
+    }
+    if (!layer_.valid) {
+        for (Mark& m : marks_) m.layered = false;
+        layer_.items = 0;
+    }
+    if (f.shake || view_age_ < kSettled) return;
+    bool wanted = false;
+    for (std::size_t i = 0; i < n && !wanted; ++i) {
+        const Mark& m = marks_[i];
+        wanted = !m.layered && !m.banned && m.age >= kSettled && f.items[i].kind == DrawItem::Kind::Shape;
+    }
+    // Drawing the layer costs a whole frame: not again and again while things settle.
+    if (wanted && (!layer_.valid || frames_ - layer_.built >= kSettled)) build_layer(f);
+}
+
+void Canvas::build_layer(const DrawList& f) {
+    const int dw = window_.drawable_width(), dh = window_.drawable_height();
+    if (!layer_.surface || layer_.surface->w != dw || layer_.surface->h != dh ||
+        layer_.surface->format->format != window_.pixel_format()) {
+        free_layer();
+        layer_.surface = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, window_.pixel_format());
+        layer_.renderer = layer_.surface ? SDL_CreateSoftwareRenderer(layer_.surface) : nullptr;
+        if (!layer_.renderer || SDL_MUSTLOCK(layer_.surface)) {
+            free_layer();
+            return;
+        }
+        SDL_SetRenderDrawBlendMode(layer_.renderer, SDL_BLENDMODE_BLEND);
+    }
+    const PixelRect& area = window_.area();
+    layer_.area = area;
+    layer_.camera = f.camera_center;
+    layer_.camera_height = f.camera_height;
+    layer_.top = f.background_top;
+    layer_.bottom = f.background_bottom;
+    layer_.built = frames_;
+
+    // In order, each settled shape that nothing left out lies under.
+    thread_local std::vector<PixelRect> loose;
+    loose.clear();
+    layer_.items = 0;
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+        Mark& m = marks_[i];
+        m.layered = !m.banned && m.age >= kSettled && f.items[i].kind == DrawItem::Kind::Shape;
+        for (std::size_t k = 0; k < loose.size() && m.layered; ++k) m.layered = !overlaps(loose[k], boxes_[i]);
+        if (m.layered) {
+            ++layer_.items;
+        } else if (boxes_[i].w > 0) {
+            loose.push_back(boxes_[i]);
+        }
+    }
+    const Target window = target_;
+    target_.renderer = layer_.renderer;
+    target_.pixels = static_cast<std::uint8_t*>(layer_.surface->pixels);
+    target_.pitch = layer_.surface->pitch;
+    clip_ = area;
+    const SDL_Rect sdl_clip{area.x, area.y, area.w, area.h};
+    SDL_RenderSetClipRect(layer_.renderer, &sdl_clip);
+    fill_background(f);
+    const WorldView view = WorldView::make(area, f);
+    vertices_.clear();
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+        if (marks_[i].layered) draw_shape(f.items[i], view);
+    }
+    flush();
+    SDL_RenderFlush(layer_.renderer);
+    target_ = window;
+    layer_.valid = true;
+}
+
+void Canvas::copy_layer() {
+    SDL_RenderFlush(target_.renderer);
+    const std::uint8_t* from = static_cast<const std::uint8_t*>(layer_.surface->pixels);
+    const int pitch = layer_.surface->pitch;
+    const std::size_t bytes = static_cast<std::size_t>(clip_.w) * 4;
+    for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
+        std::memcpy(target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + clip_.x * 4,
+                    from + static_cast<std::ptrdiff_t>(y) * pitch + clip_.x * 4, bytes);
+    }
+}
+
+void Canvas::draw(const DrawList& f, int shake_step, bool from_layer) {
+    ++frames_;
+    target_ = window_target();
+    SDL_Renderer* renderer = window_.renderer();
+    const PixelRect& area = window_.area();
+    SDL_RenderSetClipRect(renderer, nullptr);
+    if (area.w != window_.drawable_width() || area.h != window_.drawable_height()) {
+        // Clearing costs as much as painting, so only when there are bars beside the game.
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    if (area.w <= 0 || area.h <= 0) return;
+    paint(f, shake_step, area, from_layer && layer_usable(f));
+    texts_.prune(frames_);
+}
+
+bool Canvas::draw_changes(const DrawList& f, const DrawList& before, std::vector<PixelRect>& parts) {
+    parts.clear();
     const PixelRect& area = window_.area();
     if (!window_.keeps_pixels() || area.w <= 0 || area.h <= 0 || f.shake || before.shake) return false;
     if (!(f.camera_center == before.camera_center) || f.camera_height != before.camera_height ||
         !same_colour(f.background_top, before.background_top) ||
         !same_colour(f.background_bottom, before.background_bottom) || !same_ad(f.ad, before.ad))
         return false;
-    const WorldView view = WorldView::make(area, f);
-    // What the two lists share at their start and at their end is unchanged
-    // unless an item in the middle, or one that differs, lies over it.
-    const auto& a = f.items;
-    const auto& b = before.items;
-    std::size_t head = 0;
-    while (head < a.size() && head < b.size() && same_item(a[head], b[head])) ++head;
-    std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && same_item(a[a.size() - 1 - tail], b[b.size() - 1 - tail]))
-        ++tail;
-    PixelRect dirty;
-    for (std::size_t i = head; i + tail < a.size(); ++i) dirty = unite(dirty, bounds(a[i], view));
-    for (std::size_t i = head; i + tail < b.size(); ++i) dirty = unite(dirty, bounds(b[i], view));
-    dirty = meet(dirty, area);
-    for (bool grew = true; grew && dirty.w > 0;) {
+    if (match_.size() != f.items.size() || boxes_before_.size() != before.items.size()) return false;
+    // Wherever only items the two frames share lie, they show the same pixels.
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+        if (match_[i] < 0) parts.push_back(meet(boxes_[i], area));
+    }
+    for (std::size_t j = 0; j < before.items.size(); ++j) {
+        if (!kept_before_[j]) parts.push_back(meet(boxes_before_[j], area));
+    }
+    merge_rects(parts);
+    for (bool grew = true; grew && !parts.empty();) {
         grew = false;
-        for (const DrawItem& item : a) {
-            if (!drawn_whole(item)) continue;
-            const PixelRect box = meet(bounds(item, view), area);
-            if (!overlaps(box, dirty)) continue;
-            const PixelRect both = unite(dirty, box);
-            if (both.w != dirty.w || both.h != dirty.h) {
-                dirty = both;
-                grew = true;
+        for (PixelRect& part : parts) {
+            for (std::size_t i = 0; i < f.items.size(); ++i) {
+                if (!drawn_whole(f.items[i])) continue;
+                const PixelRect box = meet(boxes_[i], area);
+                if (!overlaps(box, part)) continue;
+                const PixelRect both = unite(part, box);
+                if (area_of(both) != area_of(part)) {
+                    part = both;
+                    grew = true;
+                }
             }
         }
+        if (grew) merge_rects(parts);
     }
+    long long redrawn = 0;
+    for (const PixelRect& part : parts) redrawn += area_of(part);
     // Past half the picture, drawing it whole costs hardly more.
-    if (dirty.w <= 0 || 2LL * dirty.w * dirty.h > 1LL * area.w * area.h) return false;
+    if (2 * redrawn > area_of(area)) {
+        parts.clear();
+        return false;
+    }
     ++frames_;
-    paint(f, 0, dirty);
+    target_ = window_target();
+    const bool from_layer = layer_usable(f);
+    for (const PixelRect& part : parts) paint(f, 0, part, from_layer);
     texts_.prune(frames_);
-    part = dirty;
     return true;
 }
 
-void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip) {
+void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip, bool from_layer) {
     SDL_Renderer* renderer = window_.renderer();
     const PixelRect& area = window_.area();
     clip_ = clip;
     const SDL_Rect sdl_clip{clip.x, clip.y, clip.w, clip.h};
     SDL_RenderSetClipRect(renderer, &sdl_clip);
-    fill_background(f);
+    if (from_layer) {
+        copy_layer();
+    } else {
+        fill_background(f);
+    }
 
     float dx = 0.0f, dy = 0.0f;
     if (f.shake) {
@@ -313,9 +508,12 @@ void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip) {
     }
     const WorldView view = WorldView::make(area, f, dx, dy);
     const bool whole = clip.w == area.w && clip.h == area.h;
+    const bool boxed = !f.shake && boxes_.size() == f.items.size();
     vertices_.clear();
-    for (const DrawItem& item : f.items) {
-        if (!whole && !overlaps(bounds(item, view), clip)) continue;
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+        const DrawItem& item = f.items[i];
+        if (from_layer && marks_[i].layered) continue;
+        if (!whole && !overlaps(boxed ? boxes_[i] : bounds(item, view), clip)) continue;
         if (item.kind == DrawItem::Kind::Text) {
             flush();
             draw_text(item, view);

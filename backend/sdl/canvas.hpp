@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,25 @@ namespace bankshot::sdl {
 class Canvas {
 public:
     Canvas(Window& window, TextCache& texts) : window_(window), texts_(texts) {}
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Every frame that is to be drawn comes here first, with the frame drawn
+    // before it (null for none): which items stayed the same, and whether the
+    // still layer (the background and the items that have not changed for a
+    // while, drawn once for this size) holds for this frame or is drawn anew.
+    void follow(const engine::DrawList& frame, const engine::DrawList* before);
 
     // The whole frame; `shake_step` picks the offset of a shaking frame.
-    void draw(const engine::DrawList& frame, int shake_step);
-    // Only the part of `frame` that differs from `before`, which the window
-    // still shows; false (nothing drawn) when that is not worth it or not
-    // possible, and then the whole frame is to be drawn. `part` is what was
-    // redrawn, to be shown.
-    bool draw_changes(const engine::DrawList& frame, const engine::DrawList& before, PixelRect& part);
+    // Without `from_layer` every pixel is drawn afresh (the reference a
+    // screenshot reads).
+    void draw(const engine::DrawList& frame, int shake_step, bool from_layer = true);
+    // Only the parts of `frame` (just followed from `before`, which the
+    // window still shows) that differ; false (nothing drawn) when that is not
+    // worth it or not possible, and then the whole frame is to be drawn.
+    // `parts` are what was redrawn, to be shown.
+    bool draw_changes(const engine::DrawList& frame, const engine::DrawList& before, std::vector<PixelRect>& parts);
 
     // Boxes and texts in game-area pixels from the top-left, for what the
     // window itself puts over the game.
@@ -33,16 +45,50 @@ public:
 
     // Frames drawn so far, counting redraws made for reading pixels.
     long long frames() const { return frames_; }
+    // Items of the last followed frame that come from the still layer.
+    int layered_items() const;
 
 private:
-    void paint(const engine::DrawList& f, int shake_step, const PixelRect& clip);
+    // Where drawing goes: the window's surface, or the still layer's.
+    struct Target {
+        SDL_Renderer* renderer = nullptr;
+        std::uint8_t* pixels = nullptr;
+        int pitch = 0;
+    };
+    // What an item of the last followed frame has been through.
+    struct Mark {
+        int age = 0;           // frames it has stayed the same
+        bool layered = false;  // drawn in the still layer
+        bool banned = false;   // spoilt the layer once: kept out of it
+    };
+    // The still layer and what it was drawn for.
+    struct Layer {
+        SDL_Surface* surface = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        bool valid = false;
+        int items = 0;
+        PixelRect area;
+        Vec2 camera;
+        float camera_height = 0.0f;
+        Color top, bottom;
+        long long built = 0;  // frames_ then
+    };
+
+    void paint(const engine::DrawList& f, int shake_step, const PixelRect& clip, bool from_layer);
     PixelRect bounds(const engine::DrawItem& item, const WorldView& view);
     void fill_background(const engine::DrawList& f);
+    void copy_layer();
     void draw_shape(const engine::DrawItem& item, const WorldView& view);
     void draw_text(const engine::DrawItem& item, const WorldView& view);
     void fill_spans();
     void flush();
     WorldView screen_view() const;
+    Target window_target() const;
+    bool layer_fits(const engine::DrawList& f) const;
+    bool layer_usable(const engine::DrawList& f) const;
+    void check_layer(const engine::DrawList& f);
+    void build_layer(const engine::DrawList& f);
+    void free_layer();
 
     Window& window_;
     TextCache& texts_;
@@ -51,6 +97,16 @@ private:
     std::vector<ColourSpan> spans_;
     std::vector<SDL_Rect> rects_;
     PixelRect clip_;  // what this drawing may change
+    Target target_;
+
+    std::vector<Mark> marks_;             // per item of the last followed frame
+    std::vector<int> match_;              // its items' places in the frame before, or -1
+    std::vector<PixelRect> boxes_;        // its items' bounds
+    PixelRect boxes_area_;                // the game area they were found in
+    std::vector<PixelRect> boxes_before_;  // those of the frame before
+    std::vector<char> kept_before_;       // items of the frame before that were matched
+    int view_age_ = 0;                    // followed frames seen from the same place
+    Layer layer_;
 };
 
 }  // namespace bankshot::sdl

@@ -69,6 +69,7 @@ struct SdlBackend::Impl {
 
     engine::DrawList last;
     bool has_last = false;
+    std::vector<PixelRect> parts;  // of the window redrawn by the last frame
     bool dirty = true;  // the window needs a fresh frame whatever the draw list says
     int idle_frames = 0;  // frames in a row that put nothing new on screen
     int shake_step = 0;
@@ -219,7 +220,7 @@ struct SdlBackend::Impl {
         texts_ready();
         // Pixels can be read only before the frame is shown, so draw it again
         // (unless what is on the window's surface is wanted as it stands).
-        if (redraw) canvas.draw(last, shake_step);
+        if (redraw) canvas.draw(last, shake_step, false);  // every pixel afresh: the reference
         const PixelRect& area = window.area();
         out.width = area.w;
         out.height = area.h;
@@ -269,6 +270,7 @@ bool SdlBackend::read_frame(FramePixels& out, std::string* error) { return impl_
 bool SdlBackend::read_shown(FramePixels& out, std::string* error) { return impl_->read(out, error, false); }
 
 long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
+int SdlBackend::layered_items() const { return impl_->canvas.layered_items(); }
 
 int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between_frames) {
     if (!impl_->ok) return 1;
@@ -313,14 +315,14 @@ void SdlBackend::present(const engine::DrawList& frame) {
     }
     // What the window still shows is kept, and only what changed is drawn
     // again and put on screen, unless the window was disturbed.
-    PixelRect part;
-    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, part);
+    d.canvas.follow(frame, d.has_last ? &d.last : nullptr);
+    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, d.parts);
     d.last = frame;
     d.has_last = true;
     d.dirty = false;
     d.idle_frames = 0;
     if (partial) {
-        d.window.show(part);
+        d.window.show(d.parts);
     } else {
         if (frame.shake) ++d.shake_step;  // each shaking frame sits elsewhere; a redraw keeps its place
         d.canvas.draw(d.last, d.shake_step);

@@ -57,6 +57,8 @@ public:
     // Frames actually drawn: a frame that would show what is already on
     // screen is skipped.
     long long frames_drawn() const;
+    // Items of the last frame drawn from the still layer rather than afresh.
+    int layered_items() const;
 
     // Runs the game in real time until the window closes or the game quits;
     // `between_frames`, when given, is called before each frame.

@@ -245,14 +245,17 @@ void Window::save_geometry() const {
     }
 }
 
-void Window::show(const PixelRect& part) {
+void Window::show(const std::vector<PixelRect>& parts) {
     if (!surface_) {
         show();
         return;
     }
     SDL_RenderFlush(renderer_);
-    const SDL_Rect rect{part.x, part.y, part.w, part.h};
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    if (parts.empty()) return;
+    thread_local std::vector<SDL_Rect> rects;
+    rects.clear();
+    for (const PixelRect& p : parts) rects.push_back({p.x, p.y, p.w, p.h});
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 void Window::show() {

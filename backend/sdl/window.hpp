@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backend/sdl/picture.hpp"
 #include "backend/sdl/sdl_backend.hpp"
@@ -31,8 +32,8 @@ public:
     bool layout(std::string& error);
 
     void show();
-    // Puts only this part of the window's surface on screen (the software path).
-    void show(const PixelRect& part);
+    // Puts only these parts of the window's surface on screen (the software path).
+    void show(const std::vector<PixelRect>& parts);
     // Whether the window keeps what was drawn between frames, so a frame may
     // redraw only what changed.
     bool keeps_pixels() const { return surface_ != nullptr; }
@@ -49,6 +50,7 @@ public:
     std::uint8_t* pixels() const { return static_cast<std::uint8_t*>(surface_->pixels); }
     int pitch() const { return surface_->pitch; }
     const PixelLanes& lanes() const { return lanes_; }
+    Uint32 pixel_format() const { return surface_ ? surface_->format->format : Uint32{SDL_PIXELFORMAT_UNKNOWN}; }
 
     const PixelRect& area() const { return area_; }
     int drawable_width() const { return drawable_w_; }

@@ -1,5 +1,6 @@
 // The window's geometry without a window: letterboxing, pointer mapping,
-// shapes turned into rows of pixels and triangles, and frame comparison.
+// shapes turned into rows of pixels and triangles, frame comparison and what
+// a new frame changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <map>
 #include <numbers>
 
+#include "backend/sdl/damage.hpp"
 #include "backend/sdl/picture.hpp"
 
 namespace bankshot::sdl {
@@ -302,6 +304,63 @@ TEST(SamePicture, AnyVisibleChangeCounts) {
     DrawList later = base;
     later.ad.elapsed = 0.9;  // the countdown still shows 5
     EXPECT_TRUE(same_picture(base, later));
+}
+
+// A frame redraws what lies under the items that changed, so every item that
+// stayed must be found again, in its order, however the list around it moved.
+TEST(MatchItems, FindsEveryItemThatStayedAndNothingElse) {
+    std::vector<DrawItem> before;
+    for (int i = 0; i < 12; ++i) before.push_back(shape(ShapeKind::Rect, {float(i), 0}, {1, 1}, {1, 0, 0, 1}));
+    DrawItem ball = shape(ShapeKind::Circle, {0, 5}, {1, 1}, {1, 1, 1, 1});
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<DrawItem>&)> change;
+        std::vector<int> gone;  // indices of `before` with no partner
+        std::vector<int> fresh;  // indices of the new list with no partner
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}, {}, {}},
+        {"one in the middle moves", [](auto& l) { l[5].center.y = 1.0f; }, {5}, {5}},
+        {"one comes in the middle while the last moves",
+         [&](auto& l) {
+             l.back().center.y = 2.0f;
+             l.insert(l.begin() + 4, ball);
+         },
+         {11},
+         {4, 12}},
+        {"the first goes and one near the end changes colour",
+         [](auto& l) {
+             l.erase(l.begin());
+             l[9].fill = {0, 0, 1, 1};
+         },
+         {0, 10},
+         {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DrawItem> now = before;
+        c.change(now);
+        std::vector<int> match;
+        match_items(now, before, match);
+        ASSERT_EQ(match.size(), now.size());
+        std::vector<int> fresh, gone;
+        std::vector<bool> kept(before.size(), false);
+        int last = -1;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (match[i] < 0) {
+                fresh.push_back(int(i));
+                continue;
+            }
+            EXPECT_GT(match[i], last) << "pairs keep their order";
+            last = match[i];
+            EXPECT_TRUE(same_item(now[i], before[std::size_t(match[i])]));
+            kept[std::size_t(match[i])] = true;
+        }
+        for (std::size_t j = 0; j < before.size(); ++j)
+            if (!kept[j]) gone.push_back(int(j));
+        EXPECT_EQ(fresh, c.fresh);
+        EXPECT_EQ(gone, c.gone);
+    }
 }
 
 }  // namespace

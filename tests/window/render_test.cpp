@@ -391,28 +391,50 @@ TEST_F(Window, AChangedFrameLeavesTheWindowAsAWholeRedrawWould) {
              copy.rotation = 30.0f;
              l.items.push_back(copy);
          }},
+        {"an item comes under a settled one",
+         [](engine::DrawList& l) {
+             engine::DrawItem copy = l.items[2];
+             copy.center = {0.0f, 0.0f};  // under the hollow shape
+             copy.size = {1.5f, 1.5f};
+             l.items.insert(l.items.begin(), copy);
+         }},
+        {"a settled item changes colour", [](engine::DrawList& l) { l.items[0].fill = {0.9f, 0.2f, 0.7f, 1.0f}; }},
         {"a text changes", [text](engine::DrawList& l) { l.items[text + (text >= 1 ? 2 : 1)].text += "!"; }},
         {"an item turns and fades", [](engine::DrawList& l) {
              l.items[2].rotation += 45.0f;
              l.items[2].alpha = 0.5f;
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        engine::DrawList changed = base;
-        c.change(changed);
-        for (const engine::DrawList* list : {&base, &changed, &base}) {
-            backend_->present(*list);
-            FramePixels shown, whole;
-            std::string error;
-            ASSERT_TRUE(backend_->read_shown(shown, &error)) << error;
-            ASSERT_TRUE(backend_->read_frame(whole, &error)) << error;
-            ASSERT_EQ(shown.rgba.size(), whole.rgba.size());
-            std::size_t differ = 0;
-            for (std::size_t i = 0; i < whole.rgba.size(); ++i) differ += shown.rgba[i] != whole.rgba[i];
-            EXPECT_EQ(differ, 0u);
-            // Read back after the redraw of read_frame, the window is whole
-            // again: the next present starts from it.
+    engine::DrawList wiggle = base;
+    wiggle.items[2].center = wiggle.items[2].center + Vec2{0.05f, 0.0f};
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    // The unchanged items are drawn once into a layer of the window's size,
+    // which a change of size draws anew (with bars beside the game at 700 wide).
+    for (const auto& [w, h] : {std::pair{540, 960}, std::pair{700, 960}, std::pair{1080, 1920}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SDL_SetWindowSize(window, w, h);
+        ASSERT_TRUE(backend_->poll(*engine_));
+        // Only the small shape moves for a while, so the rest settles.
+        for (int i = 0; i < 40; ++i) backend_->present(i % 2 ? wiggle : base);
+        EXPECT_GE(backend_->layered_items(), 2);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            engine::DrawList changed = base;
+            c.change(changed);
+            for (const engine::DrawList* list : {&base, &changed, &base}) {
+                backend_->present(*list);
+                FramePixels shown, whole;
+                std::string error;
+                ASSERT_TRUE(backend_->read_shown(shown, &error)) << error;
+                ASSERT_TRUE(backend_->read_frame(whole, &error)) << error;
+                ASSERT_EQ(shown.rgba.size(), whole.rgba.size());
+                std::size_t differ = 0;
+                for (std::size_t i = 0; i < whole.rgba.size(); ++i) differ += shown.rgba[i] != whole.rgba[i];
+                EXPECT_EQ(differ, 0u);
+                // Read back after the redraw of read_frame, the window is whole
+                // again: the next present starts from it.
+            }
         }
     }
 }
