@@ -373,6 +373,26 @@ void Core::deliver_contacts() {
     delivering_.clear();
 }
 
+double Core::seconds_to_next_change() {
+    if (pending_load_) return 0.0;
+    double next = services_.seconds_to_next_change();
+    bool animating = false;
+    tree_.each_animator([&](Node& n) {
+        const detail::AnimatorState& a = *n.animator;
+        if (animating || !a.desc || a.state.empty() || !n.active_in_hierarchy()) return;
+        const auto it = a.desc->states.find(a.state);
+        animating = it != a.desc->states.end() && (it->second.loop || a.time < double(it->second.duration));
+    });
+    if (animating) return 0.0;
+    if (time_scale_ > 0.0f) {
+        // Scaled waits end sooner in real time when the game runs fast.
+        double scaled = scheduler_.next_resume();
+        for (const DelayedDestroy& d : delayed_) scaled = std::min(scaled, d.due);
+        next = std::min(next, std::max(scaled - scene_time_, 0.0) / double(time_scale_));
+    }
+    return next;
+}
+
 void Core::frame(double dt) {
     if (dt < 0) dt = 0;
     ++frame_;

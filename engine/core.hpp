@@ -91,6 +91,7 @@ public:
 
     // ---- the frame ----
     void frame(double unscaled_dt);
+    double seconds_to_next_change();
     void build_draw_list(DrawList& out) const;
     // Drawn over everything else: the keyboard focus.
     std::vector<DrawItem> overlay_items;

@@ -84,6 +84,8 @@ bool Engine::check_content(std::vector<ContentError>& errors) const {
     return errors.size() == before;
 }
 SceneInfo Engine::scene() const { return impl_->core.scene_info(); }
+double Engine::seconds_to_next_change() { return impl_->core.seconds_to_next_change(); }
+
 void Engine::frame(double unscaled_dt) {
     if (impl_->recorder) impl_->recorder->frame(unscaled_dt);
     impl_->keys.before_frame(unscaled_dt);

@@ -107,6 +107,12 @@ public:
     // destruction, a requested scene load, then present() to the backend.
     void frame(double unscaled_dt);
     long long frame_number() const;
+    // Real seconds until the engine itself has something due that changes
+    // the game: a wait of a timed sequence or a delayed destroy ending, an
+    // animation running (0), an ad network's event, a scene to load (0).
+    // Infinity when nothing is known to come; behaviours' own per-frame
+    // code may still change things, so an idle window keeps a slow frame.
+    double seconds_to_next_change();
 
     // Pointer input in screen pixels (origin bottom-left), seen by the next frame.
     void pointer_down(Vec2 pixels);

@@ -26,6 +26,11 @@ public:
         for (auto& t : batch) t();
     }
 
+    bool empty() {
+        std::lock_guard lock(mutex_);
+        return tasks_.empty();
+    }
+
     void clear() {
         std::lock_guard lock(mutex_);
         tasks_.clear();

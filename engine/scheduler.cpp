@@ -1,5 +1,8 @@
 #include "engine/scheduler.hpp"
 
+#include <algorithm>
+#include <limits>
+
 namespace bankshot::engine {
 
 namespace {
@@ -86,6 +89,14 @@ void SequenceScheduler::resume_due() {
         }
         run_step(*e);
     }
+}
+
+double SequenceScheduler::next_resume() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& e : entries_) {
+        if (!e->dead && !e->running && e->handle) next = std::min(next, e->handle.promise().resume_at);
+    }
+    return next;
 }
 
 void SequenceScheduler::reclaim() {

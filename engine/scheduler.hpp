@@ -29,6 +29,8 @@ public:
     // Resumes, once, every sequence whose wait has ended and whose owner
     // still exists; a sequence whose owner has gone ends instead.
     void resume_due();
+    // The scaled time at which the first wait ends; infinity for none.
+    double next_resume() const;
     // Frees what ended sequences left behind.
     void reclaim();
 

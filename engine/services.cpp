@@ -33,6 +33,11 @@ void Services::advance(double dt) {
     ads_->update(dt);
 }
 
+double Services::seconds_to_next_change() {
+    if (!queue_.empty() || shaking() || save_notices_.showing(real_time_)) return 0.0;
+    return ads_->seconds_to_next_event();
+}
+
 void Services::vibrate() {
     log_.info("vibrate");
     if (!backend_.vibrate()) shake_until_ = real_time_ + kShakeSeconds;

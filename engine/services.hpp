@@ -50,6 +50,10 @@ public:
         save_notices_.draw(out, real_time_, float(screen_w_) / float(std::max(screen_h_, 1)));
     }
     bool quit_requested() const { return quit_; }
+    // Real seconds until one of these services changes the game or the
+    // picture on its own (a posted task, an ad event, the end of a shake or
+    // of a notice); infinity for never.
+    double seconds_to_next_change();
 
     // ---- Screen ----
     int width() const override { return screen_w_; }

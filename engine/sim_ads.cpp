@@ -1,6 +1,7 @@
 #include "engine/sim_ads.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -373,6 +374,14 @@ void SimulatedAds::update(double unscaled_dt) {
         if (core.showing) core.showing->elapsed += unscaled_dt;
     }
     for (auto& d : due) d();
+}
+
+double SimulatedAds::seconds_to_next_event() const {
+    std::lock_guard lock(impl_->core->mutex);
+    if (impl_->core->showing) return 0.0;
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& t : impl_->core->timers) next = std::min(next, std::max(t.remaining, 0.0));
+    return next;
 }
 
 bool SimulatedAds::showing() const {

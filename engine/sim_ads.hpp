@@ -30,6 +30,10 @@ public:
     // Advances load delays and the showing ad's clock by real seconds.
     void update(double unscaled_dt);
 
+    // Real seconds until a load completes or fails on its own; 0 while an
+    // ad shows (its clock runs on screen), infinity when nothing is pending.
+    double seconds_to_next_event() const;
+
     // The ad on screen, if any; while one shows, the game takes no input.
     bool showing() const;
     // A JSON-ready description of what is showing, e.g. for the `ad` command.

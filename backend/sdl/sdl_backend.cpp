@@ -272,32 +272,66 @@ bool SdlBackend::read_shown(FramePixels& out, std::string* error) { return impl_
 long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
 int SdlBackend::layered_items() const { return impl_->canvas.layered_items(); }
 
+namespace {
+
+// Sleeps until an event comes or `ms` have passed. SDL waits on the display
+// connection, except with a joystick open, where it polls every millisecond:
+// polling every 10 ms is a tenth of that work and still quick to answer.
+void wait_for_event(int ms) {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || SDL_NumJoysticks() == 0) {
+        SDL_WaitEventTimeout(nullptr, ms);
+        return;
+    }
+    const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= end) return;
+        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(10, end - now)));
+    }
+}
+
+}  // namespace
+
 int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between_frames) {
     if (!impl_->ok) return 1;
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
-    // At most 60 frames a second. Once the picture has stood still for half a
-    // second, frames slow to 20 a second (the longest step the game takes)
-    // until input comes or something moves again.
+    using Seconds = std::chrono::duration<double>;
+    // At most 60 frames a second, each at most 0.05 s of game time (the
+    // longest step the game takes). Once the picture has stood still for half
+    // a second the window sleeps until input comes or the engine has
+    // something due, but at least every 0.16 s (eight fixed steps, so none is
+    // dropped) for what behaviours do on their own; the frame after a sleep
+    // takes all the time slept, so waits and ads keep time.
     constexpr auto kTick = std::chrono::microseconds(16667);
-    constexpr auto kIdleTick = milliseconds(50);
+    constexpr double kLongestStep = 0.05;
+    constexpr double kIdleTick = 0.16;
     constexpr int kIdleAfter = 30;
     auto last = Clock::now();
+    bool slept = false;
     while (!impl_->quit) {
         const auto start = Clock::now();
         if (!poll(engine)) break;
         if (between_frames) between_frames();
         const double dt = impl_->options.steady_frames
                               ? 1.0 / 60.0
-                              : std::clamp(std::chrono::duration<double>(start - last).count(), 0.0, 0.05);
+                              : std::clamp(Seconds(start - last).count(), 0.0, slept ? kIdleTick : kLongestStep);
         last = start;
+        slept = false;
         engine.frame(dt);
         if (impl_->quit || engine.quit_requested()) break;
         const auto busy_left = std::chrono::duration_cast<milliseconds>(start + kTick - Clock::now());
         if (busy_left.count() > 0) SDL_Delay(static_cast<Uint32>(busy_left.count()));
         if (impl_->idle_frames >= kIdleAfter && !impl_->options.steady_frames) {
-            const auto idle_left = std::chrono::duration_cast<milliseconds>(start + kIdleTick - Clock::now());
-            if (idle_left.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(idle_left.count()));
+            const double due = std::min(kIdleTick - Seconds(Clock::now() - start).count(),
+                                        engine.seconds_to_next_change());
+            const int ms = static_cast<int>(due * 1000.0);
+            if (ms > 0) {
+                wait_for_event(ms);
+                slept = true;
+            }
         }
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/node.hpp"
 #include "platform/scene_loading.hpp"
@@ -279,6 +280,36 @@ TEST_F(LoopTest, SequencesWaitInScaledTime) {
     h.run_for(0.2);
     EXPECT_TRUE(contains(journal(), "Timer seq resumed, victim exists=0"));
     EXPECT_NEAR(h.world().time().time(), 0.55, 0.02);
+}
+
+// An idle window sleeps until this: waking late would delay a sequence or an
+// ad, so it must be the first thing due, in real seconds at any time scale.
+TEST_F(LoopTest, TheNextChangeDueIsTheFirstWaitDestroyOrAdInRealTime) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    h.load(4);
+    h.frames(6);  // the timer waits 0.5 scaled seconds from its start
+    const double left = h.engine().seconds_to_next_change();
+    EXPECT_NEAR(left, 0.5 - h.world().time().time(), 1.0 / 60.0 + 1e-6);
+    h.world().time().set_time_scale(0.5f);
+    EXPECT_NEAR(h.engine().seconds_to_next_change(), 2.0 * left, 1e-6);
+    h.world().destroy(h.find("Faller"), 0.1f);
+    EXPECT_NEAR(h.engine().seconds_to_next_change(), 0.2, 2e-3);
+    h.world().time().set_time_scale(0.0f);  // nothing scaled moves
+    EXPECT_EQ(h.engine().seconds_to_next_change(), kNever);
+    h.world().time().set_time_scale(1.0f);
+    h.run_for(0.6);
+    ASSERT_TRUE(contains(journal(), "Timer seq resumed, victim exists=0"));
+    EXPECT_EQ(h.engine().seconds_to_next_change(), kNever);
+
+    auto ad = h.world().primary_ads().create_interstitial("test-unit");
+    ad->load({});
+    h.run_for(0.25);
+    EXPECT_NEAR(h.engine().seconds_to_next_change(), 0.75, 0.02);  // the load's own delay, unscaled
+    h.run_for(1.0);
+    ASSERT_TRUE(ad->is_loaded());
+    ad->show();
+    h.frames(1);
+    EXPECT_EQ(h.engine().seconds_to_next_change(), 0.0);  // its countdown runs on screen
 }
 
 TEST_F(LoopTest, AtTimeScaleZeroFramesAndPressesGoOnButNothingElseMoves) {

@@ -325,6 +325,33 @@ TEST_F(Window, GameQuittingEndsTheRunLoop) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// A still picture lets the window sleep between slow frames, but the game's
+// clock must keep up with real time all the same, or every wait would end late.
+TEST_F(Window, AStillWindowSleepsBetweenFramesYetKeepsGameTime) {
+    open();
+    load(0);  // shapes and a title, nothing that moves
+    step();
+    const long long first = engine_->frame_number();
+    const double game_start = engine_->world().time().time();
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(backend_->run(*engine_), 0);
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    returned = true;
+    stopper.join();
+    const long long frames = engine_->frame_number() - first;
+    // Half a second at 60 frames a second, then about six a second.
+    EXPECT_LT(frames, 30 + 40) << "over " << real << " s";
+    EXPECT_GT(engine_->world().time().time() - game_start, 0.85 * real - 0.2);
+}
+
 TEST_F(Window, NoHapticDeviceMeansNoVibration) {
     open();
     EXPECT_FALSE(backend_->vibrate());  // the engine then shakes the screen instead
