@@ -1,6 +1,9 @@
 #include "backend/sdl/sdl_backend.hpp"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +102,13 @@ struct SdlBackend::Impl {
             texts.drop();
             dirty = true;
         };
+#ifdef __GLIBC__
+        // Each thread that allocates would get a malloc arena of its own, a
+        // heap that stays for good: the font and sound threads here, and the
+        // ones SDL's sound start-up makes. The game allocates on one thread,
+        // so one arena serves it all.
+        mallopt(M_ARENA_MAX, 1);
+#endif
         text_opener.start("bankshot fonts", [this] { texts.open(); });
         if (!window.open(options, error)) return;
         if (options.offscreen) mixer.give_up();
