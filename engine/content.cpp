@@ -189,6 +189,9 @@ class Reader {
 public:
     Reader(const std::filesystem::path& dir, std::vector<ContentError>& errors, FileOf template_file)
         : diag_(errors), values_(diag_), sounds_known_(read_sounds(dir)), template_file_(std::move(template_file)) {}
+    // Its passes point into it.
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     const std::set<std::string>& sounds() const { return sounds_; }
 
