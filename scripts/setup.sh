@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev
+  libsdl2-dev libfreetype-dev libsdl2-mixer-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev fonts-dejavu-core xvfb xdotool x11-utils
   clang libclang-rt-dev

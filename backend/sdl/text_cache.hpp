@@ -1,16 +1,32 @@
 // Rendered texts as textures, kept while they are on screen: a label is
-// drawn by TTF once, not every frame.
+// drawn once, not every frame. Glyphs come straight from FreeType: the
+// labels need no shaping beyond kerning, and a shaping library with its
+// dependencies would cost more memory than all the game's own code.
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/types.hpp"
 
+typedef struct FT_LibraryRec_* FT_Library;
+typedef struct FT_FaceRec_* FT_Face;
+
 namespace bankshot::sdl {
+
+// The files of the regular and the bold face: the first of `candidates`
+// (pairs of regular and bold) whose two files can be opened, else what
+// fontconfig picks for DejaVu Sans. "" where neither finds one.
+struct FontFiles {
+    std::string regular;
+    std::string bold;
+};
+FontFiles find_font_files(const std::vector<FontFiles>& candidates);
+// Where DejaVu Sans lives on the common distributions.
+const std::vector<FontFiles>& known_font_files();
 
 class TextCache {
 public:
@@ -21,13 +37,14 @@ public:
         long long used = 0;
     };
 
-    // Opens TTF and the fonts; without them texts are simply not drawn.
-    void open();
+    // Opens FreeType and the fonts; without them texts are simply not drawn.
+    void open(const FontFiles& files = find_font_files(known_font_files()));
     void close();
 
     // The texture of `text` at `pixels` of line height, made with
     // `renderer` on first use; null when it cannot be made. `now` counts
-    // frames drawn and marks the entry as seen.
+    // frames drawn and marks the entry as seen. Lines are split at '\n'
+    // and centred on each other.
     Entry* get(SDL_Renderer* renderer, const std::string& text, int pixels, bool bold, const Color& colour,
                long long now);
 
@@ -38,13 +55,16 @@ public:
 
 private:
     struct Font {
-        TTF_Font* font = nullptr;
-        float points_per_pixel = 1.0f;  // of line height
-        int size = 0;                   // the point size now set
+        FT_Face face = nullptr;
+        float ppem_per_pixel = 1.0f;  // of line height
+        int ppem = 0;                 // the size now set
+        int ascent = 0, height = 0, line_skip = 0;  // pixels at that size
     };
     void open_font(Font& f, const std::string& path);
+    void set_size(Font& f, int ppem);
+    SDL_Surface* render(Font& f, const std::string& text, const SDL_Color& c);
 
-    bool ttf_ = false;
+    FT_Library library_ = nullptr;
     Font fonts_[2];  // regular, bold
     std::unordered_map<std::string, Entry> texts_;
 };

@@ -32,7 +32,7 @@ deb=${debs[0]}
 
 # The libraries come from dpkg-shlibdeps, which writes versions.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libsdl2-ttf-2.0-0 (>=' 'libsqlite3-0 (>=' 'libbox2d' 'fonts-dejavu-core'; do
+for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libfreetype6 (>=' 'libsqlite3-0 (>=' 'libbox2d' 'fonts-dejavu-core'; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

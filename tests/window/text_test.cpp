@@ -1,0 +1,122 @@
+// Texts drawn by the window's text cache, read back from a software
+// renderer on a plain surface, and the font lookup.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "backend/sdl/text_cache.hpp"
+
+namespace bankshot::sdl {
+namespace {
+
+// The columns and rows that hold ink in the rows [top, bottom) of `s`.
+struct Ink {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    bool any() const { return right >= 0; }
+    double centre() const { return 0.5 * (left + right + 1); }
+};
+
+Ink ink(SDL_Surface* s, int top, int bottom) {
+    Ink k;
+    for (int y = top; y < bottom; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & 0xFF) < 128) continue;  // the red lane: white ink on black
+            k.left = std::min(k.left, x);
+            k.right = std::max(k.right, x);
+            k.top = std::min(k.top, y);
+            k.bottom = std::max(k.bottom, y);
+        }
+    }
+    return k;
+}
+
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 600, 300, 32, SDL_PIXELFORMAT_XBGR8888);
+        ASSERT_NE(surface_, nullptr);
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(renderer_, nullptr);
+        texts_.open();
+    }
+    void TearDown() override {
+        texts_.close();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    // `text` drawn white on black at the top-left; its entry.
+    TextCache::Entry draw(const std::string& text, int pixels, bool bold = false) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        TextCache::Entry* e = texts_.get(renderer_, text, pixels, bold, Color{1, 1, 1, 1}, 0);
+        if (!e) return {};
+        const SDL_Rect dst{0, 0, e->w, e->h};
+        SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
+        SDL_RenderFlush(renderer_);
+        return *e;
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    TextCache texts_;
+};
+
+TEST_F(Text, LineIsAsHighAsAskedAndItsInkSitsInside) {
+    for (const bool bold : {false, true}) {
+        for (const int pixels : {12, 40, 90}) {
+            SCOPED_TRACE(std::to_string(pixels) + (bold ? " bold" : ""));
+            const TextCache::Entry e = draw("Hg 42", pixels, bold);
+            ASSERT_NE(e.texture, nullptr);
+            EXPECT_NEAR(e.h, pixels, 1);
+            const Ink k = ink(surface_, 0, e.h);
+            ASSERT_TRUE(k.any());
+            EXPECT_GE(k.left, 0);
+            EXPECT_LT(k.right, e.w);
+            // Capitals reach well up, the g's tail well down the line box.
+            EXPECT_LT(k.top, e.h * 0.35);
+            EXPECT_GT(k.bottom, e.h * 0.7);
+        }
+    }
+    // A longer text is wider; bold is wider than regular.
+    EXPECT_GT(draw("Level 12", 40).w, draw("Level 1", 40).w);
+    EXPECT_GT(draw("Level 12", 40, true).w, draw("Level 12", 40).w);
+}
+
+TEST_F(Text, LinesStackAndEachIsCentred) {
+    const TextCache::Entry one = draw("WWWWWW", 40);
+    const TextCache::Entry e = draw("i\nWWWWWW\n.", 40);
+    ASSERT_NE(e.texture, nullptr);
+    EXPECT_EQ(e.w, one.w);
+    EXPECT_GT(e.h, 2 * one.h);
+    const int third = e.h / 3;
+    const Ink top = ink(surface_, 0, third), middle = ink(surface_, third, 2 * third),
+              bottom = ink(surface_, 2 * third, e.h);
+    ASSERT_TRUE(top.any() && middle.any() && bottom.any());
+    EXPECT_LT(top.right - top.left, (middle.right - middle.left) / 4);
+    for (const Ink& line : {top, bottom}) EXPECT_NEAR(line.centre(), middle.centre(), 3.0);
+}
+
+TEST_F(Text, BrokenUtf8IsDrawnAsReplacementsNotReadPast) {
+    for (const std::string bad : {"\xff\xfe", "ab\xe2\x82", "\xc3", "\xf0\x9f\x98", "\x80z"}) {
+        const TextCache::Entry e = draw(bad, 30);
+        EXPECT_NE(e.texture, nullptr) << "a text of broken bytes still shows something";
+    }
+}
+
+TEST(FontLookup, KnownFileFirstAndFontconfigWhenNoneIsThere) {
+    const FontFiles known = find_font_files(known_font_files());
+    ASSERT_FALSE(known.regular.empty()) << "DejaVu Sans is installed on the build machine";
+    EXPECT_TRUE(std::ifstream(known.bold).good());
+
+    const FontFiles absent{"/nonexistent/DejaVuSans.ttf", "/nonexistent/DejaVuSans-Bold.ttf"};
+    const FontFiles asked = find_font_files({absent, {known.regular, "/nonexistent/bold.ttf"}});
+    EXPECT_TRUE(std::ifstream(asked.regular).good()) << asked.regular;
+    EXPECT_TRUE(std::ifstream(asked.bold).good()) << asked.bold;
+    EXPECT_NE(asked.regular, asked.bold);
+}
+
+}  // namespace
+}  // namespace bankshot::sdl
