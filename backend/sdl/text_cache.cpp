@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "backend/sdl/picture.hpp"
@@ -188,17 +189,34 @@ void TextCache::close() {
 void TextCache::drop() {
     for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.texture);
     texts_.clear();
+    bytes_ = 0;
+}
+
+void TextCache::erase(std::unordered_map<std::string, Entry>::iterator it) {
+    SDL_DestroyTexture(it->second.texture);
+    bytes_ -= std::size_t(it->second.w) * std::size_t(it->second.h) * 4;
+    texts_.erase(it);
 }
 
 void TextCache::prune(long long now) {
     if (now % kKeepFrames != 0) return;
     for (auto it = texts_.begin(); it != texts_.end();) {
-        if (now - it->second.used > kKeepFrames) {
-            SDL_DestroyTexture(it->second.texture);
-            it = texts_.erase(it);
-        } else {
-            ++it;
-        }
+        auto next = std::next(it);
+        if (now - it->second.used > kKeepFrames) erase(it);
+        it = next;
+    }
+}
+
+void TextCache::keep_within_budget(long long now) {
+    if (bytes_ <= kBudgetBytes) return;
+    std::vector<std::unordered_map<std::string, Entry>::iterator> old;
+    for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+        if (it->second.used < now) old.push_back(it);
+    }
+    std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a->second.used < b->second.used; });
+    for (auto it : old) {
+        if (bytes_ <= kBudgetBytes) break;
+        erase(it);
     }
 }
 
@@ -311,7 +329,10 @@ TextCache::Entry* TextCache::get(SDL_Renderer* renderer, const std::string& text
     SDL_FreeSurface(rendered);
     if (!entry.texture) return nullptr;
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-    return &texts_.emplace(std::move(key), entry).first->second;
+    bytes_ += std::size_t(entry.w) * std::size_t(entry.h) * 4;
+    Entry* kept = &texts_.emplace(std::move(key), entry).first->second;
+    keep_within_budget(now);  // leaves this frame's entries, and so `kept`, alone
+    return kept;
 }
 
 }  // namespace bankshot::sdl

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,13 @@ public:
     // Frees the textures not seen for a while.
     void prune(long long now);
 
+    // Pixels held in textures, in bytes. A text that changes every frame
+    // (a counter) must not pile up a texture per value until the next
+    // prune: past this budget the least recently seen go first, never
+    // those of the frame being drawn.
+    static constexpr std::size_t kBudgetBytes = 2u << 20;
+    std::size_t bytes() const { return bytes_; }
+
 private:
     struct Font {
         FT_Face face = nullptr;
@@ -63,10 +71,13 @@ private:
     void open_font(Font& f, const std::string& path);
     void set_size(Font& f, int ppem);
     SDL_Surface* render(Font& f, const std::string& text, const SDL_Color& c);
+    void erase(std::unordered_map<std::string, Entry>::iterator it);
+    void keep_within_budget(long long now);
 
     FT_Library library_ = nullptr;
     Font fonts_[2];  // regular, bold
     std::unordered_map<std::string, Entry> texts_;
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace bankshot::sdl

@@ -91,7 +91,14 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     // read together with a focus change) would be lost, and with it the drag.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL opens an X input method, which parses the locale's whole table of
+    // compose sequences (half a megabyte kept for the run); the game takes
+    // no typed text, so it gets an empty table unless the player named one.
+    const bool compose_given = std::getenv("XCOMPOSEFILE") != nullptr;
+    if (!compose_given) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (!compose_given) unsetenv("XCOMPOSEFILE");  // not for the programs the game starts (the URL opener)
+    if (video != 0) {
         error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }

@@ -106,6 +106,20 @@ TEST_F(Text, BrokenUtf8IsDrawnAsReplacementsNotReadPast) {
     }
 }
 
+TEST_F(Text, TextChangingEveryFrameStaysWithinTheBudget) {
+    // A counter at a large size: one new texture per frame, hundreds of kilobytes each.
+    std::size_t most = 0;
+    for (long long frame = 1; frame <= 100; ++frame) {
+        TextCache::Entry* e = texts_.get(renderer_, "Coins " + std::to_string(frame), 120, true, Color{1, 1, 1, 1}, frame);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(texts_.get(renderer_, "Level 7", 120, false, Color{1, 1, 1, 1}, frame), nullptr);
+        ASSERT_GT(e->w, 300) << "still drawable: the budget never takes a text of this frame";
+        most = std::max(most, texts_.bytes());
+    }
+    EXPECT_LE(most, TextCache::kBudgetBytes + 2 * 120 * 1000 * 4);
+    EXPECT_GT(most, TextCache::kBudgetBytes / 2) << "texts of earlier frames are kept while they fit";
+}
+
 TEST(FontLookup, KnownFileFirstAndFontconfigWhenNoneIsThere) {
     const FontFiles known = find_font_files(known_font_files());
     ASSERT_FALSE(known.regular.empty()) << "DejaVu Sans is installed on the build machine";
