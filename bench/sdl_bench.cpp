@@ -97,8 +97,9 @@ double cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The CPU time of a frame of play while the ball flies: game, physics, draw
-// list, drawing and presenting, in a window of the given size.
+// The CPU time of a frame of play while the ball flies: window events (as
+// the window's loop and bare_sdl read them), game, physics, draw list,
+// drawing and presenting, in a window of the given size.
 void BM_PlayLevelFrame(benchmark::State& state) {
     Game g(int(state.range(1)), int(state.range(2)));
     const int scene = int(state.range(0));
@@ -114,6 +115,7 @@ void BM_PlayLevelFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
         const double t0 = cpu_seconds();
+        g.backend->poll(*g.engine);
         g.engine->frame(1.0 / 60.0);
         state.SetIterationTime(cpu_seconds() - t0);
     }

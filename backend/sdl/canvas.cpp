@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <iterator>
 
 #include "backend/sdl/ad_overlay.hpp"
@@ -30,6 +31,12 @@ constexpr int kShake[][2] = {{9, -6}, {-8, 5}, {6, 8}, {-9, -3}, {4, -8}, {-5, 7
 
 void Canvas::flush() {
     if (vertices_.empty()) return;
+    if (shift_x_ != 0 || shift_y_ != 0) {
+        for (Vertex& v : vertices_) {
+            v.x += static_cast<float>(shift_x_);
+            v.y += static_cast<float>(shift_y_);
+        }
+    }
     SDL_RenderGeometry(target_.renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
                        static_cast<int>(vertices_.size()), nullptr, 0);
     vertices_.clear();
@@ -37,8 +44,18 @@ void Canvas::flush() {
 
 // Consecutive spans of one colour go out as one call; rows that repeat
 // the one above are merged into taller rectangles.
+void Canvas::shift_spans() {
+    if (shift_x_ == 0 && shift_y_ == 0) return;
+    for (ColourSpan& sp : spans_) {
+        sp.y += shift_y_;
+        sp.x0 += shift_x_;
+        sp.x1 += shift_x_;
+    }
+}
+
 void Canvas::fill_spans() {
     SDL_Renderer* renderer = target_.renderer;
+    shift_spans();
     if (window_.direct()) {
         SDL_RenderFlush(renderer);  // what was queued lies below these rows
         write_spans(spans_, window_.lanes(), target_.pixels, target_.pitch);
@@ -108,11 +125,12 @@ void Canvas::fill_background(const DrawList& f) {
             for (int r = from; r < to; ++r) {
                 spans_.push_back({area.y + r, clip_.x, clip_.x + clip_.w, run[0], run[1], run[2], 255});
             }
+            shift_spans();
             write_spans(spans_, window_.lanes(), target_.pixels, target_.pitch);
             spans_.clear();
         } else if (y > 0) {
             SDL_SetRenderDrawColor(renderer, run[0], run[1], run[2], 255);
-            const SDL_Rect band{area.x, area.y + run_start, area.w, y - run_start};
+            const SDL_Rect band{area.x + shift_x_, area.y + run_start + shift_y_, area.w, y - run_start};
             SDL_RenderFillRect(renderer, &band);
         }
         std::copy(c, c + 3, run);
@@ -136,7 +154,7 @@ void Canvas::draw_text(const DrawItem& item, const WorldView& view) {
     float x0 = c.x - w * 0.5f;
     if (item.align == engine::TextAlign::Left) x0 = c.x;
     if (item.align == engine::TextAlign::Right) x0 = c.x - w;
-    const SDL_FRect dst{x0, c.y - h * 0.5f, w, h};
+    const SDL_FRect dst{x0 + static_cast<float>(shift_x_), c.y - h * 0.5f + static_cast<float>(shift_y_), w, h};
     const SDL_FPoint pivot{c.x - x0, h * 0.5f};
     int flip = SDL_FLIP_NONE;
     if (item.scale.x < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
@@ -277,14 +295,14 @@ bool Canvas::layer_fits(const DrawList& f) const {
 }
 
 bool Canvas::layer_usable(const DrawList& f) const {
-    return layer_.valid && !f.shake && marks_.size() == f.items.size() && layer_fits(f);
+    return layer_.valid && marks_.size() == f.items.size() && layer_fits(f);
 }
 
 void Canvas::follow(const DrawList& f, const DrawList* before) {
     const std::size_t n = f.items.size();
     const PixelRect& area = window_.area();
     const bool same_view = before && before->camera_center == f.camera_center &&
-                           before->camera_height == f.camera_height && !before->shake && area.x == boxes_area_.x &&
+                           before->camera_height == f.camera_height && area.x == boxes_area_.x &&
                            area.y == boxes_area_.y && area.w == boxes_area_.w && area.h == boxes_area_.h;
     boxes_area_ = area;
     thread_local std::vector<Mark> next;
@@ -349,11 +367,11 @@ void Canvas::check_layer(const DrawList& f) {
         for (Mark& m : marks_) m.layered = false;
         layer_.items = 0;
     }
-    if (f.shake || view_age_ < kSettled) return;
+    if (view_age_ < kSettled) return;
     bool wanted = false;
     for (std::size_t i = 0; i < n && !wanted; ++i) {
         const Mark& m = marks_[i];
-        wanted = !m.layered && !m.banned && m.age >= kSettled && f.items[i].kind == DrawItem::Kind::Shape;
+        wanted = !m.layered && !m.banned && m.age >= kSettled && drawn_as_spans(f.items[i]);
     }
     // Drawing the layer costs a whole frame: not again and again while things settle.
     if (wanted && (!layer_.valid || frames_ - layer_.built >= kSettled)) build_layer(f);
@@ -386,7 +404,7 @@ void Canvas::build_layer(const DrawList& f) {
     layer_.items = 0;
     for (std::size_t i = 0; i < f.items.size(); ++i) {
         Mark& m = marks_[i];
-        m.layered = !m.banned && m.age >= kSettled && f.items[i].kind == DrawItem::Kind::Shape;
+        m.layered = !m.banned && m.age >= kSettled && drawn_as_spans(f.items[i]);
         for (std::size_t k = 0; k < loose.size() && m.layered; ++k) m.layered = !overlaps(loose[k], boxes_[i]);
         if (m.layered) {
             ++layer_.items;
@@ -419,7 +437,7 @@ void Canvas::copy_layer() {
     const int pitch = layer_.surface->pitch;
     const std::size_t bytes = static_cast<std::size_t>(clip_.w) * 4;
     for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
-        std::memcpy(target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + clip_.x * 4,
+        std::memcpy(target_.pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * target_.pitch + (clip_.x + shift_x_) * 4,
                     from + static_cast<std::ptrdiff_t>(y) * pitch + clip_.x * 4, bytes);
     }
 }
@@ -440,10 +458,24 @@ void Canvas::draw(const DrawList& f, int shake_step, bool from_layer) {
     texts_.prune(frames_);
 }
 
-bool Canvas::draw_changes(const DrawList& f, const DrawList& before, std::vector<PixelRect>& parts) {
+std::pair<int, int> Canvas::offset(const DrawList& f, int shake_step) const {
+    if (!f.shake) return {0, 0};
+    const float h = static_cast<float>(window_.area().h);
+    const auto& o = kShake[static_cast<std::size_t>(shake_step) % std::size(kShake)];
+    return {static_cast<int>(std::lround(static_cast<float>(o[0]) * h / 1000.0f)),
+            static_cast<int>(std::lround(static_cast<float>(o[1]) * h / 1000.0f))};
+}
+
+bool Canvas::draw_changes(const DrawList& f, const DrawList& before, int shake_step, std::vector<PixelRect>& parts) {
     parts.clear();
     const PixelRect& area = window_.area();
-    if (!window_.keeps_pixels() || area.w <= 0 || area.h <= 0 || f.shake || before.shake) return false;
+    const auto [dx, dy] = offset(f, shake_step);
+    if (!window_.keeps_pixels() || area.w <= 0 || area.h <= 0 || f.shake != before.shake ||
+        std::pair{dx, dy} != shown_offset_)
+        return false;
+    auto placed = [&, dx = dx, dy = dy](const PixelRect& box) {
+        return meet({box.x + dx, box.y + dy, box.w, box.h}, area);
+    };
     if (!(f.camera_center == before.camera_center) || f.camera_height != before.camera_height ||
         !same_colour(f.background_top, before.background_top) ||
         !same_colour(f.background_bottom, before.background_bottom) || !same_ad(f.ad, before.ad))
@@ -451,10 +483,10 @@ bool Canvas::draw_changes(const DrawList& f, const DrawList& before, std::vector
     if (match_.size() != f.items.size() || boxes_before_.size() != before.items.size()) return false;
     // Wherever only items the two frames share lie, they show the same pixels.
     for (std::size_t i = 0; i < f.items.size(); ++i) {
-        if (match_[i] < 0) parts.push_back(meet(boxes_[i], area));
+        if (match_[i] < 0) parts.push_back(placed(boxes_[i]));
     }
     for (std::size_t j = 0; j < before.items.size(); ++j) {
-        if (!kept_before_[j]) parts.push_back(meet(boxes_before_[j], area));
+        if (!kept_before_[j]) parts.push_back(placed(boxes_before_[j]));
     }
     merge_rects(parts);
     for (bool grew = true; grew && !parts.empty();) {
@@ -462,7 +494,7 @@ bool Canvas::draw_changes(const DrawList& f, const DrawList& before, std::vector
         for (PixelRect& part : parts) {
             for (std::size_t i = 0; i < f.items.size(); ++i) {
                 if (!drawn_whole(f.items[i])) continue;
-                const PixelRect box = meet(boxes_[i], area);
+                const PixelRect box = placed(boxes_[i]);
                 if (!overlaps(box, part)) continue;
                 const PixelRect both = unite(part, box);
                 if (area_of(both) != area_of(part)) {
@@ -483,7 +515,7 @@ bool Canvas::draw_changes(const DrawList& f, const DrawList& before, std::vector
     ++frames_;
     target_ = window_target();
     const bool from_layer = layer_usable(f);
-    for (const PixelRect& part : parts) paint(f, 0, part, from_layer);
+    for (const PixelRect& part : parts) paint(f, shake_step, part, from_layer);
     texts_.prune(frames_);
     return true;
 }
@@ -491,38 +523,65 @@ bool Canvas::draw_changes(const DrawList& f, const DrawList& before, std::vector
 void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip, bool from_layer) {
     SDL_Renderer* renderer = window_.renderer();
     const PixelRect& area = window_.area();
-    clip_ = clip;
-    const SDL_Rect sdl_clip{clip.x, clip.y, clip.w, clip.h};
-    SDL_RenderSetClipRect(renderer, &sdl_clip);
-    if (from_layer) {
-        copy_layer();
-    } else {
+    const auto [dx, dy] = offset(f, shake_step);
+    shown_offset_ = {dx, dy};
+    auto set_clip = [&](const PixelRect& r) {
+        const SDL_Rect sdl_clip{r.x, r.y, r.w, r.h};
+        SDL_RenderSetClipRect(renderer, &sdl_clip);
+    };
+    // A shaking frame is the still picture moved by whole pixels, so it can
+    // come from the layer; the strips it uncovers show the background.
+    const PixelRect moved = meet(clip, {area.x + dx, area.y + dy, area.w, area.h});
+    if (moved.w <= 0) {
+        clip_ = clip;
+        set_clip(clip);
         fill_background(f);
-    }
-
-    float dx = 0.0f, dy = 0.0f;
-    if (f.shake) {
-        const auto& o = kShake[static_cast<std::size_t>(shake_step) % std::size(kShake)];
-        dx = static_cast<float>(o[0]) * static_cast<float>(area.h) / 1000.0f;
-        dy = static_cast<float>(o[1]) * static_cast<float>(area.h) / 1000.0f;
-    }
-    const WorldView view = WorldView::make(area, f, dx, dy);
-    const bool whole = clip.w == area.w && clip.h == area.h;
-    const bool boxed = !f.shake && boxes_.size() == f.items.size();
-    vertices_.clear();
-    for (std::size_t i = 0; i < f.items.size(); ++i) {
-        const DrawItem& item = f.items[i];
-        if (from_layer && marks_[i].layered) continue;
-        if (!whole && !overlaps(boxed ? boxes_[i] : bounds(item, view), clip)) continue;
-        if (item.kind == DrawItem::Kind::Text) {
-            flush();
-            draw_text(item, view);
-        } else {
-            draw_shape(item, view);
+    } else if (dx != 0 || dy != 0) {
+        const PixelRect strips[] = {
+            {clip.x, clip.y, clip.w, moved.y - clip.y},
+            {clip.x, moved.y + moved.h, clip.w, clip.y + clip.h - moved.y - moved.h},
+            {clip.x, moved.y, moved.x - clip.x, moved.h},
+            {moved.x + moved.w, moved.y, clip.x + clip.w - moved.x - moved.w, moved.h},
+        };
+        for (const PixelRect& strip : strips) {
+            if (strip.w <= 0 || strip.h <= 0) continue;
+            clip_ = strip;
+            set_clip(strip);
+            fill_background(f);
         }
     }
-    flush();
+    // Drawn where the still picture has it, and put `shift_` further.
+    clip_ = {moved.x - dx, moved.y - dy, moved.w, moved.h};
+    shift_x_ = dx;
+    shift_y_ = dy;
+    set_clip(moved);
+    if (moved.w > 0) {
+        if (from_layer) {
+            copy_layer();
+        } else {
+            fill_background(f);
+        }
+        const WorldView view = WorldView::make(area, f);
+        const bool whole = clip.w == area.w && clip.h == area.h;
+        const bool boxed = boxes_.size() == f.items.size();
+        vertices_.clear();
+        for (std::size_t i = 0; i < f.items.size(); ++i) {
+            const DrawItem& item = f.items[i];
+            if (from_layer && marks_[i].layered) continue;
+            if (!whole && !overlaps(boxed ? boxes_[i] : bounds(item, view), clip_)) continue;
+            if (item.kind == DrawItem::Kind::Text) {
+                flush();
+                draw_text(item, view);
+            } else {
+                draw_shape(item, view);
+            }
+        }
+        flush();
+    }
+    shift_x_ = shift_y_ = 0;
 
+    clip_ = clip;
+    set_clip(clip);
     draw_ad_overlay(*this, area, f.ad);
     SDL_RenderSetClipRect(renderer, nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/picture.hpp"
@@ -35,8 +36,10 @@ public:
     // Only the parts of `frame` (just followed from `before`, which the
     // window still shows) that differ; false (nothing drawn) when that is not
     // worth it or not possible, and then the whole frame is to be drawn.
-    // `parts` are what was redrawn, to be shown.
-    bool draw_changes(const engine::DrawList& frame, const engine::DrawList& before, std::vector<PixelRect>& parts);
+    // `parts` are what was redrawn, to be shown. A shaking frame qualifies
+    // when it sits where the frame before it did.
+    bool draw_changes(const engine::DrawList& frame, const engine::DrawList& before, int shake_step,
+                      std::vector<PixelRect>& parts);
 
     // Boxes and texts in game-area pixels from the top-left, for what the
     // window itself puts over the game.
@@ -75,12 +78,15 @@ private:
     };
 
     void paint(const engine::DrawList& f, int shake_step, const PixelRect& clip, bool from_layer);
+    // Whole pixels a frame is moved by.
+    std::pair<int, int> offset(const engine::DrawList& f, int shake_step) const;
     PixelRect bounds(const engine::DrawItem& item, const WorldView& view);
     void fill_background(const engine::DrawList& f);
     void copy_layer();
     void draw_shape(const engine::DrawItem& item, const WorldView& view);
     void draw_text(const engine::DrawItem& item, const WorldView& view);
     void fill_spans();
+    void shift_spans();
     void flush();
     WorldView screen_view() const;
     Target window_target() const;
@@ -98,6 +104,8 @@ private:
     std::vector<SDL_Rect> rects_;
     PixelRect clip_;  // what this drawing may change
     Target target_;
+    int shift_x_ = 0, shift_y_ = 0;  // from where an item is drawn to where it shows
+    std::pair<int, int> shown_offset_;  // of the picture the window holds
 
     std::vector<Mark> marks_;             // per item of the last followed frame
     std::vector<int> match_;              // its items' places in the frame before, or -1

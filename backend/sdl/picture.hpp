@@ -75,6 +75,8 @@ struct ColourSpan {
 // go through tessellate(). Rows are clipped to `clip`.
 bool rasterise_spans(const engine::DrawItem& item, const WorldView& view, const PixelRect& clip,
                      std::vector<ColourSpan>& out);
+// Whether rasterise_spans() takes this shape, at any view.
+bool drawn_as_spans(const engine::DrawItem& item);
 
 // Where each colour sits among the four bytes of a pixel in memory; `a` is
 // -1 when the pixels have no alpha byte.

@@ -412,6 +412,15 @@ bool rasterise_spans(const DrawItem& item, const WorldView& view, const PixelRec
     return true;
 }
 
+bool drawn_as_spans(const DrawItem& item) {
+    if (item.kind != DrawItem::Kind::Shape) return false;
+    if (item.has_gradient && std::fmod(std::abs(item.rotation), 360.0f) != 0.0f) return false;
+    if (item.shape != ShapeKind::Polygon) return true;
+    thread_local std::vector<Vec2> pts;
+    boundary(item, 1.0f, pts);
+    return pts.size() < 3 || is_convex(pts);
+}
+
 void write_spans(const std::vector<ColourSpan>& spans, const PixelLanes& lanes, std::uint8_t* pixels, int pitch) {
     for (const ColourSpan& sp : spans) {
         std::uint8_t bytes[4] = {0, 0, 0, 0};

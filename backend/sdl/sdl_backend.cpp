@@ -75,7 +75,8 @@ struct SdlBackend::Impl {
     std::vector<PixelRect> parts;  // of the window redrawn by the last frame
     bool dirty = true;  // the window needs a fresh frame whatever the draw list says
     int idle_frames = 0;  // frames in a row that put nothing new on screen
-    int shake_step = 0;
+    int shake_step = 0;  // picks a shaking frame's offset
+    int shaken = 0;      // shaking frames in a row
 
     // Opening a sound device can take a tenth of a second or more (SDL tries
     // PulseAudio, then ALSA), so it opens on a thread of its own while the
@@ -360,7 +361,11 @@ void SdlBackend::present(const engine::DrawList& frame) {
     // What the window still shows is kept, and only what changed is drawn
     // again and put on screen, unless the window was disturbed.
     d.canvas.follow(frame, d.has_last ? &d.last : nullptr);
-    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, d.parts);
+    // A shake moves the picture every second frame, 30 times a second at the
+    // window's pace: in between, only what changed is drawn.
+    if (frame.shake && d.shaken++ % 2 == 0) ++d.shake_step;
+    if (!frame.shake) d.shaken = 0;
+    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, d.shake_step, d.parts);
     d.last = frame;
     d.has_last = true;
     d.dirty = false;
@@ -368,7 +373,6 @@ void SdlBackend::present(const engine::DrawList& frame) {
     if (partial) {
         d.window.show(d.parts);
     } else {
-        if (frame.shake) ++d.shake_step;  // each shaking frame sits elsewhere; a redraw keeps its place
         d.canvas.draw(d.last, d.shake_step);
         d.window.show();
     }

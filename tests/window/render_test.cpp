@@ -407,6 +407,7 @@ TEST_F(Window, AChangedFrameLeavesTheWindowAsAWholeRedrawWould) {
     struct Case {
         const char* what;
         std::function<void(engine::DrawList&)> change;
+        std::function<void(engine::DrawList&)> then = {};  // a further frame, on top of the change
     };
     const Case cases[] = {
         {"an item moves", [](engine::DrawList& l) { l.items[2].center = l.items[2].center + Vec2{0.7f, -0.4f}; }},
@@ -427,6 +428,8 @@ TEST_F(Window, AChangedFrameLeavesTheWindowAsAWholeRedrawWould) {
          }},
         {"a settled item changes colour", [](engine::DrawList& l) { l.items[0].fill = {0.9f, 0.2f, 0.7f, 1.0f}; }},
         {"a text changes", [text](engine::DrawList& l) { l.items[text + (text >= 1 ? 2 : 1)].text += "!"; }},
+        {"the screen shakes while an item moves", [](engine::DrawList& l) { l.shake = true; },
+         [](engine::DrawList& l) { l.items[2].center = l.items[2].center + Vec2{0.0f, -0.3f}; }},
         {"an item turns and fades", [](engine::DrawList& l) {
              l.items[2].rotation += 45.0f;
              l.items[2].alpha = 0.5f;
@@ -449,7 +452,9 @@ TEST_F(Window, AChangedFrameLeavesTheWindowAsAWholeRedrawWould) {
             SCOPED_TRACE(c.what);
             engine::DrawList changed = base;
             c.change(changed);
-            for (const engine::DrawList* list : {&base, &changed, &base}) {
+            engine::DrawList further = changed;
+            if (c.then) c.then(further);
+            for (const engine::DrawList* list : {&base, &changed, &further, &base}) {
                 backend_->present(*list);
                 FramePixels shown, whole;
                 std::string error;
@@ -564,7 +569,7 @@ TEST_F(Window, BannerStripAndScreenShakeShowOnTheirFrames) {
         EXPECT_TRUE(frame().rgba == shaken.back()) << "reading a frame twice gives the same picture";
         EXPECT_FALSE(shaken.back() == plain.rgba) << "every shaking frame is offset";
         if (i > 0) {
-            EXPECT_FALSE(shaken[i] == shaken[i - 1]) << "and moves from one frame to the next";
+            EXPECT_EQ(shaken[i] == shaken[i - 1], i % 2 == 1) << "and moves every second frame, " << i;
         }
     }
     list.shake = false;
