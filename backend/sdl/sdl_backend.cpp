@@ -62,8 +62,9 @@ struct SdlBackend::Impl {
     std::string error;
 
     Window window;
-    // The fonts are found and opened on a thread while the window opens;
-    // everything that touches the texts waits for it first (texts_ready).
+    // The fonts are found and opened on a thread while the game loads its
+    // first scene; everything that touches the texts waits for it first
+    // (texts_ready).
     TextCache texts;
     SdlThread text_opener;
     Canvas canvas{window, texts};
@@ -110,8 +111,11 @@ struct SdlBackend::Impl {
         // so one arena serves it all.
         mallopt(M_ARENA_MAX, 1);
 #endif
-        text_opener.start("bankshot fonts", [this] { texts.open(); });
         if (!window.open(options, error)) return;
+        // Once the window is open, not while it opens: opening it sets and
+        // unsets a variable of the environment, which no other thread may
+        // read meanwhile (FreeType and fontconfig do).
+        text_opener.start("bankshot fonts", [this] { texts.open(); });
         if (options.offscreen) mixer.give_up();
         ok = true;
     }
