@@ -99,25 +99,32 @@ void Canvas::draw_shape(const DrawItem& item, const WorldView& view) {
     }
 }
 
+namespace {
+
+// The background's colour in row `y` of a game area `h` rows high.
+void background_row(const DrawList& f, int h, int y, std::uint8_t c[3]) {
+    const Color& top = f.background_top;
+    const Color& bottom = f.background_bottom;
+    const float t = h > 1 ? (static_cast<float>(y) + 0.5f) / static_cast<float>(h) : 0.0f;
+    c[0] = to_byte(top.r + (bottom.r - top.r) * t);
+    c[1] = to_byte(top.g + (bottom.g - top.g) * t);
+    c[2] = to_byte(top.b + (bottom.b - top.b) * t);
+}
+
+}  // namespace
+
 void Canvas::fill_background(const DrawList& f) {
     SDL_Renderer* renderer = target_.renderer;
     const PixelRect& area = window_.area();
     const bool direct = window_.direct();
     if (direct) SDL_RenderFlush(renderer);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    const Color& top = f.background_top;
-    const Color& bottom = f.background_bottom;
     std::uint8_t run[3] = {0, 0, 0};
     int run_start = 0;
     // One band per run of rows that round to the same colour.
     for (int y = 0; y <= area.h; ++y) {
         std::uint8_t c[3] = {0, 0, 0};
-        if (y < area.h) {
-            const float t = area.h > 1 ? (static_cast<float>(y) + 0.5f) / static_cast<float>(area.h) : 0.0f;
-            c[0] = to_byte(top.r + (bottom.r - top.r) * t);
-            c[1] = to_byte(top.g + (bottom.g - top.g) * t);
-            c[2] = to_byte(top.b + (bottom.b - top.b) * t);
-        }
+        if (y < area.h) background_row(f, area.h, y, c);
         const bool same = y > 0 && y < area.h && c[0] == run[0] && c[1] == run[1] && c[2] == run[2];
         if (same) continue;
         if (y > 0 && direct) {
@@ -234,11 +241,7 @@ PixelRect padded(float x0, float y0, float x1, float y1) {
 
 Canvas::~Canvas() { free_layer(); }
 
-void Canvas::free_layer() {
-    if (layer_.renderer) SDL_DestroyRenderer(layer_.renderer);
-    if (layer_.surface) SDL_FreeSurface(layer_.surface);
-    layer_ = Layer{};
-}
+void Canvas::free_layer() { layer_ = Layer{}; }
 
 // A box sure to hold every pixel of the item: its own extent when upright,
 // a circle round its centre at any other turn.
@@ -287,8 +290,7 @@ int Canvas::layered_items() const { return layer_.valid ? layer_.items : 0; }
 
 bool Canvas::layer_fits(const DrawList& f) const {
     const PixelRect& a = window_.area();
-    return layer_.surface && layer_.surface->w == window_.drawable_width() &&
-           layer_.surface->h == window_.drawable_height() && layer_.surface->format->format == window_.pixel_format() &&
+    return layer_.format == window_.pixel_format() && layer_.row_start.size() == static_cast<std::size_t>(a.h) + 1 &&
            layer_.area.x == a.x && layer_.area.y == a.y && layer_.area.w == a.w && layer_.area.h == a.h &&
            layer_.camera == f.camera_center && layer_.camera_height == f.camera_height &&
            same_colour(layer_.top, f.background_top) && same_colour(layer_.bottom, f.background_bottom);
@@ -378,20 +380,9 @@ void Canvas::check_layer(const DrawList& f) {
 }
 
 void Canvas::build_layer(const DrawList& f) {
-    const int dw = window_.drawable_width(), dh = window_.drawable_height();
-    if (!layer_.surface || layer_.surface->w != dw || layer_.surface->h != dh ||
-        layer_.surface->format->format != window_.pixel_format()) {
-        free_layer();
-        layer_.surface = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, window_.pixel_format());
-        layer_.renderer = layer_.surface ? SDL_CreateSoftwareRenderer(layer_.surface) : nullptr;
-        if (!layer_.renderer || SDL_MUSTLOCK(layer_.surface)) {
-            free_layer();
-            return;
-        }
-        SDL_SetRenderDrawBlendMode(layer_.renderer, SDL_BLENDMODE_BLEND);
-    }
     const PixelRect& area = window_.area();
     layer_.area = area;
+    layer_.format = window_.pixel_format();
     layer_.camera = f.camera_center;
     layer_.camera_height = f.camera_height;
     layer_.top = f.background_top;
@@ -402,43 +393,75 @@ void Canvas::build_layer(const DrawList& f) {
     thread_local std::vector<PixelRect> loose;
     loose.clear();
     layer_.items = 0;
+    thread_local std::vector<ColourSpan> all;
+    all.clear();
+    const WorldView view = WorldView::make(area, f);
     for (std::size_t i = 0; i < f.items.size(); ++i) {
         Mark& m = marks_[i];
         m.layered = !m.banned && m.age >= kSettled && drawn_as_spans(f.items[i]);
         for (std::size_t k = 0; k < loose.size() && m.layered; ++k) m.layered = !overlaps(loose[k], boxes_[i]);
         if (m.layered) {
             ++layer_.items;
+            rasterise_spans(f.items[i], view, area, all);
         } else if (boxes_[i].w > 0) {
             loose.push_back(boxes_[i]);
         }
     }
-    const Target window = target_;
-    target_.renderer = layer_.renderer;
-    target_.pixels = static_cast<std::uint8_t*>(layer_.surface->pixels);
-    target_.pitch = layer_.surface->pitch;
-    clip_ = area;
-    const SDL_Rect sdl_clip{area.x, area.y, area.w, area.h};
-    SDL_RenderSetClipRect(layer_.renderer, &sdl_clip);
-    fill_background(f);
-    const WorldView view = WorldView::make(area, f);
-    vertices_.clear();
-    for (std::size_t i = 0; i < f.items.size(); ++i) {
-        if (marks_[i].layered) draw_shape(f.items[i], view);
+    // Row by row as drawing afresh would make it (the background, then the
+    // items' spans in their order), kept as runs of one colour: shapes drawn
+    // as spans are flat along a row, so a row holds a few runs, not pixels.
+    std::stable_sort(all.begin(), all.end(), [](const ColourSpan& a, const ColourSpan& b) { return a.y < b.y; });
+    thread_local std::vector<std::uint32_t> row;
+    thread_local std::vector<ColourSpan> spans;
+    row.assign(static_cast<std::size_t>(area.w), 0);
+    layer_.runs.clear();
+    layer_.row_start.assign(1, 0);
+    std::size_t next = 0;
+    for (int r = 0; r < area.h; ++r) {
+        spans.clear();
+        std::uint8_t c[3];
+        background_row(f, area.h, r, c);
+        spans.push_back({0, 0, area.w, c[0], c[1], c[2], 255});
+        for (; next < all.size() && all[next].y < area.y + r; ++next) {
+        }
+        for (; next < all.size() && all[next].y == area.y + r; ++next) {
+            ColourSpan sp = all[next];
+            sp.y = 0;
+            sp.x0 -= area.x;
+            sp.x1 -= area.x;
+            spans.push_back(sp);
+        }
+        write_spans(spans, window_.lanes(), reinterpret_cast<std::uint8_t*>(row.data()), area.w * 4);
+        for (int x = 0; x < area.w; ++x) {
+            const std::uint32_t p = row[static_cast<std::size_t>(x)];
+            if (x > 0 && layer_.runs.back().pixel == p) {
+                ++layer_.runs.back().x1;
+            } else {
+                layer_.runs.push_back({x + 1, p});
+            }
+        }
+        layer_.row_start.push_back(static_cast<std::uint32_t>(layer_.runs.size()));
     }
-    flush();
-    SDL_RenderFlush(layer_.renderer);
-    target_ = window;
+    layer_.runs.shrink_to_fit();
+    std::vector<ColourSpan>().swap(all);  // a layer is drawn seldom: its spans need not stay
     layer_.valid = true;
 }
 
 void Canvas::copy_layer() {
     SDL_RenderFlush(target_.renderer);
-    const std::uint8_t* from = static_cast<const std::uint8_t*>(layer_.surface->pixels);
-    const int pitch = layer_.surface->pitch;
-    const std::size_t bytes = static_cast<std::size_t>(clip_.w) * 4;
+    const PixelRect& area = layer_.area;
+    const int x0 = clip_.x - area.x, x1 = x0 + clip_.w;  // in the area's columns
     for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
-        std::memcpy(target_.pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * target_.pitch + (clip_.x + shift_x_) * 4,
-                    from + static_cast<std::ptrdiff_t>(y) * pitch + clip_.x * 4, bytes);
+        const std::size_t r = static_cast<std::size_t>(y - area.y);
+        auto* out = reinterpret_cast<std::uint32_t*>(target_.pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * target_.pitch) +
+                    (area.x + shift_x_);
+        int from = 0;
+        for (std::uint32_t k = layer_.row_start[r]; k < layer_.row_start[r + 1] && from < x1; ++k) {
+            const Layer::Run& run = layer_.runs[k];
+            const int a = std::max(from, x0), b = std::min(run.x1, x1);
+            if (a < b) std::fill(out + a, out + b, run.pixel);
+            from = run.x1;
+        }
     }
 }
 

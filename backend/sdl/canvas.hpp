@@ -64,10 +64,16 @@ private:
         bool layered = false;  // drawn in the still layer
         bool banned = false;   // spoilt the layer once: kept out of it
     };
-    // The still layer and what it was drawn for.
+    // The still layer and what it was drawn for: each row of the game area
+    // as runs of one pixel value, in the window's pixel format.
     struct Layer {
-        SDL_Surface* surface = nullptr;
-        SDL_Renderer* renderer = nullptr;
+        struct Run {
+            int x1 = 0;  // the run ends here; it starts where the one before ended
+            std::uint32_t pixel = 0;
+        };
+        std::vector<Run> runs;
+        std::vector<std::uint32_t> row_start;  // per row, its first run; one more at the end
+        Uint32 format = 0;
         bool valid = false;
         int items = 0;
         PixelRect area;
