@@ -453,13 +453,13 @@ void Canvas::copy_layer() {
     const int x0 = clip_.x - area.x, x1 = x0 + clip_.w;  // in the area's columns
     for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - area.y);
-        auto* out = reinterpret_cast<std::uint32_t*>(target_.pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * target_.pitch) +
-                    (area.x + shift_x_);
+        auto* out = reinterpret_cast<std::uint32_t*>(target_.pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * target_.pitch);
+        const int to_window = area.x + shift_x_;  // from the area's columns to the window's
         int from = 0;
         for (std::uint32_t k = layer_.row_start[r]; k < layer_.row_start[r + 1] && from < x1; ++k) {
             const Layer::Run& run = layer_.runs[k];
             const int a = std::max(from, x0), b = std::min(run.x1, x1);
-            if (a < b) std::fill(out + a, out + b, run.pixel);
+            if (a < b) std::fill(out + (a + to_window), out + (b + to_window), run.pixel);
             from = run.x1;
         }
     }
