@@ -239,10 +239,6 @@ PixelRect padded(float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
-Canvas::~Canvas() { free_layer(); }
-
-void Canvas::free_layer() { layer_ = Layer{}; }
-
 // A box sure to hold every pixel of the item: its own extent when upright,
 // a circle round its centre at any other turn.
 PixelRect Canvas::bounds(const DrawItem& item, const WorldView& view) {

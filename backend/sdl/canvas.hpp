@@ -19,7 +19,6 @@ namespace bankshot::sdl {
 class Canvas {
 public:
     Canvas(Window& window, TextCache& texts) : window_(window), texts_(texts) {}
-    ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
@@ -100,7 +99,6 @@ private:
     bool layer_usable(const engine::DrawList& f) const;
     void check_layer(const engine::DrawList& f);
     void build_layer(const engine::DrawList& f);
-    void free_layer();
 
     Window& window_;
     TextCache& texts_;
