@@ -1,6 +1,7 @@
 #include "engine/core.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/ui.hpp"
@@ -149,17 +150,17 @@ void Core::awaken(Node& n) {
 
 Object Core::find(std::string_view name) {
     Node* n = tree_.find(name);
-    return n ? Object(n->weak_from_this()) : Object();
+    return n ? Object(n->ref()) : Object();
 }
 
 Object Core::find_with_tag(std::string_view tag) {
     Node* n = tree_.find_with_tag(tag);
-    return n ? Object(n->weak_from_this()) : Object();
+    return n ? Object(n->ref()) : Object();
 }
 
 Camera Core::main_camera() {
     const Node* n = tree_.main_camera();
-    return n ? Camera(std::const_pointer_cast<Node>(n->shared_from_this())) : Camera();
+    return n ? Camera(const_cast<Node*>(n)->ref()) : Camera();
 }
 
 Vec3 Core::screen_to_world(const Node* cam, Vec3 s) const {
@@ -321,7 +322,7 @@ void Core::run_pending_starts() {
     int rounds = 0;
     while (starts_pending_ && rounds++ < 16) {
         starts_pending_ = false;
-        tree_.each_with_behaviours([](Node& n) {
+        tree_.each_with(SceneTree::Calls::Any, [](Node& n) {
             for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
                 auto& s = n.behaviours[i];
                 if (!s.created || s.started || !callable(n, s)) continue;
@@ -335,10 +336,10 @@ void Core::run_pending_starts() {
 void Core::fixed_step() {
     run_pending_starts();
     in_fixed_ = true;
-    tree_.each_with_behaviours([](Node& n) {
+    tree_.each_with(SceneTree::Calls::FixedUpdate, [](Node& n) {
         for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
             auto& s = n.behaviours[i];
-            if (s.started && callable(n, s)) s.behaviour->fixed_update();
+            if (s.cls->has_fixed_update && s.started && callable(n, s)) s.behaviour->fixed_update();
         }
     });
     physics_.step();
@@ -358,7 +359,7 @@ void Core::deliver_contacts() {
                 s.behaviour->start();
                 if (!callable(self, s)) continue;
             }
-            s.behaviour->collision_begin(Object(other.weak_from_this()));
+            if (s.cls->has_collision_begin) s.behaviour->collision_begin(Object(other.ref()));
         }
     };
     for (auto [id_a, id_b] : delivering_) {
@@ -406,14 +407,21 @@ void Core::frame(double dt) {
     int steps = 0;
     while (accumulator_ + 1e-9 >= PhysicsWorld::kStep) {
         accumulator_ -= PhysicsWorld::kStep;
-        if (steps++ < kMaxStepsPerFrame) fixed_step();
+        if (steps++ >= kMaxStepsPerFrame) continue;
+        if (!time_steps_) {
+            fixed_step();
+            continue;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        fixed_step();
+        step_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
     run_pending_starts();
-    tree_.each_with_behaviours([](Node& n) {
+    tree_.each_with(SceneTree::Calls::Update, [](Node& n) {
         for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
             auto& s = n.behaviours[i];
-            if (s.started && callable(n, s)) s.behaviour->update();
+            if (s.cls->has_update && s.started && callable(n, s)) s.behaviour->update();
         }
     });
 

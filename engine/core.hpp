@@ -96,6 +96,10 @@ public:
     // Drawn over everything else: the keyboard focus.
     std::vector<DrawItem> overlay_items;
     float frame_delta() const { return in_fixed_ ? PhysicsWorld::kStep : frame_dt_; }
+    // For benchmarks: while on, the fixed steps alone (not the frame around
+    // them) are timed and their seconds added up.
+    void time_fixed_steps(bool on) { time_steps_ = on; }
+    double fixed_step_seconds() const { return step_seconds_; }
     float time_scale() const { return time_scale_; }
     void set_time_scale(float s) { time_scale_ = s > 0.0f ? s : 0.0f; }
 
@@ -160,6 +164,8 @@ private:
     float time_scale_ = 1.0f;
     long long frame_ = 0;
     bool in_fixed_ = false;
+    bool time_steps_ = false;
+    double step_seconds_ = 0.0;
 
     std::vector<DelayedDestroy> delayed_;
     std::vector<std::pair<NodeId, NodeId>> delivering_;

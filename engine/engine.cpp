@@ -16,7 +16,7 @@ struct Engine::Impl {
 };
 
 namespace {
-Object object_of(detail::Node* n) { return n ? Object(n->weak_from_this()) : Object(); }
+Object object_of(detail::Node* n) { return n ? Object(n->ref()) : Object(); }
 }  // namespace
 
 Engine::Engine(EngineOptions options, Backend& backend) : impl_(std::make_unique<Impl>(std::move(options), backend)) {}
@@ -185,6 +185,8 @@ World& Engine::world() { return impl_->core; }
 void Engine::build_draw_list(DrawList& out) const { impl_->core.build_draw_list(out); }
 b2World& Engine::box2d_world() { return impl_->core.physics_world().world(); }
 int Engine::box2d_layer(b2Body* body) const { return impl_->core.physics_world().layer_of(body); }
+void Engine::time_fixed_steps(bool on) { impl_->core.time_fixed_steps(on); }
+double Engine::fixed_step_seconds() const { return impl_->core.fixed_step_seconds(); }
 bool Engine::quit_requested() const { return impl_->core.services().quit_requested(); }
 
 }  // namespace bankshot::engine

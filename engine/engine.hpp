@@ -179,6 +179,11 @@ public:
     // benchmarks that step a copy of it.
     b2World& box2d_world();
     int box2d_layer(b2Body* body) const;
+    // For benchmarks: while on, frames time their fixed steps alone (the
+    // behaviours' fixed steps, the physics step, its collision notices) and
+    // add up the seconds.
+    void time_fixed_steps(bool on);
+    double fixed_step_seconds() const;
     bool quit_requested() const;
 
 private:

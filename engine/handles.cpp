@@ -18,9 +18,11 @@ using detail::Node;
 
 namespace {
 
-// The node while it exists (templates included), else null.
-std::shared_ptr<Node> live(const std::weak_ptr<Node>& w) {
-    auto n = w.lock();
+// The node while it exists (templates included), else null. Nothing frees
+// a node while game code runs (only the end of a frame or a scene does), so
+// no strong reference is taken for the call.
+Node* live(const detail::WeakRef<Node>& w) {
+    Node* n = w.get();
     return n && !n->destroyed ? n : nullptr;
 }
 
@@ -99,7 +101,7 @@ void Object::set_active(bool active) {
 
 Object Object::parent() const {
     auto n = live(node_);
-    return n && n->parent ? Object(n->parent->weak_from_this()) : Object();
+    return n && n->parent ? Object(n->parent->ref()) : Object();
 }
 
 Vec3 Object::position() const {
@@ -224,13 +226,13 @@ bool Camera::exists() const {
 Vec3 Camera::screen_to_world(Vec3 screen) const {
     auto n = live(node_);
     if (!n || !n->camera) return {};
-    return n->core->screen_to_world(n.get(), screen);
+    return n->core->screen_to_world(n, screen);
 }
 
 Vec3 Camera::world_to_screen(Vec3 world) const {
     auto n = live(node_);
     if (!n || !n->camera) return {};
-    return n->core->world_to_screen(n.get(), world);
+    return n->core->world_to_screen(n, world);
 }
 
 // ---- Body -------------------------------------------------------------------

@@ -250,6 +250,9 @@ Object KeyInput::focused() const {
 void KeyInput::before_frame(double dt) {
     if (scene_ != core_.input().resets()) reset_for_scene();
     core_.overlay_items.clear();
+    // With no key at work and no focus drawn there is nothing to keep up, and
+    // the look for an aim (a walk of the tree) is skipped on every frame.
+    if (!dragging_ && !held_[0] && !held_[1] && !show_focus_) return;
     if (aiming_now()) {
         for (int i = 0; i < 2; ++i) {
             if (!held_[i]) continue;

@@ -108,6 +108,8 @@ struct Node : std::enable_shared_from_this<Node> {
     std::vector<BehaviourSlot> behaviours;
 
     bool alive() const { return !destroyed; }
+    // A handle's reference to this object, made without a strong one.
+    WeakRef<Node> ref() { return {weak_from_this(), this}; }
     bool active_in_hierarchy() const {
         for (const Node* n = this; n; n = n->parent)
             if (!n->active) return false;
@@ -126,15 +128,17 @@ struct Node : std::enable_shared_from_this<Node> {
 // The engine's way into the private parts of a behaviour.
 class Access {
 public:
-    static void attach(Behaviour& b, World* world, std::weak_ptr<Node> node, std::weak_ptr<const void> engine) {
+    static void attach(Behaviour& b, World* world, Node& node, std::weak_ptr<const void> engine) {
         b.world_ = world;
-        b.node_ = std::move(node);
+        b.node_ = node.ref();
         b.engine_ = std::move(engine);
     }
     static void mark_removed(Behaviour& b) { b.removed_ = true; }
-    static const std::weak_ptr<Node>& node(const Behaviour& b) { return b.node_; }
-    static const std::weak_ptr<Node>& node(const Object& o) { return o.node_; }
-    static const std::weak_ptr<Node>& node(const Template& t) { return t.node_; }
+    static const std::weak_ptr<Node>& node(const Behaviour& b) { return b.node_.weak(); }
+    static const std::weak_ptr<Node>& node(const Object& o) { return o.node_.weak(); }
+    static const std::weak_ptr<Node>& node(const Template& t) { return t.node_.weak(); }
+    // The object itself, without a strong reference (null once it is gone).
+    static Node* peek(const Object& o) { return o.node_.get(); }
 };
 
 }  // namespace bankshot::detail

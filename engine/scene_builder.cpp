@@ -102,7 +102,7 @@ void SceneBuilder::add_behaviours(Node& n) {
         detail::BehaviourSlot slot;
         slot.cls = bd.cls;
         slot.behaviour = bd.cls->create();
-        detail::Access::attach(*slot.behaviour, &core_, n.weak_from_this(), core_.life());
+        detail::Access::attach(*slot.behaviour, &core_, n, core_.life());
         n.behaviours.push_back(std::move(slot));
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/scene_tree.hpp"
 
+#include <algorithm>
+
 namespace bankshot::engine {
 
 using detail::Node;
@@ -33,14 +35,22 @@ void SceneTree::add_root(std::shared_ptr<Node> root) {
 
 void SceneTree::list(Node& root) const {
     auto add = [this](Node& n) {
-        if (!n.behaviours.empty()) with_behaviours_.push_back(n.id);
+        if (!n.behaviours.empty()) {
+            with_[std::size_t(Calls::Any)].push_back(n.id);
+            auto has = [&n](bool ClassInfo::*call) {
+                return std::any_of(n.behaviours.begin(), n.behaviours.end(),
+                                   [call](const detail::BehaviourSlot& s) { return s.cls->*call; });
+            };
+            if (has(&ClassInfo::has_update)) with_[std::size_t(Calls::Update)].push_back(n.id);
+            if (has(&ClassInfo::has_fixed_update)) with_[std::size_t(Calls::FixedUpdate)].push_back(n.id);
+        }
         by_name_[n.name].push_back(n.id);
     };
     walk_node_all(&root, add);
 }
 
 void SceneTree::rebuild() const {
-    with_behaviours_.clear();
+    for (auto& list : with_) list.clear();
     by_name_.clear();
     stale_ = false;
     for (auto& r : roots_) list(*r);
@@ -66,7 +76,7 @@ Node* SceneTree::find_with_tag(std::string_view tag) const {
 std::vector<Object> SceneTree::all_with_tag(std::string_view tag) const {
     std::vector<Object> out;
     walk_active([&](Node& n) {
-        if (n.tag == tag) out.emplace_back(n.weak_from_this());
+        if (n.tag == tag) out.emplace_back(n.ref());
     });
     return out;
 }
@@ -140,7 +150,7 @@ void SceneTree::sweep() {
 
 void SceneTree::clear() {
     stale_ = true;
-    with_behaviours_.clear();
+    for (auto& list : with_) list.clear();
     by_name_.clear();
     roots_.clear();
     animators_.clear();

@@ -3,10 +3,12 @@
 // (animators, audio listeners), kept as generation ids.
 #pragma once
 
-#include <map>
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/node.hpp"
@@ -49,14 +51,18 @@ public:
     }
 
     // The objects with behaviours, shown or not, in the order of walk_active:
-    // the frame's calls go down this list instead of down the tree. Objects
-    // spawned meanwhile are appended and reached; the caller checks that an
-    // object is shown and not destroyed when it comes to it.
+    // the frame's calls go down these lists instead of down the tree. Each
+    // list holds the objects with a behaviour that has its own call of that
+    // kind (Any: every object with behaviours). Objects spawned meanwhile are
+    // appended and reached; the caller checks that an object is shown and
+    // not destroyed when it comes to it.
+    enum class Calls { Any, Update, FixedUpdate, Count };
     template <class F>
-    void each_with_behaviours(F&& f) {
+    void each_with(Calls calls, F&& f) {
         if (stale_) rebuild();
-        for (std::size_t i = 0; i < with_behaviours_.size() && !stale_; ++i)
-            if (detail::Node* n = ids_.get(with_behaviours_[i])) f(*n);
+        const std::vector<NodeId>& list = with_[std::size_t(calls)];
+        for (std::size_t i = 0; i < list.size() && !stale_; ++i)
+            if (detail::Node* n = ids_.get(list[i])) f(*n);
     }
 
     // Searches of shown objects.
@@ -96,10 +102,15 @@ private:
 
     const NodeTable& ids_;
     // Kept between frames, rebuilt after a sweep or clear: the objects with
-    // behaviours and the objects by name, both in walk order, as ids (a
+    // behaviours and the objects by name, in walk order, as ids (a
     // freed object reads null). Names never change once an object is in the tree.
-    mutable std::vector<NodeId> with_behaviours_;
-    mutable std::map<std::string, std::vector<NodeId>, std::less<>> by_name_;
+    mutable std::array<std::vector<NodeId>, std::size_t(Calls::Count)> with_;
+    // Hashed: the game looks names up on every fixed step.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    mutable std::unordered_map<std::string, std::vector<NodeId>, NameHash, std::equal_to<>> by_name_;
     mutable bool stale_ = true;
     std::vector<std::shared_ptr<detail::Node>> roots_;
     std::vector<NodeId> animators_;

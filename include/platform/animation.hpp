@@ -12,7 +12,7 @@ namespace bankshot {
 class Animator {
 public:
     Animator() = default;
-    explicit Animator(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Animator(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     // Starts the state from its beginning unless it is already playing.
@@ -20,7 +20,7 @@ public:
     std::string current_state() const;
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot

@@ -11,7 +11,7 @@ namespace bankshot {
 class AudioSource {
 public:
     AudioSource() = default;
-    explicit AudioSource(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit AudioSource(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     void play();
@@ -19,20 +19,20 @@ public:
     bool playing() const;
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 class AudioListener {
 public:
     AudioListener() = default;
-    explicit AudioListener(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit AudioListener(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     bool enabled() const;
     void set_enabled(bool enabled);
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot

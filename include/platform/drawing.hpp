@@ -12,14 +12,14 @@ namespace bankshot {
 class Sprite {
 public:
     Sprite() = default;
-    explicit Sprite(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Sprite(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     bool enabled() const;
     void set_enabled(bool enabled);
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 // Screen positions are pixels with the origin at the bottom-left, y up.
@@ -34,7 +34,7 @@ public:
 class Camera {
 public:
     Camera() = default;
-    explicit Camera(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Camera(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     // x and y are screen pixels; z is the depth, which is kept in the result.
@@ -43,7 +43,7 @@ public:
     Object object() const { return Object(node_); }
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot

@@ -20,6 +20,30 @@ namespace bankshot {
 namespace detail {
 struct Node;     // an object of a scene or a template; defined by the engine
 class Access;    // the engine's way into behaviours
+
+// A weak pointer that reads without taking a strong reference. The game runs
+// on one thread, so a target that has not expired is there; weak_ptr::lock
+// would cost an atomic compare-and-swap on every read, many times a step.
+template <class T>
+class WeakRef {
+public:
+    WeakRef() = default;
+    WeakRef(std::weak_ptr<T> weak) : raw_(weak.lock().get()), weak_(std::move(weak)) {}
+    WeakRef(const std::shared_ptr<T>& strong) : raw_(strong.get()), weak_(strong) {}
+    // `raw` is what `weak` points at, known to the caller.
+    WeakRef(std::weak_ptr<T> weak, T* raw) : raw_(raw), weak_(std::move(weak)) {}
+
+    T* get() const { return weak_.expired() ? nullptr : raw_; }
+    std::shared_ptr<T> lock() const { return weak_.lock(); }
+    bool expired() const { return weak_.expired(); }
+    const std::weak_ptr<T>& weak() const { return weak_; }
+    template <class U>
+    bool owner_before(const WeakRef<U>& other) const { return weak_.owner_before(other.weak()); }
+
+private:
+    T* raw_ = nullptr;
+    std::weak_ptr<T> weak_;
+};
 }  // namespace detail
 
 class Behaviour;
@@ -38,7 +62,7 @@ template <class T> class Strong;
 class Object {
 public:
     Object() = default;
-    explicit Object(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Object(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
 
     // False once destroyed (at once, not at the end of the frame) or gone with its scene.
     bool exists() const;
@@ -93,7 +117,7 @@ public:
 
 private:
     friend class detail::Access;
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 // A template object from content/templates or from a scene; copies are
@@ -102,7 +126,7 @@ private:
 class Template {
 public:
     Template() = default;
-    explicit Template(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Template(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     std::string name() const;
@@ -110,7 +134,7 @@ public:
 
 private:
     friend class detail::Access;
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 // The scaled and unscaled clock of the game loop.
@@ -238,7 +262,7 @@ private:
     friend class detail::Access;
     template <class T> friend class Strong;
     World* world_ = nullptr;
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
     std::weak_ptr<const void> engine_;  // expires with the engine that made it
     bool removed_ = false;
 };
@@ -254,9 +278,8 @@ public:
     explicit Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
 
     T* get() const {
-        auto p = ptr_.lock();
-        if (!p || !p->exists()) return nullptr;
-        return p.get();  // kept alive by its object until the end of the frame
+        T* p = ptr_.get();
+        return p && p->exists() ? p : nullptr;  // kept alive by its object until the end of the frame
     }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -266,7 +289,7 @@ public:
     }
 
 private:
-    std::weak_ptr<T> ptr_;
+    detail::WeakRef<T> ptr_;
 };
 
 template <class T>

@@ -14,7 +14,7 @@ namespace bankshot {
 class Body {
 public:
     Body() = default;
-    explicit Body(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Body(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
 
@@ -32,7 +32,7 @@ public:
     Object object() const { return Object(node_); }
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 class Physics {

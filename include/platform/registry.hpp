@@ -78,6 +78,11 @@ struct ClassInfo {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     std::function<void()> reset_class_fields;
+    // Whether the class has its own per-frame, fixed-step and collision
+    // calls; the engine leaves out the empty defaults of the others.
+    bool has_update = true;
+    bool has_fixed_update = true;
+    bool has_collision_begin = true;
 
     const FieldInfo* field(std::string_view n) const {
         for (auto& f : fields) if (f.name == n) return &f;
@@ -233,6 +238,10 @@ bool register_class(const char* name, void (*describe)(ClassBuilder<T>&)) {
     info.name = name;
     info.type = &typeid(T);
     info.create = [] { return std::static_pointer_cast<Behaviour>(std::make_shared<T>()); };
+    // A member that T (or a base between) overrides is named as one of that class.
+    info.has_update = !std::is_same_v<decltype(&T::update), void (Behaviour::*)()>;
+    info.has_fixed_update = !std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>;
+    info.has_collision_begin = !std::is_same_v<decltype(&T::collision_begin), void (Behaviour::*)(Object)>;
     ClassBuilder<T> builder(info);
     describe(builder);
     Registry::instance().add(std::move(info));

@@ -12,7 +12,7 @@ namespace bankshot {
 class Label {
 public:
     Label() = default;
-    explicit Label(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Label(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     std::string text() const;
@@ -20,13 +20,13 @@ public:
     Object object() const { return Object(node_); }
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 class Button {
 public:
     Button() = default;
-    explicit Button(std::weak_ptr<detail::Node> node) : node_(std::move(node)) {}
+    explicit Button(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
     bool exists() const;
     explicit operator bool() const { return exists(); }
     bool interactable() const;
@@ -34,7 +34,7 @@ public:
     Object object() const { return Object(node_); }
 
 private:
-    std::weak_ptr<detail::Node> node_;
+    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot

@@ -42,6 +42,17 @@ TEST_F(LoopTest, CreatedOnLoadThenStartedBeforeTheFirstFixedStepAndFrame) {
     EXPECT_EQ(of({"A"}), (std::vector<std::string>{"A update"}));
 }
 
+// The engine calls only what a class has of its own, found when the class
+// is registered: calls that come from a base class count as its own, and
+// an object whose behaviours differ gets each call for the one that has it.
+TEST_F(LoopTest, EachBehaviourGetsTheCallsItHasOwnOrInherited) {
+    h.load(0);
+    h.engine().frame(kStep);
+    EXPECT_EQ(of({"Heir"}), (std::vector<std::string>{"Heir created", "Heir start", "Heir fixed", "Heir update"}));
+    EXPECT_EQ(of({"M1", "M2"}),
+              (std::vector<std::string>{"M2 created", "M2 start", "M2 fixed", "M1 update", "M2 update"}));
+}
+
 TEST_F(LoopTest, HiddenObjectsAndChildrenOfHiddenParentsGetNoCallsAndNoPhysics) {
     h.load(0);
     h.run_for(0.5);

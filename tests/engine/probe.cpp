@@ -3,6 +3,8 @@
 
 using bankshot::testing::EngineKeeper;
 using bankshot::testing::EngineProbe;
+using bankshot::testing::InheritingProbe;
+using bankshot::testing::UpdateOnlyProbe;
 
 BANKSHOT_REGISTER(EngineProbe) {
     c.field("id", &EngineProbe::id);
@@ -30,4 +32,10 @@ BANKSHOT_REGISTER(EngineProbe) {
 
 BANKSHOT_REGISTER(EngineKeeper) {
     c.reset([] { EngineKeeper::kept.reset(); });
+}
+
+BANKSHOT_REGISTER(InheritingProbe) {}
+
+BANKSHOT_REGISTER(UpdateOnlyProbe) {
+    c.field("id", &UpdateOnlyProbe::id);
 }

@@ -118,4 +118,17 @@ public:
     SequenceId try_sequence(Sequence s) { return start_sequence(std::move(s)); }
 };
 
+// Overrides nothing itself: it gets the calls it inherits.
+class InheritingProbe : public EngineProbe {
+public:
+    InheritingProbe() { id = "Heir"; }
+};
+
+// Has a per-frame call and nothing else of its own.
+class UpdateOnlyProbe : public Behaviour {
+public:
+    std::string id;
+    void update() override { EngineProbe::journal.push_back(id + " update"); }
+};
+
 }  // namespace bankshot::testing
