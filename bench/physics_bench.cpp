@@ -1,7 +1,7 @@
-// What the engine adds on top of Box2D: a headless frame of a level or of a
-// fixture world, per physics step, next to raw Box2D stepping a copy of the
-// very same b2World (every body and fixture, edges as edges, the layer
-// filter, kinematic bodies moving at their speeds).
+// What the engine adds on top of Box2D: the fixed steps of a headless level
+// or fixture world, next to raw Box2D stepping a copy of the very same
+// b2World (every body and fixture, edges as edges, the layer filter,
+// kinematic bodies moved step by step as the engine moves them).
 //
 // Each iteration is a batch of one second of play started from the same
 // state; a repetition times a fixed number of batches, and bench/run takes
@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -210,11 +210,22 @@ struct RawWorld {
     int fixtures = 0;
 };
 
-// Kinematic bodies that the engine moves by teleporting have no velocity of
-// their own; they are given the speed they were moved at in the last frame.
-using Velocities = std::map<const b2Body*, b2Vec2>;
+// Box2D lists bodies newest first; these are oldest first, the order in
+// which copy_world creates them.
+std::vector<b2Body*> bodies_oldest_first(b2World& world) {
+    std::vector<b2Body*> out;
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) out.push_back(b);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
 
-void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, engine::Engine* engine) {
+std::vector<b2Body*> kinematic_bodies(b2World& world) {
+    auto all = bodies_oldest_first(world);
+    std::erase_if(all, [](b2Body* b) { return b->GetType() != b2_kinematicBody; });
+    return all;
+}
+
+void copy_world(const b2World& from, RawWorld& to, engine::Engine* engine) {
     to.world = std::make_unique<b2World>(from.GetGravity());
     if (engine) {
         for (int a = 0; a < 32; ++a)
@@ -224,15 +235,16 @@ void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, engi
     }
     to.world->SetContactFilter(to.filter.get());
     to.bodies = to.fixtures = 0;
-    for (b2Body* b = const_cast<b2World&>(from).GetBodyList(); b; b = b->GetNext()) {
+    // Box2D lists bodies and fixtures newest first: created oldest first, the
+    // copy lists them in the same order, and its broad phase is built in the
+    // order the engine's was.
+    for (b2Body* b : bodies_oldest_first(const_cast<b2World&>(from))) {
         b2BodyDef d;
         d.type = b->GetType();
         d.position = b->GetPosition();
         d.angle = b->GetAngle();
         d.linearVelocity = b->GetLinearVelocity();
         d.angularVelocity = b->GetAngularVelocity();
-        if (auto it = moved.find(b); it != moved.end() && d.linearVelocity.LengthSquared() == 0.0f)
-            d.linearVelocity = it->second;
         d.linearDamping = b->GetLinearDamping();
         d.angularDamping = b->GetAngularDamping();
         d.allowSleep = b->IsSleepingAllowed();
@@ -245,7 +257,10 @@ void copy_world(const b2World& from, RawWorld& to, const Velocities& moved, engi
         const int layer = engine ? engine->box2d_layer(b) & 31 : -1;
         b2Body* copy = to.world->CreateBody(&d);
         ++to.bodies;
-        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        std::vector<b2Fixture*> fixtures;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
+        for (auto f_it = fixtures.rbegin(); f_it != fixtures.rend(); ++f_it) {
+            b2Fixture* f = *f_it;
             b2FixtureDef fd;
             fd.shape = f->GetShape();  // CreateFixture clones it
             fd.friction = f->GetFriction();
@@ -281,8 +296,10 @@ Subject subject_of(int id) {
     return {fixtures().dir, id, false};
 }
 
-// One headless frame costs 5/6 of a physics step's worth of play (60 frames
-// to 50 steps), so per step it is the frame's time times 6/5.
+// The engine's fixed steps alone, as the engine times them: the behaviours'
+// fixed steps, the physics step with its write-back and the collision
+// notices. The frame's own work around them (per-frame calls, timed
+// sequences) is not a step's and is left out.
 void BM_Game(benchmark::State& state) {
     const Subject s = subject_of(int(state.range(0)));
     Game game(s.content, s.scene, s.level);
@@ -290,15 +307,15 @@ void BM_Game(benchmark::State& state) {
         state.SkipWithError("the scene did not load or the ball did not launch");
         return;
     }
+    game.engine->time_fixed_steps(true);
     for (auto _ : state) {
         if (!game.restart()) {
             state.SkipWithError("restart failed");
             break;
         }
-        const auto t0 = Clock::now();
+        const double before = game.engine->fixed_step_seconds();
         for (int i = 0; i < kFramesPerBatch; ++i) game.engine->frame(kFrame);
-        const std::chrono::duration<double> took = Clock::now() - t0;
-        state.SetIterationTime(took.count());
+        state.SetIterationTime(game.engine->fixed_step_seconds() - before);
     }
     state.counters["steps"] = kStepsPerBatch;  // the time shown is of a whole batch
 }
@@ -310,29 +327,53 @@ void BM_RawBox2d(benchmark::State& state) {
         state.SkipWithError("the scene did not load or the ball did not launch");
         return;
     }
-    // Positions before the last frame give teleported kinematic bodies their speed.
     b2World& engine_world = game.engine->box2d_world();
-    std::map<const b2Body*, b2Vec2> before;
-    for (const b2Body* b = engine_world.GetBodyList(); b; b = b->GetNext())
-        if (b->GetType() == b2_kinematicBody) before[b] = b->GetPosition();
-    game.engine->frame(kFrame);
-    Velocities moved;
-    for (const b2Body* b = engine_world.GetBodyList(); b; b = b->GetNext())
-        if (auto it = before.find(b); it != before.end())
-            moved[b] = (1.0f / float(kFrame)) * (b->GetPosition() - it->second);
     RawWorld snapshot;
-    copy_world(engine_world, snapshot, moved, game.engine.get());
+    copy_world(engine_world, snapshot, game.engine.get());
+
+    // The kinematic bodies go on as the engine moves them: its bricks
+    // shuttle and turn back. The engine plays on one step a frame, and each
+    // step's motion becomes the velocities the raw world is given before
+    // that step, as a game on bare Box2D would give them.
+    const std::vector<b2Body*> engine_kinematic = kinematic_bodies(engine_world);
+    std::vector<std::vector<std::pair<b2Vec2, float>>> motion(kStepsPerBatch + 1);
+    for (auto& step : motion) {
+        std::vector<std::pair<b2Vec2, float>> before;
+        for (b2Body* b : engine_kinematic) before.emplace_back(b->GetPosition(), b->GetAngle());
+        game.engine->frame(kStep);
+        for (std::size_t k = 0; k < engine_kinematic.size(); ++k)
+            step.emplace_back((1.0f / kStep) * (engine_kinematic[k]->GetPosition() - before[k].first),
+                              (engine_kinematic[k]->GetAngle() - before[k].second) / kStep);
+    }
     game.engine.reset();  // only the copy remains
 
+    auto drive = [](const std::vector<b2Body*>& bodies, const std::vector<std::pair<b2Vec2, float>>& step) {
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
+            bodies[k]->SetLinearVelocity(step[k].first);
+            bodies[k]->SetAngularVelocity(step[k].second);
+        }
+    };
     int bodies = 0;
     for (auto _ : state) {
         RawWorld raw;
-        copy_world(*snapshot.world, raw, {}, nullptr);
+        copy_world(*snapshot.world, raw, nullptr);
         raw.filter->ignored = snapshot.filter->ignored;
+        const std::vector<b2Body*> kinematic = kinematic_bodies(*raw.world);
+        if (kinematic.size() != engine_kinematic.size()) {
+            state.SkipWithError("the copy lost kinematic bodies");
+            break;
+        }
+        drive(kinematic, motion[0]);
         raw.world->Step(kStep, 8, 3);  // contacts found, as in the engine's world
-        const auto t0 = Clock::now();
-        for (int i = 0; i < kStepsPerBatch; ++i) raw.world->Step(kStep, 8, 3);
-        const std::chrono::duration<double> took = Clock::now() - t0;
+        // Each step timed on its own, as the engine times its steps, so that
+        // both sides pay the same for the clock.
+        std::chrono::duration<double> took{};
+        for (int i = 1; i <= kStepsPerBatch; ++i) {
+            const auto t0 = Clock::now();
+            drive(kinematic, motion[std::size_t(i)]);
+            raw.world->Step(kStep, 8, 3);
+            took += Clock::now() - t0;
+        }
         state.SetIterationTime(took.count());
         bodies = raw.bodies;
         state.counters["fixtures"] = raw.fixtures;
