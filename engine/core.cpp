@@ -210,6 +210,7 @@ void Core::destroy(const Object& object, float delay) {
 }
 
 void Core::destroy_now(Node& root) {
+    tree_.shown_or_hidden();
     bool had_listener = false;
     each_below(root, [&](Node& n) {
         n.destroyed = true;
@@ -247,6 +248,7 @@ void Core::set_active(Node& n, bool active) {
     if (n.destroyed || n.active == active) return;
     const bool was = n.active_in_hierarchy();
     n.active = active;
+    tree_.shown_or_hidden();
     bool has_listener = false;
     each_below(n, [&](Node& x) {
         physics_.refresh_enabled(x);
@@ -322,7 +324,7 @@ void Core::run_pending_starts() {
     int rounds = 0;
     while (starts_pending_ && rounds++ < 16) {
         starts_pending_ = false;
-        tree_.each_with(SceneTree::Calls::Any, [](Node& n) {
+        tree_.each_with_behaviours([](Node& n) {
             for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
                 auto& s = n.behaviours[i];
                 if (!s.created || s.started || !callable(n, s)) continue;
@@ -336,11 +338,8 @@ void Core::run_pending_starts() {
 void Core::fixed_step() {
     run_pending_starts();
     in_fixed_ = true;
-    tree_.each_with(SceneTree::Calls::FixedUpdate, [](Node& n) {
-        for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
-            auto& s = n.behaviours[i];
-            if (s.cls->has_fixed_update && s.started && callable(n, s)) s.behaviour->fixed_update();
-        }
+    tree_.each_call(SceneTree::Calls::FixedUpdate, [](Node& n, detail::BehaviourSlot& s) {
+        if (s.started && callable(n, s)) s.behaviour->fixed_update();
     });
     physics_.step();
     deliver_contacts();
@@ -418,11 +417,8 @@ void Core::frame(double dt) {
     }
 
     run_pending_starts();
-    tree_.each_with(SceneTree::Calls::Update, [](Node& n) {
-        for (std::size_t i = 0; i < n.behaviours.size(); ++i) {
-            auto& s = n.behaviours[i];
-            if (s.cls->has_update && s.started && callable(n, s)) s.behaviour->update();
-        }
+    tree_.each_call(SceneTree::Calls::Update, [](Node& n, detail::BehaviourSlot& s) {
+        if (s.started && callable(n, s)) s.behaviour->update();
     });
 
     tree_.each_animator([&](Node& n) {

@@ -1,7 +1,5 @@
 #include "engine/scene_tree.hpp"
 
-#include <algorithm>
-
 namespace bankshot::engine {
 
 using detail::Node;
@@ -30,19 +28,17 @@ Node* first_active(const std::vector<std::shared_ptr<Node>>& roots, P pred) {
 
 void SceneTree::add_root(std::shared_ptr<Node> root) {
     roots_.push_back(std::move(root));
+    camera_known_ = false;
     if (!stale_) list(*roots_.back());
 }
 
 void SceneTree::list(Node& root) const {
     auto add = [this](Node& n) {
-        if (!n.behaviours.empty()) {
-            with_[std::size_t(Calls::Any)].push_back(n.id);
-            auto has = [&n](bool ClassInfo::*call) {
-                return std::any_of(n.behaviours.begin(), n.behaviours.end(),
-                                   [call](const detail::BehaviourSlot& s) { return s.cls->*call; });
-            };
-            if (has(&ClassInfo::has_update)) with_[std::size_t(Calls::Update)].push_back(n.id);
-            if (has(&ClassInfo::has_fixed_update)) with_[std::size_t(Calls::FixedUpdate)].push_back(n.id);
+        if (!n.behaviours.empty()) with_behaviours_.push_back(n.id);
+        for (std::uint32_t i = 0; i < n.behaviours.size(); ++i) {
+            const ClassInfo& cls = *n.behaviours[i].cls;
+            if (cls.has_update) calls_[std::size_t(Calls::Update)].push_back({n.id, i});
+            if (cls.has_fixed_update) calls_[std::size_t(Calls::FixedUpdate)].push_back({n.id, i});
         }
         by_name_[n.name].push_back(n.id);
     };
@@ -50,7 +46,8 @@ void SceneTree::list(Node& root) const {
 }
 
 void SceneTree::rebuild() const {
-    for (auto& list : with_) list.clear();
+    with_behaviours_.clear();
+    for (auto& list : calls_) list.clear();
     by_name_.clear();
     stale_ = false;
     for (auto& r : roots_) list(*r);
@@ -118,9 +115,12 @@ Node* SceneTree::find_any(std::string_view name_or_path) const {
 }
 
 const Node* SceneTree::main_camera() const {
-    if (const Node* tagged = first_active(roots_, [](const Node& n) { return n.camera && n.tag == "MainCamera"; }))
-        return tagged;
-    return first_active(roots_, [](const Node& n) { return n.camera.has_value(); });
+    if (!camera_known_) {
+        camera_ = first_active(roots_, [](const Node& n) { return n.camera && n.tag == "MainCamera"; });
+        if (!camera_) camera_ = first_active(roots_, [](const Node& n) { return n.camera.has_value(); });
+        camera_known_ = true;
+    }
+    return camera_;
 }
 
 void SceneTree::watch(Node& n) {
@@ -136,6 +136,7 @@ void SceneTree::sweep() {
     std::erase_if(animators_, gone);
     std::erase_if(listeners_, gone);
     stale_ = true;
+    camera_known_ = false;
     struct Sweep {
         static void go(std::vector<std::shared_ptr<Node>>& list) {
             std::erase_if(list, [](const std::shared_ptr<Node>& n) { return n->destroyed; });
@@ -150,7 +151,9 @@ void SceneTree::sweep() {
 
 void SceneTree::clear() {
     stale_ = true;
-    for (auto& list : with_) list.clear();
+    camera_known_ = false;
+    with_behaviours_.clear();
+    for (auto& list : calls_) list.clear();
     by_name_.clear();
     roots_.clear();
     animators_.clear();

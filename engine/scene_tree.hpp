@@ -51,18 +51,25 @@ public:
     }
 
     // The objects with behaviours, shown or not, in the order of walk_active:
-    // the frame's calls go down these lists instead of down the tree. Each
-    // list holds the objects with a behaviour that has its own call of that
-    // kind (Any: every object with behaviours). Objects spawned meanwhile are
-    // appended and reached; the caller checks that an object is shown and
-    // not destroyed when it comes to it.
-    enum class Calls { Any, Update, FixedUpdate, Count };
+    // the frame's calls go down these lists instead of down the tree. Objects
+    // spawned meanwhile are appended and reached; the caller checks that an
+    // object is shown and not destroyed when it comes to it.
     template <class F>
-    void each_with(Calls calls, F&& f) {
+    void each_with_behaviours(F&& f) {
         if (stale_) rebuild();
-        const std::vector<NodeId>& list = with_[std::size_t(calls)];
+        for (std::size_t i = 0; i < with_behaviours_.size() && !stale_; ++i)
+            if (detail::Node* n = ids_.get(with_behaviours_[i])) f(*n);
+    }
+    // The behaviours that have a per-frame or a fixed-step call of their own,
+    // in the same order: f(object, behaviour's slot).
+    enum class Calls { Update, FixedUpdate, Count };
+    template <class F>
+    void each_call(Calls calls, F&& f) {
+        if (stale_) rebuild();
+        const std::vector<Call>& list = calls_[std::size_t(calls)];
         for (std::size_t i = 0; i < list.size() && !stale_; ++i)
-            if (detail::Node* n = ids_.get(list[i])) f(*n);
+            if (detail::Node* n = ids_.get(list[i].node); n && list[i].slot < n->behaviours.size())
+                f(*n, n->behaviours[list[i].slot]);
     }
 
     // Searches of shown objects.
@@ -74,7 +81,10 @@ public:
     // a name, a shown object first.
     detail::Node* find_any(std::string_view name_or_path) const;
     // The shown camera tagged "MainCamera", else the first shown camera.
+    // Kept until an object is shown, hidden, destroyed or added (the game
+    // asks for it on every fixed step).
     const detail::Node* main_camera() const;
+    void shown_or_hidden() { camera_known_ = false; }
 
     // Objects with an animator or an audio listener, for the frame's
     // animation step and the mute.
@@ -104,7 +114,14 @@ private:
     // Kept between frames, rebuilt after a sweep or clear: the objects with
     // behaviours and the objects by name, in walk order, as ids (a
     // freed object reads null). Names never change once an object is in the tree.
-    mutable std::array<std::vector<NodeId>, std::size_t(Calls::Count)> with_;
+    // A behaviour by its object and its place among the object's behaviours
+    // (which only change at a sweep, when the lists are rebuilt).
+    struct Call {
+        NodeId node;
+        std::uint32_t slot = 0;
+    };
+    mutable std::vector<NodeId> with_behaviours_;
+    mutable std::array<std::vector<Call>, std::size_t(Calls::Count)> calls_;
     // Hashed: the game looks names up on every fixed step.
     struct NameHash {
         using is_transparent = void;
@@ -112,6 +129,8 @@ private:
     };
     mutable std::unordered_map<std::string, std::vector<NodeId>, NameHash, std::equal_to<>> by_name_;
     mutable bool stale_ = true;
+    mutable const detail::Node* camera_ = nullptr;
+    mutable bool camera_known_ = false;
     std::vector<std::shared_ptr<detail::Node>> roots_;
     std::vector<NodeId> animators_;
     std::vector<NodeId> listeners_;

@@ -30,6 +30,26 @@ protected:
     Harness h{BANKSHOT_TEST_DATA_DIR "/engine"};
 };
 
+// The camera tagged "MainCamera" while it is shown, else the first shown
+// camera: the answer follows every show, hide and destroy.
+TEST_F(ScreenTest, TheMainCameraFollowsShowsHidesAndDestroys) {
+    h.load(0);
+    Object main = h.find("Main Camera"), spare = h.find("Spare Camera");
+    auto current = [&] { return h.world().main_camera().object().name(); };
+    EXPECT_EQ(current(), "Main Camera");
+    main.set_active(false);
+    EXPECT_EQ(current(), "Spare Camera");
+    main.set_active(true);
+    EXPECT_EQ(current(), "Main Camera");
+    h.world().destroy(main, 0.0f);
+    EXPECT_EQ(current(), "Spare Camera");
+    spare.set_active(false);
+    EXPECT_FALSE(h.world().main_camera().exists());
+    h.engine().frame(0.02);  // the destroyed camera is freed
+    spare.set_active(true);
+    EXPECT_EQ(current(), "Spare Camera");
+}
+
 TEST_F(ScreenTest, CameraConvertsPortraitScreenPixelsToTenUnitsOfHeight) {
     h.load(7);
     Camera cam = h.world().main_camera();
