@@ -33,6 +33,7 @@ void SceneTree::add_root(std::shared_ptr<Node> root) {
 }
 
 void SceneTree::list(Node& root) const {
+    last_known_ = false;
     auto add = [this](Node& n) {
         if (!n.behaviours.empty()) with_behaviours_.push_back(n.id);
         for (std::uint32_t i = 0; i < n.behaviours.size(); ++i) {
@@ -46,6 +47,7 @@ void SceneTree::list(Node& root) const {
 }
 
 void SceneTree::rebuild() const {
+    last_known_ = false;
     with_behaviours_.clear();
     for (auto& list : calls_) list.clear();
     by_name_.clear();
@@ -55,8 +57,12 @@ void SceneTree::rebuild() const {
 
 const std::vector<NodeId>* SceneTree::named(std::string_view name) const {
     if (stale_) rebuild();
+    if (last_known_ && name == last_name_) return last_found_;
     auto it = by_name_.find(name);
-    return it == by_name_.end() ? nullptr : &it->second;
+    last_found_ = it == by_name_.end() ? nullptr : &it->second;
+    last_name_.assign(name);
+    last_known_ = true;
+    return last_found_;
 }
 
 Node* SceneTree::find(std::string_view name) const {
@@ -151,6 +157,7 @@ void SceneTree::sweep() {
 
 void SceneTree::clear() {
     stale_ = true;
+    last_known_ = false;
     camera_known_ = false;
     with_behaviours_.clear();
     for (auto& list : calls_) list.clear();

@@ -128,6 +128,11 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     mutable std::unordered_map<std::string, std::vector<NodeId>, NameHash, std::equal_to<>> by_name_;
+    // The name asked for last and what it found: the game asks for the same
+    // name on every fixed step. Forgotten whenever names are listed.
+    mutable std::string last_name_;
+    mutable const std::vector<NodeId>* last_found_ = nullptr;
+    mutable bool last_known_ = false;
     mutable bool stale_ = true;
     mutable const detail::Node* camera_ = nullptr;
     mutable bool camera_known_ = false;

@@ -395,6 +395,9 @@ TEST_F(LoopTest, SpawnedCopyIsNamedAfterTheTemplateAtThePositionWithNoRotation) 
     ASSERT_NE(timer, nullptr);
     ASSERT_TRUE(timer->spawner.exists());
     EXPECT_EQ(timer->spawner.name(), "Ball");
+    // Asked for before it exists, as the launcher asks on every step: the
+    // copy is found as soon as it is there.
+    EXPECT_FALSE(h.find("Ball(Clone)").exists());
     journal().clear();
     Object copy = timer->spawn_copy({1.0f, 2.0f, 0.0f});
     // created() ran inside spawn().
