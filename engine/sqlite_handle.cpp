@@ -6,11 +6,25 @@ namespace bankshot::engine::sqlite {
 
 namespace {
 constexpr int kBusyMs = 250;
+
+// The store holds a few rows and writes them rarely, so SQLite's per-connection
+// lookaside slots and the pages it sets aside for its cache ahead of use only
+// cost memory (each is touched to link it, so all of it is resident). This must
+// run before SQLite initialises, i.e. before the first connection opens.
+void configure_once() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    (void)configured;
+}
 }  // namespace
 
 void CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 Db open(const std::filesystem::path& file, int flags, std::string& why, int& code) {
+    configure_once();
     sqlite3* raw = nullptr;
     code = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     Db db(raw);  // SQLite hands out a handle even when opening fails
