@@ -171,6 +171,17 @@ Vec3 Core::screen_to_world(const Node* cam, Vec3 s) const {
     return {c.x + (s.x - float(w) / 2.0f) * units_per_px, c.y + (s.y - float(h) / 2.0f) * units_per_px, s.z};
 }
 
+Camera::View Core::view(const Node* cam) const {
+    // The camera's place and scale read once, the arithmetic that of screen_to_world.
+    const float size = cam && cam->camera ? cam->camera->size : 5.0f;
+    const int w = services_.width(), h = services_.height();
+    const float units_per_px = 2.0f * size / float(std::max(1, h));
+    const Vec3 c = cam ? cam->world_position() : Vec3{};
+    const float half_w = float(w) / 2.0f, half_h = float(h) / 2.0f;
+    return {{c.x + (0.0f - half_w) * units_per_px, c.y + (0.0f - half_h) * units_per_px},
+            {c.x + (float(w) - half_w) * units_per_px, c.y + (float(h) - half_h) * units_per_px}};
+}
+
 Vec3 Core::world_to_screen(const Node* cam, Vec3 p) const {
     const float size = cam && cam->camera ? cam->camera->size : 5.0f;
     const int w = services_.width(), h = services_.height();

@@ -119,6 +119,7 @@ public:
     // Screen pixels and world units through a camera (none: the default view).
     Vec3 screen_to_world(const detail::Node* camera, Vec3 screen) const;
     Vec3 world_to_screen(const detail::Node* camera, Vec3 world) const;
+    Camera::View view(const detail::Node* camera) const;
 
 private:
     struct DelayedDestroy {

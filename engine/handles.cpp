@@ -229,6 +229,12 @@ Vec3 Camera::screen_to_world(Vec3 screen) const {
     return n->core->screen_to_world(n, screen);
 }
 
+Camera::View Camera::view() const {
+    auto n = live(node_);
+    if (!n || !n->camera) return {};
+    return n->core->view(n);
+}
+
 Vec3 Camera::world_to_screen(Vec3 world) const {
     auto n = live(node_);
     if (!n || !n->camera) return {};

@@ -24,7 +24,7 @@ void PlayerController::fixed_update() {
 
     if (!input->hold) arrow().set_active(false);
 
-    BallMoving = find(names::kBallInFlight).exists();
+    BallMoving = ball_in_flight();
     if (BallMoving) {
         object().sprite().set_enabled(false);
     } else {
@@ -38,6 +38,14 @@ void PlayerController::fixed_update() {
         start_sequence(launch_balls());
         shared.Ballrelease = false;
     }
+}
+
+bool PlayerController::ball_in_flight() {
+    // Names never change, so the ball found last time answers for the search
+    // for as long as it stays in play.
+    if (flying_.active_in_hierarchy()) return true;
+    flying_ = find(names::kBallInFlight);
+    return flying_.exists();
 }
 
 void PlayerController::ControlPlayer() {

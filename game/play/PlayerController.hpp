@@ -36,8 +36,10 @@ public:
 
 private:
     void ControlPlayer();
+    bool ball_in_flight();
     Sequence launch_balls();
     // The arrow is the parent of the wrapper set in the scene.
+    Object flying_;  // the ball in flight found last, if any
     Object arrow() const { return wrapper.parent(); }
 };
 

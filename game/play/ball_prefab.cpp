@@ -10,6 +10,7 @@ namespace bankshot::game {
 
 void ball_prefab::start() {
     Playerinst = find_with_tag(tags::kPlayer).get<PlayerController>();
+    body_ = object().body();
 }
 
 void ball_prefab::collision_begin(Object other) {
@@ -33,14 +34,13 @@ void ball_prefab::fixed_update() {
 }
 
 bool ball_prefab::at_rest() {
-    Body body = object().body();
-    // A body that physics does not move is not in play.
-    if (!body || !body.simulated()) {
+    // A body that physics does not move is not in play (simulated() is false without one).
+    if (!body_.simulated()) {
         slow_time_ = 0.0f;
         return false;
     }
-    if (body.asleep()) return true;
-    if (body.velocity().length() < kRestSpeed) {
+    if (body_.asleep()) return true;
+    if (body_.velocity().length() < kRestSpeed) {
         slow_time_ += time().fixed_delta_time();
     } else {
         slow_time_ = 0.0f;
@@ -51,8 +51,7 @@ bool ball_prefab::at_rest() {
 bool ball_prefab::out_of_play_area() const {
     Camera cam = main_camera();
     if (!cam) return false;
-    const Vec3 lo = cam.screen_to_world(Vec3{0.0f, 0.0f, 0.0f});
-    const Vec3 hi = cam.screen_to_world(Vec3{float(screen().width()), float(screen().height()), 0.0f});
+    const auto [lo, hi] = cam.view();
     const float w = hi.x - lo.x;
     const float h = hi.y - lo.y;
     const Vec3 p = object().position();

@@ -31,6 +31,7 @@ private:
     bool out_of_play_area() const;
 
     Ref<PlayerController> Playerinst;
+    Body body_;  // this ball's own body, kept from start
     float slow_time_ = 0.0f;
     bool reported_ = false;
 };

@@ -77,6 +77,15 @@ TEST_F(ScreenTest, CameraConvertsPortraitScreenPixelsToTenUnitsOfHeight) {
     EXPECT_NEAR(cam.screen_to_world({540, 960, 0}).y, 2.0f, 1e-5f);
     h.engine().set_screen_size(540, 960);
     EXPECT_NEAR(cam.screen_to_world({0, 0, 0}).x, 1.0f - 2.8125f, 1e-5f);
+    // The view's corners are the very same floats as the two conversions
+    // (the ball's out-of-play test relies on that), for a moved camera and
+    // an odd screen size too.
+    h.engine().set_screen_size(541, 963);
+    const auto [lo, hi] = cam.view();
+    const Vec3 lo_px = cam.screen_to_world({0, 0, 0}), hi_px = cam.screen_to_world({541, 963, 0});
+    EXPECT_EQ(lo, lo_px.xy());
+    EXPECT_EQ(hi, hi_px.xy());
+    EXPECT_EQ(Camera().view().hi, Vec2{});  // an empty handle shows nothing
 }
 
 TEST_F(ScreenTest, PointerTransitionsAreSpreadOneAFrame) {
