@@ -69,6 +69,7 @@ void PhysicsWorld::reset() {
     contacts_.clear();
     moving_.clear();
     driven_.clear();
+    movable_.clear();
     refilter_ = false;
 }
 
@@ -90,6 +91,7 @@ void PhysicsWorld::create_body(detail::Node& node) {
     def.userData.pointer = static_cast<std::uintptr_t>(node.id.packed());
     b2Body* body = world_->CreateBody(&def);
     node.body->body = body;
+    if (def.type != b2_staticBody) movable_.push_back(body);
 
     for (const ColliderDesc& c : node.colliders) {
         b2FixtureDef fd;
@@ -145,6 +147,7 @@ void PhysicsWorld::destroy_body(detail::Node& node) {
     std::erase(moving_, node.id);
     std::erase(driven_, node.id);
     node.body->driven = false;
+    if (node.body->body->GetType() != b2_staticBody) std::erase(movable_, node.body->body);
     world_->DestroyBody(node.body->body);
     node.body->body = nullptr;
 }
@@ -294,8 +297,9 @@ void teleport_children(PhysicsWorld& physics, detail::Node& node) {
 }  // namespace
 
 void PhysicsWorld::write_back() {
-    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-        if (b->GetType() == b2_staticBody || !b->IsEnabled() || !b->IsAwake()) continue;
+    for (auto it = movable_.rbegin(); it != movable_.rend(); ++it) {
+        b2Body* b = *it;
+        if (!b->IsEnabled() || !b->IsAwake()) continue;
         detail::Node* n = node_of(b);
         if (!n) continue;
         // A driven body with no velocity of its own went where its object already is.

@@ -69,6 +69,9 @@ private:
     std::vector<std::pair<NodeId, NodeId>> contacts_;
     std::vector<NodeId> moving_;
     std::vector<NodeId> driven_;
+    // The bodies that can move (not static), oldest first: the step's
+    // write-back reads only these, newest first as Box2D lists them.
+    std::vector<b2Body*> movable_;
 };
 
 }  // namespace bankshot::engine
