@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "backend/sdl/canvas.hpp"
 #include "backend/sdl/input.hpp"
@@ -140,6 +145,26 @@ struct SdlBackend::Impl {
     void audio_settled() { audio_opener.join(); }
 
     void start_audio() {
+        // Unless the player named a driver, only those that could play here
+        // are tried: each one tried loads its libraries for the whole run.
+        const char* named = std::getenv("SDL_AUDIODRIVER");
+        if (named == nullptr || *named == '\0') {
+            std::vector<std::string> drivers;
+            for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) drivers.emplace_back(SDL_GetAudioDriver(i));
+            const std::string reachable = reachable_audio_drivers(
+                drivers,
+                [](const std::string& path) {
+                    std::error_code ec;
+                    return std::filesystem::exists(path, ec);
+                },
+                [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+            if (reachable.empty()) {
+                std::fprintf(stderr, "warning: no audio device (no sound server or sound card here): running silent\n");
+                mixer.give_up();
+                return;
+            }
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, reachable.c_str());
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "warning: no audio device (%s): running silent\n", SDL_GetError());
             mixer.give_up();

@@ -269,4 +269,45 @@ void Mixer::mix(float* out, int frames, int channels) {
     }
 }
 
+std::string reachable_audio_drivers(const std::vector<std::string>& drivers,
+                                    const std::function<bool(const std::string&)>& exists,
+                                    const std::function<const char*(const char*)>& env) {
+    const auto set = [&](const char* name) {
+        const char* v = env(name);
+        return v != nullptr && *v != '\0';
+    };
+    const auto runtime_socket = [&](const char* name) {
+        const char* dir = env("XDG_RUNTIME_DIR");
+        return dir != nullptr && *dir != '\0' && exists(std::string(dir) + "/" + name);
+    };
+    const bool sound_card = exists("/dev/snd");
+    std::string list;
+    for (const std::string& d : drivers) {
+        bool reachable = true;
+        if (d == "pulseaudio") {
+            // PipeWire's PulseAudio server answers on the same socket; without
+            // one, a client could still start the PulseAudio daemon itself.
+            reachable = set("PULSE_SERVER") || runtime_socket("pulse/native") || exists("/run/pulse/native") ||
+                        exists("/usr/bin/pulseaudio");
+        } else if (d == "pipewire") {
+            reachable = set("PIPEWIRE_REMOTE") || runtime_socket("pipewire-0");
+        } else if (d == "alsa") {
+            // Without a card, only a configured plugin could carry the sound.
+            const char* home = env("HOME");
+            reachable = sound_card || exists("/etc/asound.conf") ||
+                        (home != nullptr && *home != '\0' && exists(std::string(home) + "/.asoundrc"));
+        } else if (d == "sndio") {
+            reachable = sound_card || set("AUDIODEVICE") || exists("/tmp/sndio");
+        } else if (d == "dsp") {
+            reachable = exists("/dev/dsp");
+        } else if (d == "disk" || d == "dummy") {
+            reachable = false;  // they play nothing; SDL picks them only when named
+        }
+        if (!reachable) continue;
+        if (!list.empty()) list += ',';
+        list += d;
+    }
+    return list;
+}
+
 }  // namespace bankshot::sdl

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,6 +28,17 @@ bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<s
 // Reads and synthesises a sounds.json file; a missing file is an error.
 bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<std::string, Samples>& out,
                  std::vector<std::string>& errors);
+
+// Of the audio drivers SDL has, in its order, those that could reach a sound
+// server or a sound card here, as a list for SDL_AUDIODRIVER ("a,b"); empty
+// when none could. Trying a driver loads its client libraries (PulseAudio's
+// alone map more than a megabyte, and stay), so one whose server socket or
+// device is plainly absent is left out; drivers not known here are kept, and
+// the file and null drivers are never picked. `exists` tells whether a path
+// is there, `env` reads a variable (null or empty when unset).
+std::string reachable_audio_drivers(const std::vector<std::string>& drivers,
+                                    const std::function<bool(const std::string&)>& exists,
+                                    const std::function<const char*(const char*)>& env);
 
 // The voices that are playing. The game thread starts and stops them, the
 // audio thread mixes them; a mutex keeps the two apart. The audio device

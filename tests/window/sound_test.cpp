@@ -1,10 +1,12 @@
-// Synthesis of the sounds described in sounds.json, and the voice mixer.
+// Synthesis of the sounds described in sounds.json, the voice mixer, and
+// which audio drivers are worth trying.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +208,44 @@ TEST(Mixer, VoicesStartedBeforeTheSoundsWaitForThem) {
     EXPECT_FALSE(silent.playing(waiting));
     EXPECT_EQ(silent.play("flat", 1.0f, false), 0);
     EXPECT_EQ(silent.voices(), 0);
+}
+
+TEST(AudioDrivers, OnlyThoseThatCouldPlayHereAreTriedInSdlsOrder) {
+    const std::vector<std::string> sdl = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "jack", "disk", "dummy"};
+    struct Case {
+        const char* what;
+        std::set<std::string> paths;
+        std::map<std::string, std::string> env;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {"nothing to play on: no driver, not even the file or null one", {}, {}, "jack"},
+        {"PulseAudio or PipeWire's PulseAudio server on the desktop",
+         {"/run/user/1000/pulse/native", "/run/user/1000/pipewire-0", "/dev/snd"},
+         {{"XDG_RUNTIME_DIR", "/run/user/1000"}},
+         "pulseaudio,alsa,sndio,pipewire,jack"},
+        {"a socket of another runtime directory does not count",
+         {"/run/user/1000/pulse/native"}, {{"XDG_RUNTIME_DIR", "/run/user/1001"}}, "jack"},
+        {"a named PulseAudio server, an empty variable is unset",
+         {}, {{"PULSE_SERVER", "tcp:host"}, {"PIPEWIRE_REMOTE", ""}}, "pulseaudio,jack"},
+        {"PulseAudio that a client may start", {"/usr/bin/pulseaudio"}, {}, "pulseaudio,jack"},
+        {"a sound card alone", {"/dev/snd"}, {}, "alsa,sndio,jack"},
+        {"an ALSA plugin set up by the user", {"/home/p/.asoundrc"}, {{"HOME", "/home/p"}}, "alsa,jack"},
+        {"an OSS device", {"/dev/dsp"}, {}, "dsp,jack"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = reachable_audio_drivers(
+            sdl, [&](const std::string& p) { return c.paths.count(p) > 0; },
+            [&](const char* name) -> const char* {
+                auto it = c.env.find(name);
+                return it == c.env.end() ? nullptr : it->second.c_str();
+            });
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+    // With none that SDL knows reachable, the list is empty and no driver is tried.
+    EXPECT_EQ(reachable_audio_drivers({"pulseaudio", "alsa", "disk", "dummy"}, [](const std::string&) { return false; },
+                                      [](const char*) -> const char* { return nullptr; }),
+              "");
 }
 
 }  // namespace
