@@ -163,6 +163,12 @@ Camera Core::main_camera() {
     return n ? Camera(const_cast<Node*>(n)->ref()) : Camera();
 }
 
+std::optional<WorldRect> Core::main_view() {
+    const Node* n = tree_.main_camera();
+    if (!n || n->destroyed || !n->camera) return std::nullopt;
+    return view(n);
+}
+
 Vec3 Core::screen_to_world(const Node* cam, Vec3 s) const {
     const float size = cam && cam->camera ? cam->camera->size : 5.0f;
     const int w = services_.width(), h = services_.height();
@@ -171,7 +177,7 @@ Vec3 Core::screen_to_world(const Node* cam, Vec3 s) const {
     return {c.x + (s.x - float(w) / 2.0f) * units_per_px, c.y + (s.y - float(h) / 2.0f) * units_per_px, s.z};
 }
 
-Camera::View Core::view(const Node* cam) const {
+WorldRect Core::view(const Node* cam) const {
     // The camera's place and scale read once, the arithmetic that of screen_to_world.
     const float size = cam && cam->camera ? cam->camera->size : 5.0f;
     const int w = services_.width(), h = services_.height();

@@ -52,6 +52,7 @@ public:
     Object spawn(const Template& tmpl, Vec3 position) override;
     void destroy(const Object& object, float delay) override;
     Camera main_camera() override;
+    std::optional<WorldRect> main_view() override;
     Time& time() override { return time_; }
     Physics& physics() override { return physics_service_; }
     Screen& screen() override { return services_; }
@@ -119,7 +120,7 @@ public:
     // Screen pixels and world units through a camera (none: the default view).
     Vec3 screen_to_world(const detail::Node* camera, Vec3 screen) const;
     Vec3 world_to_screen(const detail::Node* camera, Vec3 world) const;
-    Camera::View view(const detail::Node* camera) const;
+    WorldRect view(const detail::Node* camera) const;
 
 private:
     struct DelayedDestroy {

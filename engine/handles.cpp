@@ -229,7 +229,7 @@ Vec3 Camera::screen_to_world(Vec3 screen) const {
     return n->core->screen_to_world(n, screen);
 }
 
-Camera::View Camera::view() const {
+WorldRect Camera::view() const {
     auto n = live(node_);
     if (!n || !n->camera) return {};
     return n->core->view(n);

@@ -3,7 +3,6 @@
 #include "play/PlayerController.hpp"
 #include "play/ground.hpp"
 #include "state/keys.hpp"
-#include "platform/drawing.hpp"
 #include "platform/registry.hpp"
 
 namespace bankshot::game {
@@ -49,9 +48,9 @@ bool ball_prefab::at_rest() {
 }
 
 bool ball_prefab::out_of_play_area() const {
-    Camera cam = main_camera();
-    if (!cam) return false;
-    const auto [lo, hi] = cam.view();
+    const std::optional<WorldRect> view = main_view();
+    if (!view) return false;
+    const auto [lo, hi] = *view;
     const float w = hi.x - lo.x;
     const float h = hi.y - lo.y;
     const Vec3 p = object().position();

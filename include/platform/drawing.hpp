@@ -42,10 +42,7 @@ public:
     Vec3 world_to_screen(Vec3 world) const;
     // The world corners of the screen, bottom-left and top-right: the same
     // points as screen_to_world of (0, 0) and (width, height), in one call.
-    struct View {
-        Vec2 lo, hi;
-    };
-    View view() const;
+    WorldRect view() const;
     Object object() const { return Object(node_); }
 
 private:

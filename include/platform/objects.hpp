@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -181,6 +182,8 @@ public:
     virtual void destroy(const Object& object, float delay) = 0;
 
     virtual Camera main_camera() = 0;
+    // The main camera's view (as Camera::view), none while no camera is shown.
+    virtual std::optional<WorldRect> main_view() = 0;
 
     virtual Time& time() = 0;
     virtual Physics& physics() = 0;
@@ -238,6 +241,7 @@ protected:
     void stop_all_sequences();
 
     Time& time() const { return world().time(); }
+    std::optional<WorldRect> main_view() const { return world().main_view(); }
     Physics& physics() const { return world().physics(); }
     Screen& screen() const { return world().screen(); }
     Camera main_camera() const;

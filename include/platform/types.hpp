@@ -72,4 +72,9 @@ struct Color {
     float a = 1.0f;
 };
 
+// A world-space rectangle: bottom-left and top-right corners.
+struct WorldRect {
+    Vec2 lo, hi;
+};
+
 }  // namespace bankshot

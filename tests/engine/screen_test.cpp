@@ -45,6 +45,7 @@ TEST_F(ScreenTest, TheMainCameraFollowsShowsHidesAndDestroys) {
     EXPECT_EQ(current(), "Spare Camera");
     spare.set_active(false);
     EXPECT_FALSE(h.world().main_camera().exists());
+    EXPECT_FALSE(h.world().main_view().has_value());
     h.engine().frame(0.02);  // the destroyed camera is freed
     spare.set_active(true);
     EXPECT_EQ(current(), "Spare Camera");
@@ -85,6 +86,10 @@ TEST_F(ScreenTest, CameraConvertsPortraitScreenPixelsToTenUnitsOfHeight) {
     const Vec3 lo_px = cam.screen_to_world({0, 0, 0}), hi_px = cam.screen_to_world({541, 963, 0});
     EXPECT_EQ(lo, lo_px.xy());
     EXPECT_EQ(hi, hi_px.xy());
+    const std::optional<WorldRect> main = h.world().main_view();
+    ASSERT_TRUE(main.has_value());
+    EXPECT_EQ(main->lo, lo);
+    EXPECT_EQ(main->hi, hi);
     EXPECT_EQ(Camera().view().hi, Vec2{});  // an empty handle shows nothing
 }
 
