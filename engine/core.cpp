@@ -21,7 +21,11 @@ bool callable(const Node& n, const detail::BehaviourSlot& s) {
 // Runs `f` on `root` and everything below it that is not destroyed.
 template <class F>
 void each_below(Node& root, F&& f) {
-    std::vector<Node*> stack{&root};
+    if (root.destroyed) return;
+    f(root);
+    if (root.children.empty()) return;  // the common case, without the walk's stack
+    std::vector<Node*> stack;
+    for (auto& c : root.children) stack.push_back(c.get());
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
@@ -281,10 +285,6 @@ void Core::set_active(Node& n, bool active) {
 
 void Core::moved(Node& n) {
     if (n.is_template) return;
-    if (n.children.empty()) {
-        physics_.teleport(n);  // the common case, without the walk's stack
-        return;
-    }
     each_below(n, [this](Node& x) { physics_.teleport(x); });
 }
 
