@@ -173,23 +173,23 @@ std::optional<WorldRect> Core::main_view() {
     return view(n);
 }
 
-Vec3 Core::screen_to_world(const Node* cam, Vec3 s) const {
+Core::Lens Core::lens(const Node* cam) const {
     const float size = cam && cam->camera ? cam->camera->size : 5.0f;
-    const int w = services_.width(), h = services_.height();
-    const float units_per_px = 2.0f * size / float(std::max(1, h));
-    const Vec3 c = cam ? cam->world_position() : Vec3{};
-    return {c.x + (s.x - float(w) / 2.0f) * units_per_px, c.y + (s.y - float(h) / 2.0f) * units_per_px, s.z};
+    const int h = services_.height();
+    return {cam ? cam->world_position() : Vec3{}, 2.0f * size / float(std::max(1, h)),
+            float(services_.width()) / 2.0f, float(h) / 2.0f};
 }
 
+Vec3 Core::Lens::to_world(Vec3 s) const {
+    return {centre.x + (s.x - half_w) * units_per_px, centre.y + (s.y - half_h) * units_per_px, s.z};
+}
+
+Vec3 Core::screen_to_world(const Node* cam, Vec3 s) const { return lens(cam).to_world(s); }
+
 WorldRect Core::view(const Node* cam) const {
-    // The camera's place and scale read once, the arithmetic that of screen_to_world.
-    const float size = cam && cam->camera ? cam->camera->size : 5.0f;
-    const int w = services_.width(), h = services_.height();
-    const float units_per_px = 2.0f * size / float(std::max(1, h));
-    const Vec3 c = cam ? cam->world_position() : Vec3{};
-    const float half_w = float(w) / 2.0f, half_h = float(h) / 2.0f;
-    return {{c.x + (0.0f - half_w) * units_per_px, c.y + (0.0f - half_h) * units_per_px},
-            {c.x + (float(w) - half_w) * units_per_px, c.y + (float(h) - half_h) * units_per_px}};
+    // The camera's place and scale read once for both corners.
+    const Lens l = lens(cam);
+    return {l.to_world({0.0f, 0.0f, 0.0f}).xy(), l.to_world({float(services_.width()), float(services_.height()), 0.0f}).xy()};
 }
 
 Vec3 Core::world_to_screen(const Node* cam, Vec3 p) const {

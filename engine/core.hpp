@@ -123,6 +123,15 @@ public:
     WorldRect view(const detail::Node* camera) const;
 
 private:
+    // A camera's place and scale, for turning screen pixels into world units.
+    struct Lens {
+        Vec3 centre;
+        float units_per_px;
+        float half_w, half_h;  // half the screen, in pixels
+        Vec3 to_world(Vec3 screen) const;
+    };
+    Lens lens(const detail::Node* camera) const;
+
     struct DelayedDestroy {
         std::weak_ptr<detail::Node> node;
         double due = 0.0;
