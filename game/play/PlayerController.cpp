@@ -22,10 +22,7 @@ void PlayerController::fixed_update() {
     InputManager* input = InputInstance.get();
     if (!input) return;  // a launcher without its aim input cannot do anything
 
-    if (!input->hold) {
-        // Hidden already on most steps: the look is cheaper than the call.
-        if (Object a = arrow(); a.active_self()) a.set_active(false);
-    }
+    if (!input->hold) arrow().set_active(false);
 
     BallMoving = ball_in_flight();
     if (BallMoving) {
