@@ -52,7 +52,6 @@ TEST(Replay, APlayRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
     ASSERT_GE(lines.size(), 2u);
 
     // What the window left behind, read by the same driver.
-    TempDir probe;
     const RunResult window = run_bankshot({"--headless", "--script", "-", "--content", BANKSHOT_CONTENT_DIR,
                                            "--data-dir", (dir / "data").string(), "--scene", "0"},
                                           "prefs dump\n");
