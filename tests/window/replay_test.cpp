@@ -23,15 +23,8 @@ TEST(Replay, APlayRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
     // Level 1 by mouse, then the win screen by keys.
     run_under_xvfb(dir, "open_window --scene 5 --record \"$DIR/replay.txt\"\n"
                         "xdotool key --window \"$wid\" Left Left\n"
-                        "xdotool mousemove --window \"$wid\" 270 400 mousedown 1\n"
-                        "for y in 430 460 490 520 550 580 610 640; do\n"
-                        "  xdotool mousemove --window \"$wid\" 270 $y; sleep 0.03\n"
-                        "done\n"
-                        "xdotool mouseup 1\n"
-                        "i=0; while [ $i -lt 120 ]; do\n"
-                        "  grep -q Level_Completed1 \"$DATA/analytics.jsonl\" 2>/dev/null && break\n"
-                        "  sleep 0.25; i=$((i+1))\n"
-                        "done\n"
+                        "drag_down\n"
+                        "wait_for_event Level_Completed1 120\n"
                         // Esc closes the interstitial the win brings, then the keys take the win screen.
                         "sleep 1.5\n"
                         "xdotool key --window \"$wid\" Escape\nsleep 0.5\n"

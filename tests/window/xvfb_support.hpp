@@ -20,7 +20,11 @@ inline bool have_tool(const char* tool) {
 // (scratch space), and the shell function `open_window ARGS...`, which
 // starts the program on $DATA and waits for its window and for its scene's
 // first log line (every screen used here writes one when it starts): $pid
-// and $wid are set after it. Returns the script's exit code, having reported a failure.
+// and $wid are set after it; `drag_down`, a mouse drag down the middle of the
+// window that launches level 1's ball; and `wait_for_event PATTERN TICKS`,
+// which waits up to TICKS quarter seconds for an analytics event matching
+// the extended regular expression PATTERN. Returns the script's exit code,
+// having reported a failure.
 inline int run_under_xvfb(const TempDir& dir, const std::string& body, const std::string& screen = "1280x1024x24") {
     const fs::path script = dir / "play.sh";
     std::ofstream s(script);
@@ -44,6 +48,21 @@ inline int run_under_xvfb(const TempDir& dir, const std::string& body, const std
          "    [ \"$(cat \"$DATA/bankshot.log\" 2>/dev/null | wc -c)\" -gt \"$logged\" ] && break; sleep 0.05\n"
          "  done\n"
          "  sleep 0.5\n"
+         "}\n"
+         "drag_down() {\n"
+         "  xdotool mousemove --window \"$wid\" 270 400 mousedown 1\n"
+         "  for y in 430 460 490 520 550 580 610 640; do\n"
+         "    xdotool mousemove --window \"$wid\" 270 $y; sleep 0.03\n"
+         "  done\n"
+         "  xdotool mouseup 1\n"
+         "}\n"
+         // A loaded machine (or a sanitizer build) can run the game slower
+         // than the clock: wait for the event rather than for a fixed time.
+         "wait_for_event() {\n"
+         "  i=0; while [ $i -lt \"$2\" ]; do\n"
+         "    grep -qE \"$1\" \"$DATA/analytics.jsonl\" 2>/dev/null && break\n"
+         "    sleep 0.25; i=$((i+1))\n"
+         "  done\n"
          "}\n"
       << body;
     s.close();

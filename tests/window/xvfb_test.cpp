@@ -18,17 +18,8 @@ protected:
     std::string play(bool drag, int seconds) {
         std::string body = "open_window --scene 5\n";
         if (drag) {
-            body += "xdotool mousemove --window \"$wid\" 270 400 mousedown 1\n"
-                    "for y in 430 460 490 520 550 580 610 640; do\n"
-                    "  xdotool mousemove --window \"$wid\" 270 $y; sleep 0.03\n"
-                    "done\n"
-                    "xdotool mouseup 1\n"
-                    // A loaded machine (or a sanitizer build) can run the game slower than the clock:
-                    // wait for the level to end rather than for a fixed time, up to a generous limit.
-                    "i=0; while [ $i -lt " + std::to_string(seconds * 4) + " ]; do\n"
-                    "  grep -qE 'Level_(Completed|Lose)1' \"$DATA/analytics.jsonl\" 2>/dev/null && break\n"
-                    "  sleep 0.25; i=$((i+1))\n"
-                    "done\n";
+            body += "drag_down\n"
+                    "wait_for_event 'Level_(Completed|Lose)1' " + std::to_string(seconds * 4) + "\n";
         } else {
             body += "sleep " + std::to_string(seconds) + "\n";
         }
