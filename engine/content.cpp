@@ -337,15 +337,19 @@ private:
     ReferencePass refs_pass_{values_, [this](const std::string& id) { return template_file_(id).has_value(); }};
 };
 
+// False, with the mistake appended, when `dir` is no directory.
+bool is_content_dir(const std::filesystem::path& dir, std::vector<ContentError>& errors) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return true;
+    errors.push_back({dir.string(), "", "no such content directory"});
+    return false;
+}
+
 }  // namespace
 
 std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, std::vector<ContentError>& errors) {
     const std::size_t errors_before = errors.size();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(content_dir, ec)) {
-        errors.push_back({content_dir.string(), "", "no such content directory"});
-        return nullptr;
-    }
+    if (!is_content_dir(content_dir, errors)) return nullptr;
     const auto template_files = json_files(content_dir / "templates");
     Reader reader(content_dir, errors, listed(by_stem(template_files)));
     auto content = std::make_shared<Content>();
@@ -368,11 +372,7 @@ std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, 
 }
 
 bool ContentLibrary::open(const std::filesystem::path& content_dir, std::vector<ContentError>& errors) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(content_dir, ec)) {
-        errors.push_back({content_dir.string(), "", "no such content directory"});
-        return false;
-    }
+    if (!is_content_dir(content_dir, errors)) return false;
     dir_ = content_dir;
     scene_files_.clear();
     last_.reset();
