@@ -287,8 +287,7 @@ int Canvas::layered_items() const { return layer_.valid ? layer_.items : 0; }
 bool Canvas::layer_fits(const DrawList& f) const {
     const PixelRect& a = window_.area();
     return layer_.format == window_.pixel_format() && layer_.row_start.size() == static_cast<std::size_t>(a.h) + 1 &&
-           layer_.area.x == a.x && layer_.area.y == a.y && layer_.area.w == a.w && layer_.area.h == a.h &&
-           layer_.camera == f.camera_center && layer_.camera_height == f.camera_height &&
+           layer_.area == a && layer_.camera == f.camera_center && layer_.camera_height == f.camera_height &&
            same_colour(layer_.top, f.background_top) && same_colour(layer_.bottom, f.background_bottom);
 }
 
@@ -300,8 +299,7 @@ void Canvas::follow(const DrawList& f, const DrawList* before) {
     const std::size_t n = f.items.size();
     const PixelRect& area = window_.area();
     const bool same_view = before && before->camera_center == f.camera_center &&
-                           before->camera_height == f.camera_height && area.x == boxes_area_.x &&
-                           area.y == boxes_area_.y && area.w == boxes_area_.w && area.h == boxes_area_.h;
+                           before->camera_height == f.camera_height && area == boxes_area_;
     boxes_area_ = area;
     thread_local std::vector<Mark> next;
     next.assign(n, Mark{});

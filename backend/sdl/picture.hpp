@@ -18,6 +18,7 @@ struct PixelRect {
     int w = 0;
     int h = 0;
     bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool operator==(const PixelRect&) const = default;
 };
 
 // The largest 9:16 rectangle centred in a drawable of this size.

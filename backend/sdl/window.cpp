@@ -199,8 +199,7 @@ bool Window::layout(std::string& error) {
     scale_x_ = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
     scale_y_ = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
     const PixelRect next = letterbox(dw, dh);
-    const bool changed = replaced || dw != drawable_w_ || dh != drawable_h_ || next.w != area_.w || next.h != area_.h ||
-                         next.x != area_.x || next.y != area_.y;
+    const bool changed = replaced || dw != drawable_w_ || dh != drawable_h_ || next != area_;
     drawable_w_ = dw;
     drawable_h_ = dh;
     area_ = next;
