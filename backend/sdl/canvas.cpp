@@ -493,10 +493,7 @@ bool Canvas::draw_changes(const DrawList& f, const DrawList& before, int shake_s
     auto placed = [&, dx = dx, dy = dy](const PixelRect& box) {
         return meet({box.x + dx, box.y + dy, box.w, box.h}, area);
     };
-    if (!(f.camera_center == before.camera_center) || f.camera_height != before.camera_height ||
-        !same_colour(f.background_top, before.background_top) ||
-        !same_colour(f.background_bottom, before.background_bottom) || !same_ad(f.ad, before.ad))
-        return false;
+    if (!same_backdrop(f, before)) return false;
     if (match_.size() != f.items.size() || boxes_before_.size() != before.items.size()) return false;
     // Wherever only items the two frames share lie, they show the same pixels.
     for (std::size_t i = 0; i < f.items.size(); ++i) {

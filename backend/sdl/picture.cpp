@@ -86,13 +86,14 @@ bool same_ad(const engine::AdOverlay& a, const engine::AdOverlay& b) {
     return !a.showing || (a.network == b.network && a.format == b.format);
 }
 
+bool same_backdrop(const DrawList& a, const DrawList& b) {
+    return a.camera_center == b.camera_center && a.camera_height == b.camera_height &&
+           same_colour(a.background_top, b.background_top) && same_colour(a.background_bottom, b.background_bottom) &&
+           same_ad(a.ad, b.ad);
+}
+
 bool same_picture(const DrawList& a, const DrawList& b) {
-    if (!(a.camera_center == b.camera_center) || a.camera_height != b.camera_height ||
-        !same_colour(a.background_top, b.background_top) || !same_colour(a.background_bottom, b.background_bottom) ||
-        a.shake != b.shake || a.items.size() != b.items.size()) {
-        return false;
-    }
-    if (!same_ad(a.ad, b.ad)) return false;
+    if (!same_backdrop(a, b) || a.shake != b.shake || a.items.size() != b.items.size()) return false;
     for (std::size_t i = 0; i < a.items.size(); ++i) {
         if (!same_item(a.items[i], b.items[i])) return false;
     }

@@ -113,5 +113,7 @@ bool same_picture(const engine::DrawList& a, const engine::DrawList& b);
 bool same_colour(const Color& a, const Color& b);
 bool same_item(const engine::DrawItem& a, const engine::DrawItem& b);
 bool same_ad(const engine::AdOverlay& a, const engine::AdOverlay& b);
+// The view, the background and the ad: all of a frame but its items and its shake.
+bool same_backdrop(const engine::DrawList& a, const engine::DrawList& b);
 
 }  // namespace bankshot::sdl
