@@ -37,7 +37,7 @@ void Canvas::flush() {
             v.y += static_cast<float>(shift_y_);
         }
     }
-    SDL_RenderGeometry(target_.renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
+    SDL_RenderGeometry(window_.renderer(), nullptr, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
                        static_cast<int>(vertices_.size()), nullptr, 0);
     vertices_.clear();
 }
@@ -54,11 +54,11 @@ void Canvas::shift_spans() {
 }
 
 void Canvas::fill_spans() {
-    SDL_Renderer* renderer = target_.renderer;
+    SDL_Renderer* renderer = window_.renderer();
     shift_spans();
     if (window_.direct()) {
         SDL_RenderFlush(renderer);  // what was queued lies below these rows
-        write_spans(spans_, window_.lanes(), target_.pixels, target_.pitch);
+        write_spans(spans_, window_.lanes(), window_.pixels(), window_.pitch());
         spans_.clear();
         return;
     }
@@ -114,7 +114,7 @@ void background_row(const DrawList& f, int h, int y, std::uint8_t c[3]) {
 }  // namespace
 
 void Canvas::fill_background(const DrawList& f) {
-    SDL_Renderer* renderer = target_.renderer;
+    SDL_Renderer* renderer = window_.renderer();
     const PixelRect& area = window_.area();
     const bool direct = window_.direct();
     if (direct) SDL_RenderFlush(renderer);
@@ -133,7 +133,7 @@ void Canvas::fill_background(const DrawList& f) {
                 spans_.push_back({area.y + r, clip_.x, clip_.x + clip_.w, run[0], run[1], run[2], 255});
             }
             shift_spans();
-            write_spans(spans_, window_.lanes(), target_.pixels, target_.pitch);
+            write_spans(spans_, window_.lanes(), window_.pixels(), window_.pitch());
             spans_.clear();
         } else if (y > 0) {
             SDL_SetRenderDrawColor(renderer, run[0], run[1], run[2], 255);
@@ -151,7 +151,7 @@ void Canvas::draw_text(const DrawItem& item, const WorldView& view) {
     const float px = item.text_size * view.pixels_per_unit;
     if (!(px >= 2.0f)) return;
     const int pixels = std::min(static_cast<int>(std::lround(px)), kMaxTextPixels);
-    SDL_Renderer* renderer = target_.renderer;
+    SDL_Renderer* renderer = window_.renderer();
     TextCache::Entry* t = texts_.get(renderer, item.text, pixels, item.bold, item.text_color, frames_);
     if (!t) return;
     const float w = static_cast<float>(t->w) * std::abs(item.scale.x);
@@ -173,16 +173,6 @@ void Canvas::draw_text(const DrawItem& item, const WorldView& view) {
         SDL_RenderCopyExF(renderer, t->texture, nullptr, &dst, -static_cast<double>(item.rotation), &pivot,
                           static_cast<SDL_RendererFlip>(flip));
     }
-}
-
-Canvas::Target Canvas::window_target() const {
-    Target t;
-    t.renderer = window_.renderer();
-    if (window_.direct()) {
-        t.pixels = window_.pixels();
-        t.pitch = window_.pitch();
-    }
-    return t;
 }
 
 WorldView Canvas::screen_view() const {
@@ -442,12 +432,14 @@ void Canvas::build_layer(const DrawList& f) {
 }
 
 void Canvas::copy_layer() {
-    SDL_RenderFlush(target_.renderer);
+    SDL_RenderFlush(window_.renderer());
+    std::uint8_t* const pixels = window_.pixels();
+    const int pitch = window_.pitch();
     const PixelRect& area = layer_.area;
     const int x0 = clip_.x - area.x, x1 = x0 + clip_.w;  // in the area's columns
     for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - area.y);
-        auto* out = reinterpret_cast<std::uint32_t*>(target_.pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * target_.pitch);
+        auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * pitch);
         const int to_window = area.x + shift_x_;  // from the area's columns to the window's
         int from = 0;
         for (std::uint32_t k = layer_.row_start[r]; k < layer_.row_start[r + 1] && from < x1; ++k) {
@@ -461,7 +453,6 @@ void Canvas::copy_layer() {
 
 void Canvas::draw(const DrawList& f, int shake_step, bool from_layer) {
     ++frames_;
-    target_ = window_target();
     SDL_Renderer* renderer = window_.renderer();
     const PixelRect& area = window_.area();
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -527,7 +518,6 @@ bool Canvas::draw_changes(const DrawList& f, const DrawList& before, int shake_s
         return false;
     }
     ++frames_;
-    target_ = window_target();
     const bool from_layer = layer_usable(f);
     for (const PixelRect& part : parts) paint(f, shake_step, part, from_layer);
     texts_.prune(frames_);

@@ -51,12 +51,6 @@ public:
     int layered_items() const;
 
 private:
-    // Where drawing goes: the window's surface, or the still layer's.
-    struct Target {
-        SDL_Renderer* renderer = nullptr;
-        std::uint8_t* pixels = nullptr;
-        int pitch = 0;
-    };
     // What an item of the last followed frame has been through.
     struct Mark {
         int age = 0;           // frames it has stayed the same
@@ -94,7 +88,6 @@ private:
     void shift_spans();
     void flush();
     WorldView screen_view() const;
-    Target window_target() const;
     bool layer_fits(const engine::DrawList& f) const;
     bool layer_usable(const engine::DrawList& f) const;
     void check_layer(const engine::DrawList& f);
@@ -107,7 +100,6 @@ private:
     std::vector<ColourSpan> spans_;
     std::vector<SDL_Rect> rects_;
     PixelRect clip_;  // what this drawing may change
-    Target target_;
     int shift_x_ = 0, shift_y_ = 0;  // from where an item is drawn to where it shows
     std::pair<int, int> shown_offset_;  // of the picture the window holds
 
