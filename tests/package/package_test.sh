@@ -32,9 +32,11 @@ deb=${debs[0]}
 
 # The libraries come from dpkg-shlibdeps, which writes versions.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libfreetype6 (>=' 'libsqlite3-0 (>=' 'libbox2d' 'fonts-dejavu-core'; do
+for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libfreetype6 (>=' 'libbox2d' 'fonts-dejavu-core'; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# SQLite is linked into the program, so the system's library is not needed.
+[[ $depends != *libsqlite3* ]] || fail "Depends names SQLite, which the program carries: $depends"
 
 dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x" >&2; exit 1; }
 usr=$work/root/usr
@@ -66,6 +68,7 @@ out=$(cd "$work/cwd" && BANKSHOT_CONTENT="$work/nowhere" "$usr/bin/bankshot" --c
 # window module under its own lib/ and draws with it.
 needed=$(readelf -d "$usr/bin/bankshot" | grep NEEDED)
 [[ $needed != *SDL* && $needed != *fontconfig* ]] || fail "the program links the window's libraries: $needed"
+[[ $needed != *sqlite* ]] || fail "the program loads a shared SQLite: $needed"
 modules=$(cd "$work/moved" && find . -name 'bankshot-window.so')
 [[ $modules == ./usr/lib/*/bankshot-window.so ]] || fail "the window module is not under usr/lib: $modules"
 out=$(game "$usr/bin/bankshot" --screenshot "$work/shot.png" --scene 5 --data-dir "$work/data" 2>&1) ||

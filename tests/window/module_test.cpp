@@ -46,7 +46,7 @@ TEST(WindowModule, RunsWithoutAWindowLoadNoneOfItsLibraries) {
         const RunResult r = run_bankshot(run.args, "wait 0.1\nscene\n", "LD_DEBUG=libs");
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const auto objects = loaded_objects(r.err);
-        ASSERT_TRUE(any_named(objects, "libsqlite3")) << "the loader's report was read:\n" << r.err;
+        ASSERT_TRUE(any_named(objects, "libbox2d")) << "the loader's report was read:\n" << r.err;
         for (const char* lib : kWindowLibraries) EXPECT_FALSE(any_named(objects, lib)) << lib << " was loaded";
     }
 }
