@@ -31,6 +31,20 @@ std::filesystem::path default_content_dir() {
     return installed;  // missing: the error then names where it belongs
 }
 
+std::filesystem::path default_glyph_file() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return BANKSHOT_BUILD_GLYPH_FILE;
+    const fs::path here = program.parent_path();
+    // Installed beside the content: it is not content a player points
+    // --content at, so it is found from the program alone.
+    const fs::path installed = (here / BANKSHOT_INSTALLED_CONTENT / "glyphs.bin").lexically_normal();
+    if (fs::is_regular_file(installed, ec)) return installed;
+    if (fs::equivalent(here, BANKSHOT_BUILD_DIR, ec)) return BANKSHOT_BUILD_GLYPH_FILE;
+    return installed;  // missing: the warning then names where it belongs
+}
+
 namespace {
 
 // "WxH" with two whole numbers.

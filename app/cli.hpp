@@ -48,6 +48,11 @@ std::filesystem::path default_data_dir();
 // program still in its build tree, the checkout's content/.
 std::filesystem::path default_content_dir();
 
+// The glyph file the window draws texts with: beside the installed content
+// (prefix/share/bankshot/glyphs.bin), else, for a program still in its
+// build tree, the one the build made there.
+std::filesystem::path default_glyph_file();
+
 // Fills `options` from the command line. Returns an exit code when the
 // program ends here (--help, --version, a mistake), having printed why.
 std::optional<int> parse_command_line(int argc, const char* const* argv, Options& options, std::ostream& out,

@@ -255,6 +255,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
     w.fullscreen = o.fullscreen;
     w.offscreen = offscreen;
     w.content_dir = o.content_dir;
+    w.glyph_file = default_glyph_file();
     if (!offscreen) w.geometry_file = o.data_dir / "window.json";
     w.size_given = o.window_given;
     std::unique_ptr<Recorder> recorder;

@@ -40,6 +40,7 @@ struct Game {
         w.height = height;
         const char* display = std::getenv("DISPLAY");
         w.offscreen = !display || !*display;
+        w.glyph_file = BANKSHOT_GLYPH_FILE;
         backend = std::make_unique<sdl::SdlBackend>(w);
         engine::EngineOptions o;
         o.content_dir = BANKSHOT_CONTENT_DIR;

@@ -28,6 +28,7 @@ struct WindowOptions {
     // stands still: what a recording needs to replay the same.
     bool steady_frames = false;
     std::filesystem::path content_dir;  // for sounds.json
+    std::filesystem::path glyph_file;   // the outlines texts are drawn with
 };
 
 class WindowBackend : public Backend {
@@ -52,7 +53,7 @@ public:
 // the interface version and the game version it was built with; a module
 // built otherwise returns null rather than hand over an object whose layout
 // may differ. Raise the interface version whenever this header changes.
-inline constexpr int kWindowModuleInterface = 1;
+inline constexpr int kWindowModuleInterface = 2;
 inline constexpr const char* kWindowModuleEntry = "bankshot_open_window";
 using OpenWindowFunction = WindowBackend* (*)(int interface_version, const char* game_version,
                                               const WindowOptions* options);

@@ -120,7 +120,7 @@ struct SdlBackend::Impl {
         // Once the window is open, not while it opens: opening it sets and
         // unsets a variable of the environment, which no other thread may
         // read meanwhile (FreeType and fontconfig do).
-        text_opener.start("bankshot fonts", [this] { texts.open(); });
+        text_opener.start("bankshot fonts", [this] { texts.open(options.glyph_file); });
         if (options.offscreen) mixer.give_up();
         ok = true;
     }

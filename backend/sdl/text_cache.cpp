@@ -1,14 +1,8 @@
 #include "backend/sdl/text_cache.hpp"
 
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -19,54 +13,6 @@ namespace bankshot::sdl {
 namespace {
 
 constexpr long long kKeepFrames = 120;  // a text unseen for this long is dropped
-
-bool readable(const std::string& path) { return !path.empty() && std::ifstream(path).good(); }
-
-// Fontconfig is asked only when no known file is there: its configuration
-// and caches take megabytes, and it is loaded for the question alone.
-FontFiles ask_fontconfig() {
-    FontFiles files;
-    void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return files;
-    auto fn = [lib](auto& f, const char* name) {
-        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name));
-        return f != nullptr;
-    };
-    decltype(&FcInit) init = nullptr;
-    decltype(&FcFini) fini = nullptr;
-    decltype(&FcNameParse) parse = nullptr;
-    decltype(&FcConfigSubstitute) substitute = nullptr;
-    decltype(&FcDefaultSubstitute) defaults = nullptr;
-    decltype(&FcFontMatch) match = nullptr;
-    decltype(&FcPatternGetString) get_string = nullptr;
-    decltype(&FcPatternDestroy) destroy = nullptr;
-    if (fn(init, "FcInit") && fn(fini, "FcFini") && fn(parse, "FcNameParse") && fn(substitute, "FcConfigSubstitute") &&
-        fn(defaults, "FcDefaultSubstitute") && fn(match, "FcFontMatch") && fn(get_string, "FcPatternGetString") &&
-        fn(destroy, "FcPatternDestroy") && init()) {
-        // DejaVu Sans where it is installed, else the system's sans-serif.
-        auto file = [&](const char* pattern) {
-            std::string path;
-            FcPattern* want = parse(reinterpret_cast<const FcChar8*>(pattern));
-            if (!want) return path;
-            substitute(nullptr, want, FcMatchPattern);
-            defaults(want);
-            FcResult result = FcResultNoMatch;
-            if (FcPattern* found = match(nullptr, want, &result)) {
-                FcChar8* p = nullptr;
-                if (get_string(found, FC_FILE, 0, &p) == FcResultMatch && p) path = reinterpret_cast<const char*>(p);
-                destroy(found);
-            }
-            destroy(want);
-            return path;
-        };
-        files.regular = file("DejaVu Sans:style=Book");
-        files.bold = file("DejaVu Sans:style=Bold");
-        // Nothing of fontconfig stays behind once the paths are known.
-        fini();
-    }
-    dlclose(lib);
-    return files;
-}
 
 // The next code point of UTF-8 `s` from `i`, moving `i` past it; a broken
 // sequence reads as U+FFFD.
@@ -84,21 +30,22 @@ char32_t next_code_point(const std::string& s, std::size_t& i) {
     return cp;
 }
 
-// FreeType's 26.6 fixed point to whole pixels, upwards.
-int ceil_pixels(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }  // arithmetic shift floors negatives too
-
-// FreeType maps a font file it opens by name, and then the whole file
-// counts as resident; read through a stream it keeps only the tables and
-// glyphs it asks for.
-unsigned long read_font(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-    std::FILE* file = static_cast<std::FILE*>(stream->descriptor.pointer);
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return count == 0 ? 1 : 0;  // nonzero: failed seek
-    return count == 0 ? 0 : std::fread(buffer, 1, count, file);
-}
-
-void close_font(FT_Stream stream) {
-    std::fclose(static_cast<std::FILE*>(stream->descriptor.pointer));
-    delete stream;
+// A hollow box as wide as a digit and as high as a capital, in the units
+// of `face`: what a code point with no glyph looks like when the file has
+// no replacement glyph either.
+void make_box(const GlyphFace& face, GlyphFace& box) {
+    const auto u = [&](double em) { return static_cast<std::int16_t>(std::lround(em * face.units_per_em)); };
+    box = GlyphFace{};
+    box.units_per_em = face.units_per_em;
+    const std::int16_t x0 = u(0.1), x1 = u(0.55), y0 = 0, y1 = u(0.73), t = u(0.06);
+    // Outer box one way round, the hole the other.
+    box.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0},
+                  {std::int16_t(x0 + t), std::int16_t(y0 + t)}, {std::int16_t(x0 + t), std::int16_t(y1 - t)},
+                  {std::int16_t(x1 - t), std::int16_t(y1 - t)}, {std::int16_t(x1 - t), std::int16_t(y0 + t)},
+                  {std::int16_t(x0 + t), std::int16_t(y0 + t)}};
+    box.contour_first = {0, 5};
+    box.contour_points = {5, 5};
+    box.glyphs = {GlyphOutline{U'\uFFFD', u(0.65), 0, 2}};
 }
 
 struct Glyph {
@@ -108,82 +55,56 @@ struct Glyph {
 
 }  // namespace
 
-const std::vector<FontFiles>& known_font_files() {
-    static const std::vector<FontFiles> files = {
-        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
-        {"/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf", "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans-Bold.ttf"},
-        {"/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"},
-        {"/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf"},
-    };
-    return files;
+void TextCache::open(const std::filesystem::path& glyph_file) {
+    std::string error;
+    if (glyph_file.empty()) {
+        std::fprintf(stderr, "warning: no text: no glyph file was given\n");
+        return;
+    }
+    if (!file_.load(glyph_file, error)) {
+        std::fprintf(stderr, "warning: no text: %s\n", error.c_str());
+        return;
+    }
+    for (int f = 0; f < 2; ++f) open_font(fonts_[f], file_.face(f), boxes_[f]);
 }
 
-FontFiles find_font_files(const std::vector<FontFiles>& candidates) {
-    for (const FontFiles& f : candidates) {
-        if (readable(f.regular) && readable(f.bold)) return f;
-    }
-    return ask_fontconfig();
-}
-
-void TextCache::open(const FontFiles& files) {
-    if (FT_Init_FreeType(&library_) != 0) {
-        library_ = nullptr;
-        std::fprintf(stderr, "warning: no text: FreeType could not start\n");
-        return;
-    }
-    open_font(fonts_[0], files.regular);
-    open_font(fonts_[1], files.bold);
-}
-
-void TextCache::open_font(Font& f, const std::string& path) {
-    if (path.empty()) {
-        std::fprintf(stderr, "warning: no text: no font found\n");
-        return;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    long size = -1;
-    if (file && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size <= 0) {
-        if (file) std::fclose(file);
-        std::fprintf(stderr, "warning: no text: cannot read the font %s\n", path.c_str());
-        return;
-    }
-    auto* stream = new FT_StreamRec{};
-    stream->size = static_cast<unsigned long>(size);
-    stream->descriptor.pointer = file;
-    stream->read = read_font;
-    stream->close = close_font;  // FreeType calls it, failed open included
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = stream;
-    if (FT_Open_Face(library_, &args, 0, &f.face) != 0) {
-        f.face = nullptr;
-        std::fprintf(stderr, "warning: no text: cannot open the font %s\n", path.c_str());
-        return;
+void TextCache::open_font(Font& f, const GlyphFace* face, GlyphFace& box) {
+    f.face = face;
+    make_box(*face, box);
+    f.replacement_face = face;
+    f.replacement = face->find(U'\uFFFD');
+    if (!f.replacement) {
+        f.replacement_face = &box;
+        f.replacement = &box.glyphs.front();
     }
     constexpr int kProbe = 64;
     set_size(f, kProbe);
-    f.ppem_per_pixel = f.height > 0 ? static_cast<float>(kProbe) / static_cast<float>(f.height) : 1.0f;
+    f.ppem_per_pixel = static_cast<float>(kProbe) / static_cast<float>(f.height);
 }
 
 void TextCache::set_size(Font& f, int ppem) {
     if (f.ppem == ppem) return;
-    FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(ppem));
     f.ppem = ppem;
-    const FT_Fixed scale = f.face->size->metrics.y_scale;
-    f.ascent = ceil_pixels(FT_MulFix(f.face->ascender, scale));
-    f.height = std::max(1, ceil_pixels(FT_MulFix(f.face->ascender - f.face->descender, scale)));
-    f.line_skip = std::max(1, ceil_pixels(FT_MulFix(f.face->height, scale)));
+    f.scale = static_cast<float>(ppem) / static_cast<float>(f.face->units_per_em);
+    const auto ceil_pixels = [&](int units) { return static_cast<int>(std::ceil(static_cast<float>(units) * f.scale)); };
+    f.ascent = ceil_pixels(f.face->ascender);
+    f.height = std::max(1, ceil_pixels(f.face->ascender - f.face->descender));
+    f.line_skip = std::max(1, ceil_pixels(f.face->height));
+}
+
+std::pair<const GlyphFace*, const GlyphOutline*> TextCache::glyph(const Font& f, char32_t cp) {
+    if (const GlyphOutline* g = f.face->find(cp)) return {f.face, g};
+    if (std::find(missing_.begin(), missing_.end(), cp) == missing_.end()) {
+        std::fprintf(stderr, "warning: no glyph for U+%04X; a replacement is drawn\n", static_cast<unsigned>(cp));
+        missing_.push_back(cp);
+    }
+    return {f.replacement_face, f.replacement};
 }
 
 void TextCache::close() {
     drop();
-    for (Font& f : fonts_) {
-        if (f.face) FT_Done_Face(f.face);
-        f = Font{};
-    }
-    if (library_) FT_Done_FreeType(library_);
-    library_ = nullptr;
+    for (Font& f : fonts_) f = Font{};
+    file_ = GlyphFile{};
 }
 
 void TextCache::drop() {
@@ -220,49 +141,41 @@ void TextCache::keep_within_budget(long long now) {
     }
 }
 
-// Hinted glyphs at whole-pixel pen positions with the font's kerning, in
-// the text's colour with coverage as alpha; every line as wide as its ink
-// and advance, centred in the widest.
+// Unhinted glyphs at their exact pen positions with the font's kerning,
+// in the text's colour with coverage as alpha; every line as wide as its
+// ink and advance, centred in the widest.
 SDL_Surface* TextCache::render(Font& f, const std::string& text, const SDL_Color& c) {
     struct Line {
         std::vector<Glyph> glyphs;
         int left = 0, right = 0;
     };
     std::vector<Line> lines(1);
-    const bool kerning = FT_HAS_KERNING(f.face);
-    FT_UInt previous = 0;
-    FT_Pos pen = 0;
+    std::pair<const GlyphFace*, const GlyphOutline*> previous{nullptr, nullptr};
+    float pen = 0.0f;
+    GlyphCoverage ink;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = next_code_point(text, i);
         if (cp == U'\n') {
             lines.emplace_back();
-            previous = 0;
-            pen = 0;
+            previous = {nullptr, nullptr};
+            pen = 0.0f;
             continue;
         }
-        const FT_UInt index = FT_Get_Char_Index(f.face, cp);
-        if (kerning && previous && index) {
-            FT_Vector delta{};
-            if (FT_Get_Kerning(f.face, previous, index, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
-        }
-        previous = index;
-        if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) continue;
-        FT_GlyphSlot slot = f.face->glyph;
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
+        const auto [face, outline] = glyph(f, cp);
+        if (previous.first == face && face == f.face) pen += static_cast<float>(face->kern(*previous.second, *outline)) * f.scale;
+        previous = {face, outline};
+        const float whole = std::floor(pen);
+        rasterise_glyph(*face, *outline, f.scale, pen - whole, raster_, ink);
+        pen += static_cast<float>(outline->advance) * f.scale;
         Line& line = lines.back();
-        const FT_Bitmap& bm = slot->bitmap;
-        Glyph g;
-        g.x = static_cast<int>((pen + 32) >> 6) + slot->bitmap_left;
-        g.y = f.ascent - slot->bitmap_top;
-        g.w = static_cast<int>(bm.width);
-        g.h = static_cast<int>(bm.rows);
-        pen += slot->advance.x;
-        line.right = std::max(line.right, static_cast<int>((pen + 32) >> 6));
-        if (g.w > 0 && g.h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            g.coverage.resize(std::size_t(g.w) * std::size_t(g.h));
-            for (int y = 0; y < g.h; ++y) {
-                std::copy_n(bm.buffer + std::ptrdiff_t(y) * bm.pitch, g.w, g.coverage.begin() + std::ptrdiff_t(y) * g.w);
-            }
+        line.right = std::max(line.right, static_cast<int>(std::lround(pen)));
+        if (ink.w > 0 && ink.h > 0) {
+            Glyph g;
+            g.x = static_cast<int>(whole) + ink.left;
+            g.y = f.ascent + ink.top;
+            g.w = ink.w;
+            g.h = ink.h;
+            g.coverage = std::move(ink.alpha);
             line.left = std::min(line.left, g.x);
             line.right = std::max(line.right, g.x + g.w);
             line.glyphs.push_back(std::move(g));
@@ -305,7 +218,7 @@ SDL_Surface* TextCache::render(Font& f, const std::string& text, const SDL_Color
 
 TextCache::Entry* TextCache::get(SDL_Renderer* renderer, const std::string& text, int pixels, bool bold,
                                  const Color& colour, long long now) {
-    Font& font = fonts_[bold ? 1 : 0];
+    Font& font = fonts_[bold ? glyph_format::kBold : glyph_format::kRegular];
     if (!font.face) return nullptr;
     const SDL_Color c{to_byte(colour.r), to_byte(colour.g), to_byte(colour.b), 255};
     std::string key = text;

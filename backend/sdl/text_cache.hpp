@@ -1,33 +1,24 @@
 // Rendered texts as textures, kept while they are on screen: a label is
-// drawn once, not every frame. Glyphs come straight from FreeType: the
-// labels need no shaping beyond kerning, and a shaping library with its
-// dependencies would cost more memory than all the game's own code.
+// drawn once, not every frame. Glyphs are the game's own outlines, read
+// from the glyph file made at build time and rasterised here: the labels
+// need no shaping beyond kerning, and no font library is loaded to draw
+// them.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "backend/sdl/glyph_font.hpp"
+#include "backend/sdl/outline_raster.hpp"
 #include "platform/types.hpp"
 
-typedef struct FT_LibraryRec_* FT_Library;
-typedef struct FT_FaceRec_* FT_Face;
-
 namespace bankshot::sdl {
-
-// The files of the regular and the bold face: the first of `candidates`
-// (pairs of regular and bold) whose two files can be opened, else what
-// fontconfig picks for DejaVu Sans. "" where neither finds one.
-struct FontFiles {
-    std::string regular;
-    std::string bold;
-};
-FontFiles find_font_files(const std::vector<FontFiles>& candidates);
-// Where DejaVu Sans lives on the common distributions.
-const std::vector<FontFiles>& known_font_files();
 
 class TextCache {
 public:
@@ -38,8 +29,9 @@ public:
         long long used = 0;
     };
 
-    // Opens FreeType and the fonts; without them texts are simply not drawn.
-    void open(const FontFiles& files = find_font_files(known_font_files()));
+    // Reads the glyph file; without it texts are simply not drawn (with a
+    // warning).
+    void open(const std::filesystem::path& glyph_file);
     void close();
 
     // The texture of `text` at `pixels` of line height, made with
@@ -63,19 +55,28 @@ public:
 
 private:
     struct Font {
-        FT_Face face = nullptr;
-        float ppem_per_pixel = 1.0f;  // of line height
-        int ppem = 0;                 // the size now set
+        const GlyphFace* face = nullptr;
+        const GlyphFace* replacement_face = nullptr;  // the face of:
+        const GlyphOutline* replacement = nullptr;    // for code points the file lacks
+        float ppem_per_pixel = 1.0f;                // of line height
+        int ppem = 0;                               // the size now set
+        float scale = 0.0f;                         // pixels per font unit at that size
         int ascent = 0, height = 0, line_skip = 0;  // pixels at that size
     };
-    void open_font(Font& f, const std::string& path);
+    void open_font(Font& f, const GlyphFace* face, GlyphFace& box);
     void set_size(Font& f, int ppem);
+    // The glyph of `cp` and its face: the replacement, with a warning the
+    // first time, where the file has none.
+    std::pair<const GlyphFace*, const GlyphOutline*> glyph(const Font& f, char32_t cp);
     SDL_Surface* render(Font& f, const std::string& text, const SDL_Color& c);
     void erase(std::unordered_map<std::string, Entry>::iterator it);
     void keep_within_budget(long long now);
 
-    FT_Library library_ = nullptr;
-    Font fonts_[2];  // regular, bold
+    GlyphFile file_;
+    GlyphFace boxes_[2];  // the replacements where the file has none
+    Font fonts_[2];    // regular, bold
+    OutlineRaster raster_;
+    std::vector<char32_t> missing_;  // code points already warned about
     std::unordered_map<std::string, Entry> texts_;
     std::size_t bytes_ = 0;
 };

@@ -32,11 +32,14 @@ deb=${debs[0]}
 
 # The libraries come from dpkg-shlibdeps, which writes versions.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libfreetype6 (>=' 'libbox2d' 'fonts-dejavu-core'; do
+for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libbox2d'; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 # SQLite is linked into the program, so the system's library is not needed.
 [[ $depends != *libsqlite3* ]] || fail "Depends names SQLite, which the program carries: $depends"
+# The texts' glyphs come with the game: no font library or font package.
+[[ $depends != *freetype* && $depends != *fonts-* && $depends != *fontconfig* ]] ||
+    fail "Depends names a font library or font: $depends"
 
 dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x" >&2; exit 1; }
 usr=$work/root/usr
@@ -71,9 +74,15 @@ needed=$(readelf -d "$usr/bin/bankshot" | grep NEEDED)
 [[ $needed != *sqlite* ]] || fail "the program loads a shared SQLite: $needed"
 modules=$(cd "$work/moved" && find . -name 'bankshot-window.so')
 [[ $modules == ./usr/lib/*/bankshot-window.so ]] || fail "the window module is not under usr/lib: $modules"
+module_needed=$(readelf -d "$work/moved/$modules" | grep NEEDED)
+[[ $module_needed == *SDL2* ]] || fail "readelf found no libraries the window module links: $module_needed"
+[[ $module_needed != *freetype* && $module_needed != *fontconfig* ]] ||
+    fail "the window module links a font library: $module_needed"
+[ -s "$usr/share/bankshot/glyphs.bin" ] || fail "no glyph file beside the content in $usr/share/bankshot"
 out=$(game "$usr/bin/bankshot" --screenshot "$work/shot.png" --scene 5 --data-dir "$work/data" 2>&1) ||
     fail "the moved copy drew no screenshot: $out"
 [ -s "$work/shot.png" ] || fail "no screenshot at $work/shot.png: $out"
+[[ $out != *"no text"* ]] || fail "the moved copy drew no texts: $out"
 
 desktop=("$usr"/share/applications/*.desktop)
 desktop-file-validate "${desktop[0]}" || fail "desktop-file-validate ${desktop[0]}"

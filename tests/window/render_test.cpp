@@ -58,6 +58,7 @@ protected:
         w.width = width;
         w.height = height;
         w.offscreen = true;
+        w.glyph_file = BANKSHOT_GLYPH_FILE;
         backend_ = std::make_unique<SdlBackend>(w);
         ASSERT_TRUE(backend_->ok()) << backend_->error();
         engine::EngineOptions o;

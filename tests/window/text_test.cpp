@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "backend/sdl/text_cache.hpp"
 
@@ -40,7 +44,7 @@ protected:
         ASSERT_NE(surface_, nullptr);
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
         ASSERT_NE(renderer_, nullptr);
-        texts_.open();
+        texts_.open(glyph_file_);
     }
     void TearDown() override {
         texts_.close();
@@ -62,6 +66,7 @@ protected:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     TextCache texts_;
+    std::filesystem::path glyph_file_ = BANKSHOT_GLYPH_FILE;
 };
 
 TEST_F(Text, LineIsAsHighAsAskedAndItsInkSitsInside) {
@@ -120,16 +125,78 @@ TEST_F(Text, TextChangingEveryFrameStaysWithinTheBudget) {
     EXPECT_GT(most, TextCache::kBudgetBytes / 2) << "texts of earlier frames are kept while they fit";
 }
 
-TEST(FontLookup, KnownFileFirstAndFontconfigWhenNoneIsThere) {
-    const FontFiles known = find_font_files(known_font_files());
-    ASSERT_FALSE(known.regular.empty()) << "DejaVu Sans is installed on the build machine";
-    EXPECT_TRUE(std::ifstream(known.bold).good());
+TEST_F(Text, CodePointNotInTheFileIsAReplacementWarnedOnce) {
+    const TextCache::Entry plain = draw("ab", 30);
+    ::testing::internal::CaptureStderr();
+    const TextCache::Entry e = draw("a\u00e9b", 30);
+    draw("\u00e9", 30);
+    const std::string warned = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(e.texture, nullptr);
+    EXPECT_GT(e.w, plain.w + 30 / 4) << "the replacement takes room";
+    const Ink k = ink(surface_, 0, e.h);
+    ASSERT_TRUE(k.any());
+    const auto first = warned.find("U+00E9");
+    EXPECT_NE(first, std::string::npos) << warned;
+    EXPECT_EQ(warned.find("U+00E9", first + 1), std::string::npos) << "warned once: " << warned;
+}
 
-    const FontFiles absent{"/nonexistent/DejaVuSans.ttf", "/nonexistent/DejaVuSans-Bold.ttf"};
-    const FontFiles asked = find_font_files({absent, {known.regular, "/nonexistent/bold.ttf"}});
-    EXPECT_TRUE(std::ifstream(asked.regular).good()) << asked.regular;
-    EXPECT_TRUE(std::ifstream(asked.bold).good()) << asked.bold;
-    EXPECT_NE(asked.regular, asked.bold);
+// The game's glyph file, altered and written aside.
+std::filesystem::path altered_glyph_file(const std::string& name, void (*alter)(std::vector<unsigned char>&)) {
+    std::ifstream in(BANKSHOT_GLYPH_FILE, std::ios::binary);
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    alter(bytes);
+    const auto path = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".bin");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    return path;
+}
+
+class TextFromAlteredFile : public Text {
+protected:
+    void SetUp() override {}
+    void open(const std::filesystem::path& file) {
+        glyph_file_ = file;
+        Text::SetUp();
+    }
+    void TearDown() override {
+        Text::TearDown();
+        std::filesystem::remove(glyph_file_);
+    }
+};
+
+TEST_F(TextFromAlteredFile, DamagedFileDrawsNoTextAndSaysSo) {
+    ::testing::internal::CaptureStderr();
+    open(altered_glyph_file("truncated", [](std::vector<unsigned char>& b) { b.resize(b.size() / 2); }));
+    const std::string warned = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(draw("Level 1", 40).texture, nullptr);
+    EXPECT_NE(warned.find("warning: no text"), std::string::npos) << warned;
+}
+
+TEST_F(TextFromAlteredFile, NoReplacementGlyphInTheFileDrawsABox) {
+    // U+FFFD, the last glyph of each face, renamed U+FFFC.
+    open(altered_glyph_file("no_replacement", [](std::vector<unsigned char>& b) {
+        const auto u32 = [&](std::size_t at) {
+            return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::size_t(b[at + 3]) << 24;
+        };
+        std::size_t face = 20;
+        for (int f = 0; f < 2; ++f) {
+            const std::size_t glyphs = u32(face + 8);
+            const std::size_t last = face + 24 + (glyphs - 1) * 12;
+            ASSERT_EQ(u32(last), 0xFFFDu);
+            b[last] = 0xFC;
+            face += 24 + glyphs * 12 + u32(face + 12) * 8 + u32(face + 16) * 6 + u32(face + 20) * 6;
+        }
+    }));
+    ::testing::internal::CaptureStderr();
+    const TextCache::Entry e = draw("\u00e9", 40);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(e.texture, nullptr);
+    const Ink k = ink(surface_, 0, e.h);
+    ASSERT_TRUE(k.any());
+    // A hollow box: ink round the edge, none in the middle.
+    const auto* mid = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                      (k.top + k.bottom) / 2 * surface_->pitch);
+    EXPECT_LT(mid[(k.left + k.right) / 2] & 0xFF, 64u);
+    EXPECT_GT(k.bottom - k.top, 40 / 2);
 }
 
 }  // namespace
