@@ -1,6 +1,7 @@
 #include "backend/sdl/glyph_font.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,9 @@ struct Bytes {
         return lo | std::uint32_t(u16()) << 16;
     }
 };
+
+// No glyph of a text face reaches this many ems from its origin.
+constexpr int kFarEms = 4;
 
 std::string face_name(int f) { return f == gf::kRegular ? "regular face" : "bold face"; }
 
@@ -69,6 +73,10 @@ bool read_face(Bytes& in, int f, GlyphFace& face, std::string& error) {
         g.advance = in.i16();
         g.contours = in.u16();
         g.first_contour = in.u32();
+        if (g.advance < 0 || g.advance > kFarEms * face.units_per_em) {
+            error = "a glyph of the " + face_name(f) + " has an impossible advance";
+            return false;
+        }
         if (i > 0 && g.code_point <= face.glyphs[i - 1].code_point) {
             error = "the glyphs of the " + face_name(f) + " are out of order";
             return false;
@@ -98,6 +106,11 @@ bool read_face(Bytes& in, int f, GlyphFace& face, std::string& error) {
             return false;
         }
         p.on = flags & gf::kOnCurve;
+        // A glyph's pixels are allocated from its outline's extent.
+        if (std::abs(p.x) > kFarEms * face.units_per_em || std::abs(p.y) > kFarEms * face.units_per_em) {
+            error = "a point of the " + face_name(f) + " lies far outside its em";
+            return false;
+        }
     }
     // The rasteriser relies on the shape of each contour, so it is checked
     // here once rather than trusted.

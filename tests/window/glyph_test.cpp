@@ -151,6 +151,8 @@ TEST_F(Glyphs, DamagedFileIsRefusedWithAReasonAndNothingKept) {
         {"a glyph's contours past the table", [](Patch& p) { p.put32(p.glyphs() + 8, 0xFFFFFFF0u); }, "contours"},
         {"a contour's points past the table", [](Patch& p) { p.put32(p.contours(), 0xFFFFFFF0u); }, "points"},
         {"a contour of one point", [](Patch& p) { p.put32(p.contours() + 4, 1); }, "points"},
+        {"a point far outside the em", [](Patch& p) { p.put16(p.points(), 0x7FFF); }, "far outside"},
+        {"a negative advance", [](Patch& p) { p.put16(p.glyphs() + 4, 0xFFFF); }, "advance"},
         {"an unknown point flag", [](Patch& p) { p.put16(p.points() + 4, 0x8001); }, "flags"},
         {"a contour starting off the curve", [](Patch& p) { p.put16(p.points() + 4, 0); }, "lines and quadratic"},
         {"kerning of a glyph not there", [](Patch& p) { p.put16(p.kerning(), 0xFFFF); }, "not there"},
