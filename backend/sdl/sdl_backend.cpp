@@ -67,11 +67,7 @@ struct SdlBackend::Impl {
     std::string error;
 
     Window window;
-    // The fonts are found and opened on a thread while the game loads its
-    // first scene; everything that touches the texts waits for it first
-    // (texts_ready).
     TextCache texts;
-    SdlThread text_opener;
     Canvas canvas{window, texts};
     Input input;
     long long frames_drawn = 0;  // frames put on screen
@@ -98,29 +94,23 @@ struct SdlBackend::Impl {
     bool quit = false;
     bool closed = false;
 
-    ~Impl() {
-        texts_ready();
-        audio_settled();
-    }
+    ~Impl() { audio_settled(); }
 
     void start() {
         window.before_renderer_gone = [this] {
-            texts_ready();
             texts.drop();
             dirty = true;
         };
 #ifdef __GLIBC__
         // Each thread that allocates would get a malloc arena of its own, a
-        // heap that stays for good: the font and sound threads here, and the
+        // heap that stays for good: the sound thread here, and the
         // ones SDL's sound start-up makes. The game allocates on one thread,
         // so one arena serves it all.
         mallopt(M_ARENA_MAX, 1);
 #endif
         if (!window.open(options, error)) return;
-        // Once the window is open, not while it opens: opening it sets and
-        // unsets a variable of the environment, which no other thread may
-        // read meanwhile (FreeType and fontconfig do).
-        text_opener.start("bankshot fonts", [this] { texts.open(options.glyph_file); });
+        // A read of some tens of kilobytes: no thread is worth starting for it.
+        texts.open(options.glyph_file);
         if (options.offscreen) mixer.give_up();
         ok = true;
     }
@@ -137,8 +127,6 @@ struct SdlBackend::Impl {
         // them is not guarded against two threads.
         audio_opener.start("bankshot sound", [this] { start_audio(); });
     }
-
-    void texts_ready() { text_opener.join(); }
 
     // Waits for the sound device to be open (or to have failed), before SDL
     // is set up or shut down any further.
@@ -206,7 +194,6 @@ struct SdlBackend::Impl {
         if (haptic) SDL_HapticClose(haptic);
         haptic = nullptr;
         input.stop_gamepads();
-        texts_ready();
         texts.close();
         window.close();
         SDL_Quit();
@@ -257,7 +244,6 @@ struct SdlBackend::Impl {
             if (message) *message = "no frame has been drawn yet";
             return false;
         }
-        texts_ready();
         // Pixels can be read only before the frame is shown, so draw it again
         // (unless what is on the window's surface is wanted as it stands).
         if (redraw) canvas.draw(last, shake_step, false);  // every pixel afresh: the reference
@@ -381,7 +367,6 @@ void SdlBackend::present(const engine::DrawList& frame) {
     Impl& d = *impl_;
     if (!d.ok) return;
     d.after_first_frame();
-    d.texts_ready();
     const bool changed = d.dirty || frame.shake || !d.has_last || !same_picture(frame, d.last);
     if (!changed) {
         ++d.idle_frames;
