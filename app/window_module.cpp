@@ -29,7 +29,7 @@ std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOp
         error = "the window module is missing: looked for " + tried;
         return nullptr;
     }
-    // Never closed: libraries the window brings in (X11, D-Bus, fontconfig)
+    // Never closed: libraries the window brings in (X11, D-Bus)
     // may leave exit handlers behind, whose code has to stay mapped until the
     // process ends.
     void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -62,6 +62,8 @@ TEST(WindowModule, AScreenshotLoadsTheModuleBesideTheProgram) {
     const fs::path beside = fs::path(BANKSHOT_BINARY).parent_path() / "bankshot-window.so";
     EXPECT_TRUE(any_named(objects, beside.string())) << r.err;
     EXPECT_TRUE(any_named(objects, "libSDL2")) << r.err;
+    // Texts are drawn from the game's own glyph file.
+    for (const char* lib : {"libfreetype", "libfontconfig"}) EXPECT_FALSE(any_named(objects, lib)) << r.err;
 }
 
 TEST(WindowModule, ARealWindowMapsTheModuleAndSdl) {
@@ -71,6 +73,7 @@ TEST(WindowModule, ARealWindowMapsTheModuleAndSdl) {
     const std::string maps = slurp(dir / "maps.txt");
     EXPECT_NE(maps.find("/bankshot-window.so"), std::string::npos) << maps;
     EXPECT_NE(maps.find("libSDL2"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libfreetype"), std::string::npos) << maps;
 }
 
 // The file of the library this test process took zlib from: a real shared
