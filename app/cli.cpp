@@ -1,10 +1,17 @@
-// The only file that sees CLI11: it is slow to compile.
+// The command line, read by hand. The parser library it replaced built
+// streams and the locale at start-up; its help text and its messages are
+// kept as they were, so scripts that read them go on working.
 #include "app/cli.hpp"
 
-#include <CLI/CLI.hpp>
-#include <cstdlib>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
 #include <limits>
+#include <vector>
+
+#include "engine/file_io.hpp"
 
 namespace bankshot::app {
 
@@ -70,60 +77,231 @@ bool whole_number(const std::string& text, T& out) {
     return true;
 }
 
+// What the command line knows, in the order the help lists it and the
+// values are read.
+enum Which {
+    kHelp, kVersion, kHeadless, kScript, kScene, kDataDir, kContent, kSeed, kVerbose, kCheckContent, kAds, kWatch,
+    kWindow, kFullscreen, kScreenshot, kRecord, kAfter, kOptionCount
+};
+
+struct Option {
+    Option() = default;
+    Option(const char* name, const char* type, const char* help, std::string shown_default = {})
+        : name(name), type(type), help(help), shown_default(std::move(shown_default)) {}
+
+    const char* name = "";       // as the help shows it
+    const char* type = nullptr;  // the value's name in the help; none for a flag
+    const char* help = "";
+    std::string shown_default;       // shown after the type
+    std::vector<std::string> given;  // every value given, in order
+
+    bool is_flag() const { return type == nullptr; }
+};
+
+using OptionTable = std::vector<Option>;
+
+std::string help_text(const OptionTable& options) {
+    std::string out = "Bankshot: drag to aim, release to launch, get the balls into the goal.\n"
+                      "Usage: bankshot [OPTIONS]\n\nOptions:\n";
+    constexpr std::size_t kColumn = 30;
+    for (const Option& o : options) {
+        std::string left = std::string("  ") + o.name;
+        if (o.type) left.append(" ").append(o.type);
+        if (!o.shown_default.empty()) left.append("=").append(o.shown_default);
+        if (left.size() >= kColumn) left.append("\n").append(kColumn, ' ');
+        else left.resize(kColumn, ' ');
+        out += left + o.help + "\n";
+    }
+    return out + "\n";
+}
+
+// A flag's value: the words true, on, yes, enable and their opposites, a
+// single letter or digit, or a whole number that counts as true above zero.
+std::optional<bool> flag_value(const std::string& given) {
+    if (given == "true") return true;
+    if (given == "false") return false;
+    std::string v = given;
+    for (char& c : v)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (v.size() == 1) {
+        const char c = v[0];
+        if (c >= '1' && c <= '9') return true;
+        if (c == '0' || c == 'f' || c == 'n' || c == '-') return false;
+        if (c == 't' || c == 'y' || c == '+') return true;
+        return std::nullopt;
+    }
+    if (v == "on" || v == "yes" || v == "enable") return true;
+    if (v == "off" || v == "no" || v == "disable") return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(v.c_str(), &end, 10);
+    if (end == v.c_str()) return std::nullopt;
+    if (errno == ERANGE) return given[0] != '-';  // a number all the same: only its sign counts
+    return n > 0;
+}
+
+// Seconds of game time: any number strtod reads whole, within a day.
+bool seconds_in_range(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || std::isnan(v) || v < 0.0 || v > 86400.0) return false;
+    out = v;
+    return true;
+}
+
 }  // namespace
 
-std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, std::ostream& out,
-                                      std::ostream& err) {
-    CLI::App app{"Bankshot: drag to aim, release to launch, get the balls into the goal.", "bankshot"};
-    app.set_version_flag("--version", std::string("bankshot ") + BANKSHOT_VERSION);
-
+std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, engine::TextOut& out,
+                                      engine::TextOut& err) {
     std::string window = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::string data_dir, content_dir = default_content_dir().string(), screenshot, record;
     // Read as text and checked below, so that a mistake gets a message of our own.
     std::string scene = std::to_string(o.scene), seed = std::to_string(o.seed);
-    app.add_flag("--headless", o.headless, "Run with no window (deterministic; for scripts and tests)");
-    app.add_option("--script", o.script, "Play commands from FILE, one a line ('-' reads standard input)")
-        ->type_name("FILE");
-    app.add_option("--scene", scene, "Start at this scene (build index)")->type_name("N")->capture_default_str();
-    app.add_option("--data-dir", data_dir,
-                   "Where preferences, analytics.jsonl and bankshot.log live "
-                   "(default $XDG_DATA_HOME/bankshot or ~/.local/share/bankshot)")
-        ->type_name("DIR");
-    app.add_option("--content", content_dir, "Content directory with scenes/ and templates/ "
-                   "(default $BANKSHOT_CONTENT, else the installed one beside the program)")
-        ->type_name("DIR")
-        ->capture_default_str();
-    app.add_option("--seed", seed, "Seed of the random numbers")->type_name("N")->capture_default_str();
-    app.add_flag("--verbose", o.verbose, "Echo the debug log to standard error");
-    app.add_flag("--check-content", o.check_content,
-                 "Load every scene and template, print every mistake, and exit (1 if any)");
-    app.add_option("--ads", o.ads, "Simulated ad networks: primary=fill|nofill,secondary=fill|nofill,delay=SECONDS")
-        ->type_name("SETTINGS");
-    app.add_flag("--watch", o.watch,
-                 "In the window: reload the scene when one of its content files changes (keeping the data "
-                 "directory); broken content shows its mistakes over the last good scene");
-    app.add_option("--window", window, "Window size in pixels")->type_name("WxH")->capture_default_str();
-    app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
-    app.add_option("--screenshot", screenshot, "Render off screen and save the picture as a PNG")
-        ->type_name("FILE");
-    app.add_option("--record", record,
-                   "Write what the player does in the window as a replay, for --headless --script FILE")
-        ->type_name("FILE");
-    app.add_option("--after", o.after, "Seconds of game time to play before the screenshot")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, 86400.0));
+
+    OptionTable options(kOptionCount);
+    options[kHelp] = {"-h,--help", nullptr, "Print this help message and exit"};
+    options[kVersion] = {"--version", nullptr, "Display program version information and exit"};
+    options[kHeadless] = {"--headless", nullptr, "Run with no window (deterministic; for scripts and tests)"};
+    options[kScript] = {"--script", "FILE", "Play commands from FILE, one a line ('-' reads standard input)"};
+    options[kScene] = {"--scene", "N", "Start at this scene (build index)", scene};
+    options[kDataDir] = {"--data-dir", "DIR",
+                         "Where preferences, analytics.jsonl and bankshot.log live "
+                         "(default $XDG_DATA_HOME/bankshot or ~/.local/share/bankshot)"};
+    options[kContent] = {"--content", "DIR",
+                         "Content directory with scenes/ and templates/ "
+                         "(default $BANKSHOT_CONTENT, else the installed one beside the program)",
+                         default_content_dir().string()};
+    options[kSeed] = {"--seed", "N", "Seed of the random numbers", seed};
+    options[kVerbose] = {"--verbose", nullptr, "Echo the debug log to standard error"};
+    options[kCheckContent] = {"--check-content", nullptr,
+                              "Load every scene and template, print every mistake, and exit (1 if any)"};
+    options[kAds] = {"--ads", "SETTINGS",
+                     "Simulated ad networks: primary=fill|nofill,secondary=fill|nofill,delay=SECONDS"};
+    options[kWatch] = {"--watch", nullptr,
+                       "In the window: reload the scene when one of its content files changes (keeping the data "
+                       "directory); broken content shows its mistakes over the last good scene"};
+    options[kWindow] = {"--window", "WxH", "Window size in pixels", window};
+    options[kFullscreen] = {"--fullscreen", nullptr, "Open the window full screen"};
+    options[kScreenshot] = {"--screenshot", "FILE", "Render off screen and save the picture as a PNG"};
+    options[kRecord] = {"--record", "FILE",
+                        "Write what the player does in the window as a replay, for --headless --script FILE"};
+    options[kAfter] = {"--after", "SECONDS:FLOAT in [0 - 86400]", "Seconds of game time to play before the screenshot"};
 
     auto usage_error = [&](const std::string& message) {
-        err << "bankshot: " << message << "\nRun 'bankshot --help' for the options.\n";
+        err.write("bankshot: " + message + "\nRun 'bankshot --help' for the options.\n");
         return std::optional<int>(kExitUsage);
     };
+    auto long_name = [](const Option& opt) {
+        const std::string n = opt.name;
+        return n.substr(n.rfind("--"));
+    };
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
-        return usage_error(e.what());
+    // Words that are no option, kept as given for the message.
+    std::vector<std::string> extras;
+    std::size_t unexpected = 0;
+    bool options_ended = false;
+    std::deque<std::string> args(argv + 1, argv + argc);
+    // What may follow a leading dash or two for a word to name an option.
+    auto starts_name = [](char c) { return c != '-' && c != '!' && c != ' ' && c != '\n'; };
+    while (!args.empty()) {
+        const std::string arg = std::move(args.front());
+        args.pop_front();
+        if (options_ended || arg == "--") {
+            // Only the first "--" is no mistake by itself; after it every word is one.
+            extras.push_back(arg);
+            if (options_ended) ++unexpected;
+            options_ended = true;
+            continue;
+        }
+        Option* opt = nullptr;
+        std::string value, rest;
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 && starts_name(arg[2])) {
+            const auto eq = arg.find('=');
+            const std::string name = arg.substr(0, eq);
+            if (eq != std::string::npos) value = arg.substr(eq + 1);
+            for (Option& candidate : options)
+                if (long_name(candidate) == name) opt = &candidate;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == 'h') {
+            opt = &options[kHelp];
+            rest = arg.substr(2);  // more short flags run together: each is read in turn
+        }
+        if (!opt) {
+            extras.push_back(arg);
+            ++unexpected;
+            continue;
+        }
+        if (opt->is_flag()) {
+            opt->given.push_back(value.empty() || value == "{}" ? "true" : value);
+            if (!rest.empty()) args.push_front("-" + rest);
+            continue;
+        }
+        if (value.empty()) {
+            if (args.empty()) return usage_error(long_name(*opt) + ": 1 required " + opt->type + " missing");
+            // Taken whatever it is, a word with dashes too.
+            value = std::move(args.front());
+            args.pop_front();
+        }
+        opt->given.push_back(value);
     }
+
+    // The values, in the order the options are listed.
+    bool* flags[kOptionCount] = {};
+    flags[kHeadless] = &o.headless;
+    flags[kVerbose] = &o.verbose;
+    flags[kCheckContent] = &o.check_content;
+    flags[kWatch] = &o.watch;
+    flags[kFullscreen] = &o.fullscreen;
+    std::string data_dir, content_dir = options[kContent].shown_default, screenshot, record;
+    std::string* texts[kOptionCount] = {};
+    texts[kScript] = &o.script;
+    texts[kScene] = &scene;
+    texts[kDataDir] = &data_dir;
+    texts[kContent] = &content_dir;
+    texts[kSeed] = &seed;
+    texts[kAds] = &o.ads;
+    texts[kWindow] = &window;
+    texts[kScreenshot] = &screenshot;
+    texts[kRecord] = &record;
+    for (int i = kVersion; i < kOptionCount; ++i) {
+        const Option& opt = options[i];
+        if (opt.given.empty()) continue;
+        const std::string name = long_name(opt);
+        if (opt.is_flag()) {
+            const auto on = flag_value(opt.given.back());
+            if (!on) {
+                std::string all;
+                for (const auto& g : opt.given) all += (all.empty() ? "" : ",") + g;
+                return usage_error("Could not convert: " + name + " = " + all);
+            }
+            if (i == kVersion && *on) {
+                out.write(std::string("bankshot ") + BANKSHOT_VERSION + "\n");
+                return kExitOk;
+            }
+            if (flags[i]) *flags[i] = *on;
+            continue;
+        }
+        double seconds = 0.0;
+        if (i == kAfter)
+            for (const auto& g : opt.given)
+                if (!seconds_in_range(g, seconds))
+                    return usage_error(name + ": Value " + g + " not in range 0.000000 to 86400.000000");
+        if (opt.given.size() > 1)
+            return usage_error(name + ": At Most 1 required but received " + std::to_string(opt.given.size()));
+        if (i == kAfter) o.after = seconds;
+        else *texts[i] = opt.given.back();
+    }
+    if (!options[kHelp].given.empty()) {
+        out.write(help_text(options));
+        return kExitOk;
+    }
+    if (unexpected > 0) {
+        std::string list;
+        for (auto it = extras.rbegin(); it != extras.rend(); ++it) list += (list.empty() ? "" : " ") + *it;
+        return usage_error(std::string(extras.size() > 1 ? "The following arguments were not expected: "
+                                                         : "The following argument was not expected: ") +
+                           list);
+    }
+    auto given = [&](Which w) { return !options[w].given.empty(); };
 
     if (!whole_number(scene, o.scene))
         return usage_error("--scene must be a build index, a whole number from 0 to " +
@@ -131,30 +309,30 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     if (!whole_number(seed, o.seed))
         return usage_error("--seed must be a whole number from 0 to " +
                            std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + seed + "\"");
-    if (app.count("--data-dir") && data_dir.empty())
+    if (given(kDataDir) && data_dir.empty())
         return usage_error("--data-dir needs a directory; leave it out for the default one");
-    o.window_given = app.count("--window") > 0;
+    o.window_given = given(kWindow);
     if (!parse_size(window, o.width, o.height))
         return usage_error("--window must look like 540x960, not \"" + window + "\"");
     // With no window the game plays on a phone-sized screen unless told otherwise.
-    if (o.headless && !app.count("--window")) {
+    if (o.headless && !given(kWindow)) {
         o.width = kHeadlessWidth;
         o.height = kHeadlessHeight;
     }
     if (o.width < 90 || o.height < 160 || o.width > 16384 || o.height > 16384)
         return usage_error("--window must be between 90x160 and 16384x16384");
 
-    if (app.count("--after") && screenshot.empty()) return usage_error("--after needs --screenshot FILE");
+    if (given(kAfter) && screenshot.empty()) return usage_error("--after needs --screenshot FILE");
     if (!screenshot.empty() && o.headless)
         return usage_error("--screenshot draws through the window backend and cannot go with --headless");
     if (o.watch && (o.headless || !screenshot.empty() || o.check_content))
         return usage_error("--watch reloads the scene in the window: it cannot go with --headless, --screenshot "
                            "or --check-content");
-    if (app.count("--record") && record.empty()) return usage_error("--record needs a file name");
-    if (!record.empty() && (o.headless || !screenshot.empty() || app.count("--script") || o.check_content || o.watch))
+    if (given(kRecord) && record.empty()) return usage_error("--record needs a file name");
+    if (!record.empty() && (o.headless || !screenshot.empty() || given(kScript) || o.check_content || o.watch))
         return usage_error("--record writes down a player at the window; it cannot go with --headless, "
                            "--screenshot, --script, --watch or --check-content");
-    if (app.count("--script") && o.script.empty()) return usage_error("--script needs a file name or '-'");
+    if (given(kScript) && o.script.empty()) return usage_error("--script needs a file name or '-'");
 
     o.content_dir = content_dir;
     o.screenshot = screenshot;

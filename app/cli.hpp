@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
+
+namespace bankshot::engine {
+class TextOut;
+}
 
 namespace bankshot::app {
 
@@ -55,8 +58,8 @@ std::filesystem::path default_glyph_file();
 
 // Fills `options` from the command line. Returns an exit code when the
 // program ends here (--help, --version, a mistake), having printed why.
-std::optional<int> parse_command_line(int argc, const char* const* argv, Options& options, std::ostream& out,
-                                      std::ostream& err);
+std::optional<int> parse_command_line(int argc, const char* const* argv, Options& options, engine::TextOut& out,
+                                      engine::TextOut& err);
 
 // Everything main() does.
 int run_program(int argc, const char* const* argv);

@@ -6,9 +6,19 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+
+#include "engine/file_io.hpp"
 
 namespace bankshot::app {
+
+namespace {
+
+void warn_unlocked(const std::filesystem::path& file, int err) {
+    engine::standard_error().write("bankshot: warning: cannot lock the data directory (" + file.string() + ": " +
+                                   std::strerror(err) + "); another copy of the game could overwrite this one's progress\n");
+}
+
+}  // namespace
 
 DataDirLock::~DataDirLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -20,8 +30,7 @@ bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& why) {
     // the lock ends with this process.
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        std::cerr << "bankshot: warning: cannot lock the data directory (" << file.string() << ": "
-                  << std::strerror(errno) << "); another copy of the game could overwrite this one's progress\n";
+        warn_unlocked(file, errno);
         return true;
     }
     // The kernel lets go of it however the process ends, a kill included.
@@ -38,8 +47,7 @@ bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& why) {
                   "; close it first, or give this one another --data-dir";
             return false;
         }
-        std::cerr << "bankshot: warning: cannot lock the data directory (" << file.string() << ": "
-                  << std::strerror(err) << "); another copy of the game could overwrite this one's progress\n";
+        warn_unlocked(file, err);
         ::close(fd);
         return true;
     }

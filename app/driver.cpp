@@ -5,13 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "backend/headless/headless_backend.hpp"
 #include "engine/ad_settings.hpp"
 #include "engine/analytics.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs_sqlite.hpp"
 #include "engine/sim_ads.hpp"
@@ -152,7 +152,7 @@ void note_unsaved(engine::Engine& engine, json& reply) {
 
 }  // namespace
 
-ScriptDriver::ScriptDriver(engine::Engine& engine, std::ostream& out, headless::HeadlessBackend* backend)
+ScriptDriver::ScriptDriver(engine::Engine& engine, engine::TextOut& out, headless::HeadlessBackend* backend)
     : engine_(engine), out_(out), backend_(backend) {}
 
 void ScriptDriver::frame() {
@@ -165,13 +165,13 @@ std::string ScriptDriver::too_long(long long number) {
                                    " bytes"}});
 }
 
-int ScriptDriver::run(std::istream& in, long long first_line) {
+int ScriptDriver::run(std::FILE* in, long long first_line) {
     std::string line;
     for (long long number = first_line;; ++number) {
         const LineRead got = read_line(in, line);
         if (got == LineRead::End) break;
         if (got == LineRead::TooLong) {
-            out_ << too_long(number) << '\n' << std::flush;
+            out_.write(too_long(number) + '\n');
             return 1;
         }
         if (!execute(line)) return 1;
@@ -180,13 +180,12 @@ int ScriptDriver::run(std::istream& in, long long first_line) {
     return 0;
 }
 
-ScriptDriver::LineRead ScriptDriver::read_line(std::istream& in, std::string& line) {
+ScriptDriver::LineRead ScriptDriver::read_line(std::FILE* in, std::string& line) {
     line.clear();
-    std::streambuf* buf = in.rdbuf();
-    if (!buf) return LineRead::End;
+    if (!in) return LineRead::End;
     for (;;) {
-        const int c = buf->sbumpc();
-        if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
+        const int c = std::getc(in);
+        if (c == EOF) return line.empty() ? LineRead::End : LineRead::Line;
         if (c == '\n') return LineRead::Line;
         // Refused before it is kept: a stream with no newline (a device, a
         // binary file) must not take the memory with it.
@@ -417,11 +416,11 @@ bool ScriptDriver::execute(const std::string& raw) {
     } catch (const CommandError& e) {
         json error{{"error", e.message}};
         note_unsaved(engine_, error);
-        out_ << dump(error) << '\n' << std::flush;
+        out_.write(dump(error) + '\n');
         return false;
     }
     note_unsaved(engine_, reply);
-    out_ << dump(reply) << '\n' << std::flush;
+    out_.write(dump(reply) + '\n');
     return true;
 }
 

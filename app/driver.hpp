@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
-#include <ostream>
+#include <cstdio>
 #include <string>
 
 namespace bankshot::engine {
 class Engine;
+class TextOut;
 }
 namespace bankshot::headless {
 class HeadlessBackend;
@@ -24,12 +24,12 @@ public:
     static constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
     // `backend`, when given, answers `sounds` and `vibrations`.
-    ScriptDriver(engine::Engine& engine, std::ostream& out, headless::HeadlessBackend* backend = nullptr);
+    ScriptDriver(engine::Engine& engine, engine::TextOut& out, headless::HeadlessBackend* backend = nullptr);
 
     // Runs commands until the end of input, the first failing command or a
     // quit of the game. 0 for a clean run, 1 after a failed command.
     // `first_line`: the number of the first line read, when lines came before.
-    int run(std::istream& in, long long first_line = 1);
+    int run(std::FILE* in, long long first_line = 1);
 
     // One line of script. Prints its result (nothing for blanks and
     // comments); false when the command failed.
@@ -40,14 +40,14 @@ public:
 
     enum class LineRead { Line, End, TooLong };
     // One line without its newline, at most kMaxLineBytes long.
-    static LineRead read_line(std::istream& in, std::string& line);
+    static LineRead read_line(std::FILE* in, std::string& line);
     // What run() prints for an overlong line.
     static std::string too_long(long long line_number);
 
 private:
     void frame();
     engine::Engine& engine_;
-    std::ostream& out_;
+    engine::TextOut& out_;
     headless::HeadlessBackend* backend_;
     long long frames_run_ = 0;
 };

@@ -4,9 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "backend/headless/headless_backend.hpp"
 #include "engine/ad_settings.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 
 #ifdef BANKSHOT_HAVE_WINDOW
 #include "app/window_module.hpp"
@@ -29,8 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+void say(const std::string& text) { engine::standard_error().write(text); }
+
 int usage_error(const std::string& message) {
-    std::cerr << "bankshot: " << message << "\n";
+    say("bankshot: " + message + "\n");
     return kExitUsage;
 }
 
@@ -47,16 +49,11 @@ bool check_data_dir(const fs::path& dir, std::string& why) {
         return false;
     }
     const fs::path probe = dir / (".write-check-" + std::to_string(::getpid()));
-    {
-        std::ofstream f(probe);
-        if (!f || !(f << "ok") || !f.flush()) {
-            why = std::strerror(errno ? errno : EACCES);
-            f.close();
-            fs::remove(probe, ec);
-            return false;
-        }
-    }
+    errno = 0;
+    const bool written = engine::write_file(probe, "ok");
+    if (!written) why = std::strerror(errno ? errno : EACCES);
     fs::remove(probe, ec);
+    if (!written) return false;
     return true;
 }
 
@@ -84,22 +81,22 @@ engine::EngineOptions engine_options(const Options& o, const engine::AdSettings&
 bool start_game(engine::Engine& engine, const Options& o) {
     std::vector<engine::ContentError> errors;
     if (!engine.load_content(errors)) {
-        for (const auto& e : errors) std::cerr << "bankshot: " << e.to_string() << "\n";
+        for (const auto& e : errors) say("bankshot: " + e.to_string() + "\n");
         return false;
     }
     if (!engine.has_scene(o.scene)) {
-        std::cerr << "bankshot: there is no scene " << o.scene << " in " << o.content_dir.string() << "\n";
+        say("bankshot: there is no scene " + std::to_string(o.scene) + " in " + o.content_dir.string() + "\n");
         return false;
     }
     std::string error;
     if (!engine.load_scene(o.scene, &error, &errors)) {
         if (errors.empty()) {
-            std::cerr << "bankshot: cannot start at scene " << o.scene << ": " << error << "\n";
+            say("bankshot: cannot start at scene " + std::to_string(o.scene) + ": " + error + "\n");
             return false;
         }
-        std::cerr << "bankshot: the content in " << o.content_dir.string() << " has mistakes:\n";
-        for (const auto& e : errors) std::cerr << e.to_string() << "\n";
-        std::cerr << "(bankshot --check-content lists them too)\n";
+        std::string text = "bankshot: the content in " + o.content_dir.string() + " has mistakes:\n";
+        for (const auto& e : errors) text += e.to_string() + "\n";
+        say(text + "(bankshot --check-content lists them too)\n");
         return false;
     }
     return true;
@@ -112,43 +109,52 @@ int check_content(const Options& o, const engine::AdSettings& ads) {
     engine::Engine engine(engine_options(quiet, ads), backend);
     std::vector<engine::ContentError> errors;
     const bool ok = engine.check_content(errors);
-    for (const auto& e : errors) std::cout << e.to_string() << "\n";
+    std::string text;
+    for (const auto& e : errors) text += e.to_string() + "\n";
     if (!ok || !errors.empty()) {
-        std::cout << errors.size() << (errors.size() == 1 ? " mistake" : " mistakes") << " in "
-                  << o.content_dir.string() << "\n";
+        text += std::to_string(errors.size()) + (errors.size() == 1 ? " mistake" : " mistakes") + " in " +
+                o.content_dir.string() + "\n";
+        engine::standard_output().write(text);
         return kExitFailed;
     }
-    std::cout << "content ok: " << count_json_files(o.content_dir / "scenes") << " scenes and "
-              << count_json_files(o.content_dir / "templates") << " templates in " << o.content_dir.string()
-              << "\n";
+    text += "content ok: " + std::to_string(count_json_files(o.content_dir / "scenes")) + " scenes and " +
+            std::to_string(count_json_files(o.content_dir / "templates")) + " templates in " +
+            o.content_dir.string() + "\n";
+    engine::standard_output().write(text);
     return kExitOk;
 }
 
-// Opens the script; nullptr (with a message printed) when it cannot be read.
-std::unique_ptr<std::istream> open_script(const std::string& script) {
-    if (script == "-") return std::make_unique<std::istream>(std::cin.rdbuf());
+// A script's file; standard input is borrowed, not closed.
+struct CloseFile {
+    bool owned = true;
+    void operator()(std::FILE* f) const {
+        if (owned) std::fclose(f);
+    }
+};
+using ScriptFile = std::unique_ptr<std::FILE, CloseFile>;
+
+// Opens the script; empty (with a message printed) when it cannot be read.
+ScriptFile open_script(const std::string& script) {
+    if (script == "-") return ScriptFile(stdin, CloseFile{false});
     std::error_code ec;
     if (fs::is_directory(script, ec)) {
         usage_error("cannot read the script " + script + ": it is a directory");
         return nullptr;
     }
-    auto file = std::make_unique<std::ifstream>(script);
-    if (!*file) {
-        usage_error("cannot read the script " + script + ": " + std::strerror(errno));
-        return nullptr;
-    }
+    ScriptFile file(std::fopen(script.c_str(), "re"));
+    if (!file) usage_error("cannot read the script " + script + ": " + std::strerror(errno));
     return file;
 }
 
 // The next command of a script, past blank and comment lines, counting the
 // lines read. False at the end, or (with the error printed) at a line too long.
-bool next_command(std::istream& script, std::string& line, long long& lines_read, bool& too_long) {
+bool next_command(std::FILE* script, std::string& line, long long& lines_read, bool& too_long) {
     for (;;) {
         const auto got = ScriptDriver::read_line(script, line);
         if (got == ScriptDriver::LineRead::End) break;
         ++lines_read;
         if (got == ScriptDriver::LineRead::TooLong) {
-            std::cout << ScriptDriver::too_long(lines_read) << std::endl;
+            engine::standard_output().write(ScriptDriver::too_long(lines_read) + "\n");
             too_long = true;
             break;
         }
@@ -159,7 +165,7 @@ bool next_command(std::istream& script, std::string& line, long long& lines_read
     return false;
 }
 
-int run_headless(const Options& given, const engine::AdSettings& given_ads, std::istream& script) {
+int run_headless(const Options& given, const engine::AdSettings& given_ads, std::FILE* script) {
     Options o = given;
     engine::AdSettings ads = given_ads;
     std::string first;
@@ -172,18 +178,18 @@ int run_headless(const Options& given, const engine::AdSettings& given_ads, std:
     std::string error;
     const auto replay = any ? parse_replay_header(first, &error) : std::nullopt;
     if (!error.empty()) {
-        std::cerr << "bankshot: " << error << "\n";
+        say("bankshot: " + error + "\n");
         return kExitFailed;
     }
     if (replay) {
         if (replay->version != BANKSHOT_VERSION) {
-            std::cerr << "bankshot: this replay was recorded by bankshot " << replay->version << "; this is bankshot "
-                      << BANKSHOT_VERSION << ", which may play it differently, so it is not played\n";
+            say("bankshot: this replay was recorded by bankshot " + replay->version + "; this is bankshot " +
+                BANKSHOT_VERSION + ", which may play it differently, so it is not played\n");
             return kExitFailed;
         }
         const auto parsed = engine::AdSettings::parse(replay->ads, engine::AdSettings{}, &error);
         if (!parsed) {
-            std::cerr << "bankshot: the replay's ads=: " << error << "\n";
+            say("bankshot: the replay's ads=: " + error + "\n");
             return kExitFailed;
         }
         ads = *parsed;
@@ -201,10 +207,10 @@ int run_headless(const Options& given, const engine::AdSettings& given_ads, std:
     }
     headless::HeadlessBackend backend;
     engine::Engine engine(engine_options(o, ads), backend);
-    ScriptDriver driver(engine, std::cout, &backend);
+    ScriptDriver driver(engine, engine::standard_output(), &backend);
     for (const auto& line : setup) {
         if (line.compare(line.find_first_not_of(" \t\r"), 6, "prefs ") != 0) {
-            std::cerr << "bankshot: before start a replay holds saved keys only, not \"" << line << "\"\n";
+            say("bankshot: before start a replay holds saved keys only, not \"" + line + "\"\n");
             return kExitFailed;
         }
         if (!driver.execute(line)) return kExitFailed;
@@ -218,12 +224,12 @@ int run_headless(const Options& given, const engine::AdSettings& given_ads, std:
 // Played when there is no window to open: the content's own demo script.
 int run_demo(const Options& o, const engine::AdSettings& ads) {
     const fs::path file = o.content_dir / "demo.txt";
-    std::ifstream demo(file);
+    const ScriptFile demo(std::fopen(file.c_str(), "re"));
     if (!demo) {
-        std::cerr << "bankshot: there is no demo to play: cannot read " << file.string() << "\n";
+        say("bankshot: there is no demo to play: cannot read " + file.string() + "\n");
         return kExitFailed;
     }
-    return run_headless(o, ads, demo);
+    return run_headless(o, ads, demo.get());
 }
 
 #ifdef BANKSHOT_HAVE_WINDOW
@@ -238,16 +244,16 @@ bool display_available() {
     return false;
 }
 
-int run_window(const Options& o, const engine::AdSettings& ads, std::istream* script) {
+int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* script) {
     const bool offscreen = !o.screenshot.empty();
     if (offscreen) {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     if (!offscreen && !display_available()) {
-        std::cerr << "bankshot: no display (DISPLAY and WAYLAND_DISPLAY are not set); playing "
-                  << (script ? "the script" : "a short demo") << " headless instead\n";
-        return script ? run_headless(o, ads, *script) : run_demo(o, ads);
+        say(std::string("bankshot: no display (DISPLAY and WAYLAND_DISPLAY are not set); playing ") +
+            (script ? "the script" : "a short demo") + " headless instead\n");
+        return script ? run_headless(o, ads, script) : run_demo(o, ads);
     }
     engine::WindowOptions w;
     w.width = o.width;
@@ -269,19 +275,19 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
     std::string module_error;
     const auto window = open_window_module(w, module_error);
     if (!window) {
-        std::cerr << "bankshot: " << module_error << "\n(--headless plays without a window)\n";
+        say("bankshot: " + module_error + "\n(--headless plays without a window)\n");
         return kExitFailed;
     }
     engine::WindowBackend& backend = *window;
     if (!backend.ok()) {
         if (offscreen) {
-            std::cerr << "bankshot: cannot render off screen: " << backend.error() << "\n";
+            say("bankshot: cannot render off screen: " + backend.error() + "\n");
             return kExitFailed;
         }
         // No display (a server, a container): still show that the game runs.
-        std::cerr << "bankshot: cannot open the window (" << backend.error() << "); playing "
-                  << (script ? "the script" : "a short demo") << " headless instead\n";
-        return script ? run_headless(o, ads, *script) : run_demo(o, ads);
+        say("bankshot: cannot open the window (" + backend.error() + "); playing " +
+            (script ? "the script" : "a short demo") + " headless instead\n");
+        return script ? run_headless(o, ads, script) : run_demo(o, ads);
     }
     // The watch, when asked for, draws its mistakes over the picture.
     std::unique_ptr<SceneWatch> watch;
@@ -297,12 +303,12 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
 
     if (!offscreen) {
         if (script) {
-            ScriptDriver driver(engine, std::cout);
-            if (driver.run(*script) != kExitOk) return kExitFailed;
+            ScriptDriver driver(engine, engine::standard_output());
+            if (driver.run(script) != kExitOk) return kExitFailed;
             if (engine.quit_requested()) return kExitOk;
         }
         if (!o.watch) return backend.run(engine);
-        watch = std::make_unique<SceneWatch>(engine, o.content_dir, std::cerr);
+        watch = std::make_unique<SceneWatch>(engine, o.content_dir, engine::standard_error());
         watched.show_mistakes_of(watch.get());
         auto last = std::chrono::steady_clock::now();
         return backend.run(engine, [&] {
@@ -314,15 +320,15 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
         });
     }
 
-    ScriptDriver driver(engine, std::cout);
-    if (script && driver.run(*script) != kExitOk) return kExitFailed;
+    ScriptDriver driver(engine, engine::standard_output());
+    if (script && driver.run(script) != kExitOk) return kExitFailed;
     const long long wanted = static_cast<long long>(std::ceil(o.after / ScriptDriver::kFrame - 1e-6));
     for (long long f = driver.frames_run(); f < wanted; ++f) engine.frame(ScriptDriver::kFrame);
     // At least one frame, so that there is a picture to save.
     if (driver.frames_run() == 0 && wanted == 0) engine.frame(ScriptDriver::kFrame);
     std::string error;
     if (!backend.save_png(o.screenshot, &error)) {
-        std::cerr << "bankshot: cannot save the screenshot: " << error << "\n";
+        say("bankshot: cannot save the screenshot: " + error + "\n");
         return kExitFailed;
     }
     return kExitOk;
@@ -333,7 +339,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::istream* sc
 
 int run_program(int argc, const char* const* argv) {
     Options o;
-    if (auto code = parse_command_line(argc, argv, o, std::cout, std::cerr)) return *code;
+    if (auto code = parse_command_line(argc, argv, o, engine::standard_output(), engine::standard_error())) return *code;
 
     engine::AdSettings ads;
     if (!o.ads.empty()) {
@@ -354,7 +360,7 @@ int run_program(int argc, const char* const* argv) {
     DataDirLock lock;  // held until the game ends
     if (!lock.acquire(o.data_dir, why)) return usage_error(why);
 
-    std::unique_ptr<std::istream> script;
+    ScriptFile script;
     if (!o.script.empty()) {
         script = open_script(o.script);
         if (!script) return kExitUsage;
@@ -366,12 +372,12 @@ int run_program(int argc, const char* const* argv) {
     if (!o.headless && !o.screenshot.empty())
         return usage_error("--screenshot needs the window backend, and this build has none");
     if (!o.headless) {
-        std::cerr << "bankshot: this build has no window; playing a short demo headless instead "
-                     "(--headless --script FILE plays your own)\n";
+        say("bankshot: this build has no window; playing a short demo headless instead "
+            "(--headless --script FILE plays your own)\n");
         if (!script) return run_demo(o, ads);
     }
 #endif
-    if (script) return run_headless(o, ads, *script);
+    if (script) return run_headless(o, ads, script.get());
     // Headless with no script: the demo shows that the game runs.
     return run_demo(o, ads);
 }

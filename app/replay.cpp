@@ -1,7 +1,6 @@
 #include "app/replay.hpp"
 
 #include <charconv>
-#include <sstream>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -28,23 +27,21 @@ std::string ads_text(const engine::AdSettings& ads) {
 }
 
 std::string replay_header_line(const ReplayHeader& h) {
-    std::ostringstream out;
-    out << "replay version=" << h.version << " seed=" << h.seed << " ads=" << h.ads << " screen=" << h.width << "x"
-        << h.height << " scene=" << h.scene;
-    return out.str();
+    return "replay version=" + h.version + " seed=" + std::to_string(h.seed) + " ads=" + h.ads +
+           " screen=" + std::to_string(h.width) + "x" + std::to_string(h.height) + " scene=" + std::to_string(h.scene);
 }
 
 std::optional<ReplayHeader> parse_replay_header(const std::string& line, std::string* error) {
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word) || word != "replay") return std::nullopt;
+    const std::vector<std::string> words = engine::split_words(line);
+    if (words.empty() || words[0] != "replay") return std::nullopt;
     auto fail = [&](const std::string& why) {
         if (error) *error = "the replay's first line is broken: " + why;
         return std::nullopt;
     };
     ReplayHeader h;
     bool have_version = false, have_screen = false;
-    while (in >> word) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
         const auto eq = word.find('=');
         if (eq == std::string::npos) return fail("\"" + word + "\" is not NAME=VALUE");
         const std::string name = word.substr(0, eq), value = word.substr(eq + 1);
@@ -81,22 +78,26 @@ std::optional<ReplayHeader> parse_replay_header(const std::string& line, std::st
     return h;
 }
 
-Recorder::Recorder(const std::filesystem::path& file) : out_(file, std::ios::trunc) {}
+Recorder::Recorder(const std::filesystem::path& file) { out_.open(file, false); }
 
 Recorder::~Recorder() { finish(); }
 
 // Written as it happens, so a run that crashes still leaves its replay.
 void Recorder::line(const std::string& text) {
     if (finished_) return;
-    if (frames_ > 0) out_ << "frames " << frames_ << '\n';
+    flush_frames();
+    out_.write(text + '\n');
+}
+
+void Recorder::flush_frames() {
+    if (frames_ > 0) out_.write("frames " + std::to_string(frames_) + "\n");
     frames_ = 0;
-    out_ << text << '\n' << std::flush;
 }
 
 void Recorder::begin(const ReplayHeader& h, engine::Engine& engine) {
     width_ = now_width_ = h.width;
     height_ = now_height_ = h.height;
-    out_ << "# A Bankshot replay. Play it with: bankshot --headless --script FILE --data-dir NEW_EMPTY_DIR\n";
+    out_.write("# A Bankshot replay. Play it with: bankshot --headless --script FILE --data-dir NEW_EMPTY_DIR\n");
     line(replay_header_line(h));
     // The saved keys as they were, so the replay starts from the same game.
     if (auto* store = dynamic_cast<engine::SqlitePreferences*>(&engine.prefs())) {
@@ -109,11 +110,10 @@ void Recorder::begin(const ReplayHeader& h, engine::Engine& engine) {
 }
 
 void Recorder::finish() {
-    if (finished_ || !out_) return;
-    if (frames_ > 0) out_ << "frames " << frames_ << '\n';
-    frames_ = 0;
+    if (finished_ || !out_.is_open()) return;
+    flush_frames();
     // Where the run ended, for whoever plays it back to compare.
-    out_ << "scene\nprefs dump\n" << std::flush;
+    out_.write("scene\nprefs dump\n");
     finished_ = true;
 }
 

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "engine/ad_settings.hpp"
+#include "engine/file_io.hpp"
 #include "engine/input_recorder.hpp"
 
 namespace bankshot::engine {
@@ -41,7 +41,7 @@ public:
     // Opens `file` for writing; ok() tells whether that worked.
     explicit Recorder(const std::filesystem::path& file);
     ~Recorder() override;
-    bool ok() const { return static_cast<bool>(out_); }
+    bool ok() const { return out_.is_open(); }
 
     // The header and the saved keys, then "start": before the first scene loads.
     void begin(const ReplayHeader& header, engine::Engine& engine);
@@ -60,11 +60,12 @@ public:
 
 private:
     void line(const std::string& text);
+    void flush_frames();
     // A point of the window as it is now, in the pixels of the screen the
     // recording began on.
     std::string point(Vec2 pixels) const;
 
-    std::ofstream out_;
+    engine::FileOut out_;
     long long frames_ = 0;  // run since the last line
     bool finished_ = false;
     int width_ = 0, height_ = 0;            // the screen at the start

@@ -1,8 +1,5 @@
 #include "app/watch.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/engine.hpp"
 
 namespace bankshot::app {
@@ -10,18 +7,15 @@ namespace bankshot::app {
 namespace {
 
 std::string read_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "\x01missing";  // a deleted file differs from every text
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto text = engine::read_file(file);
+    return text ? std::move(*text) : "\x01missing";  // a deleted file differs from every text
 }
 
 constexpr std::size_t kShownMistakes = 12;
 
 }  // namespace
 
-SceneWatch::SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, std::ostream& log)
+SceneWatch::SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, engine::TextOut& log)
     : engine_(engine), dir_(std::move(content_dir)), log_(log) {
     remember_sources();
     scene_ = engine_.scene().index;
@@ -59,12 +53,12 @@ SceneWatch::Result SceneWatch::poll() {
         mistakes_.clear();
         if (errors.empty()) {
             mistakes_.push_back("cannot load scene " + std::to_string(scene) + ": " + error);
-            log_ << "bankshot: " << mistakes_.back() << "\n";
+            log_.write("bankshot: " + mistakes_.back() + "\n");
             return Result::Broken;
         }
-        log_ << "bankshot: the content has mistakes; the last good scene stays on screen:\n";
+        log_.write("bankshot: the content has mistakes; the last good scene stays on screen:\n");
         for (const auto& e : errors) {
-            log_ << e.to_string() << "\n";
+            log_.write(e.to_string() + "\n");
             if (mistakes_.size() < kShownMistakes) mistakes_.push_back(e.to_string());
         }
         if (errors.size() > kShownMistakes)
@@ -74,7 +68,7 @@ SceneWatch::Result SceneWatch::poll() {
     mistakes_.clear();
     remember_sources();
     seen_ = read_files();  // the scene may use other parts now
-    log_ << "bankshot: reloaded scene " << scene << "\n";
+    log_.write("bankshot: reloaded scene " + std::to_string(scene) + "\n");
     return Result::Reloaded;
 }
 

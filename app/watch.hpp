@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/backend.hpp"
+#include "engine/file_io.hpp"
 
 namespace bankshot::engine {
 class Engine;
@@ -23,7 +23,7 @@ public:
     enum class Result { Unchanged, Reloaded, Broken };
 
     // `log` hears of every reload and every mistake.
-    SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, std::ostream& log);
+    SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, engine::TextOut& log);
 
     // Looks at the files of the scene on screen (its own, the parts and
     // templates it uses, the sounds); reloads when one has changed.
@@ -38,7 +38,7 @@ private:
 
     engine::Engine& engine_;
     std::filesystem::path dir_;
-    std::ostream& log_;
+    engine::TextOut& log_;
     std::vector<std::string> sources_;                 // the files of the scene on show, from its last good load
     int scene_ = -1;
     std::map<std::string, std::string> seen_;          // file -> text, as last looked at

@@ -1,8 +1,8 @@
 #include "engine/ad_settings.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace bankshot::engine {
 
@@ -31,11 +31,11 @@ bool parse_fill(const std::string& key, const std::string& value, bool& out, std
 std::optional<AdSettings> AdSettings::parse(const std::string& text, const AdSettings& base,
                                             std::string* error) {
     AdSettings out = base;
-    std::stringstream in(text);
-    std::string item;
     bool any = false;
-    while (std::getline(in, item, ',')) {
-        item = trim(item);
+    for (std::size_t from = 0; from < text.size();) {
+        const auto comma = std::min(text.find(',', from), text.size());
+        const std::string item = trim(text.substr(from, comma - from));
+        from = comma + 1;
         if (item.empty()) continue;
         any = true;
         const auto eq = item.find('=');

@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <functional>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "engine/content_parts.hpp"
 #include "engine/content_passes.hpp"
 #include "engine/content_source.hpp"
+#include "engine/file_io.hpp"
 
 namespace bankshot::engine {
 
@@ -64,16 +63,14 @@ std::optional<std::size_t> too_deep(const std::string& text) {
 
 // Parses one file, keeping its text for the line and column of mistakes.
 std::optional<json> read_json(const std::filesystem::path& path, const std::string& file, Diagnostics& diag) {
-    std::ifstream in(path, std::ios::binary);
+    auto read = read_file(path);
     diag.file = file;
     diag.origins = nullptr;
-    if (!in) {
+    if (!read) {
         diag.error("", "cannot read the file");
         return std::nullopt;
     }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    std::string& text = diag.texts[file] = buf.str();
+    std::string& text = diag.texts[file] = std::move(*read);
     if (const auto deep = too_deep(text)) {
         const content::TextPos pos = content::position_of_offset(text, *deep);
         diag.error_at_line(file, pos.line, pos.column,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
-#include <sstream>
 
 #include "engine/content.hpp"
 
@@ -54,9 +54,10 @@ bool numbers(const json& v, std::size_t min, std::size_t max) {
 
 std::string plain_number(double v) {
     if (v == std::floor(v) && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-    std::ostringstream s;
-    s << v;
-    return s.str();
+    // Six significant digits, as a stream prints a double.
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%g", v);
+    return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 bool ValueReader::number(const json& v, const std::string& ptr, float& out) {

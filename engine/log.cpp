@@ -1,13 +1,13 @@
 #include "engine/log.hpp"
 
-#include <iostream>
+#include "engine/file_io.hpp"
 
 namespace bankshot::engine {
 
 EngineLog::EngineLog(const std::filesystem::path& file, bool echo_stderr, std::uintmax_t file_limit)
     : echo_(echo_stderr) {
     if (!file.empty() && !file_.open(file, file_limit))
-        std::cerr << "warning: cannot write the log file " << file.string() << "\n";
+        standard_error().write("warning: cannot write the log file " + file.string() + "\n");
 }
 
 void EngineLog::info(const std::string& line) { write(false, line); }
@@ -17,7 +17,7 @@ void EngineLog::warning(const std::string& line) { write(true, line); }
 void EngineLog::write(bool warning, const std::string& line) {
     const char* prefix = warning ? "warning: " : "";
     file_.write_line(prefix + line);
-    if (echo_) std::cerr << prefix << line << '\n';
+    if (echo_) standard_error().write(prefix + line + '\n');
     unread_.push({warning, line});
 }
 

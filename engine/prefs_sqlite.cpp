@@ -1,7 +1,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <ostream>
 #include <system_error>
 #include <utility>
 
@@ -19,7 +18,7 @@ fs::path SqlitePreferences::last_good_copy_of(const fs::path& file) {
     return file.parent_path() / (file.stem().string() + ".last-good" + file.extension().string());
 }
 
-SqlitePreferences::SqlitePreferences(const fs::path& file, EngineLog& log, std::ostream* tell)
+SqlitePreferences::SqlitePreferences(const fs::path& file, EngineLog& log, TextOut* tell)
     : file_(file), log_(log), tell_(tell) {
     if (file_.empty()) {
         in_memory_ = true;
@@ -46,7 +45,7 @@ void SqlitePreferences::tell(const SaveNotice& notice, const std::string& what_h
     log_.warning("preferences: " + notice.text() + " (" + detail + ")");
     if (!told_.insert(notice.text()).second) return;
     notices_.push_back(notice);
-    if (tell_) *tell_ << "bankshot: " << notice.text() << " (" << detail << ")\n" << std::flush;
+    if (tell_) tell_->write("bankshot: " + notice.text() + " (" + detail + ")\n");
 }
 
 std::vector<SaveNotice> SqlitePreferences::take_notices() { return std::exchange(notices_, {}); }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 namespace bankshot::engine {
 
 class EngineLog;
+class TextOut;
 
 // Something about saving that the player must hear, in a player's words:
 // "Progress can't be saved" and "the disk is full".
@@ -38,7 +38,7 @@ public:
     // A path that cannot hold a store keeps progress in memory. Whatever the
     // player must know is written to `tell` (once per kind of trouble) and
     // queued for the screen. An empty path keeps everything in memory (tests).
-    SqlitePreferences(const std::filesystem::path& file, EngineLog& log, std::ostream* tell = nullptr);
+    SqlitePreferences(const std::filesystem::path& file, EngineLog& log, TextOut* tell = nullptr);
     // Retries writes that failed and refreshes the last good copy.
     ~SqlitePreferences() override;
     SqlitePreferences(const SqlitePreferences&) = delete;
@@ -87,7 +87,7 @@ private:
 
     std::filesystem::path file_;
     EngineLog& log_;
-    std::ostream* tell_;
+    TextOut* tell_;
     sqlite::Db db_;
     bool in_memory_ = false;      // tests: nothing to save
     std::string offline_reason_;  // why there is no store, when there is none

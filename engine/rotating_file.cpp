@@ -9,8 +9,7 @@ bool RotatingFile::open(const std::filesystem::path& file, std::uintmax_t limit)
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const auto existing = std::filesystem::file_size(file, ec);
     size_ = ec ? 0 : existing;
-    out_.open(file, std::ios::app | std::ios::binary);
-    return out_.is_open();
+    return out_.open(file, true);
 }
 
 void RotatingFile::write_line(const std::string& line) {
@@ -19,8 +18,10 @@ void RotatingFile::write_line(const std::string& line) {
     // A first line longer than the limit is written whole rather than lost.
     if (size_ > 0 && size_ + bytes > limit_) rotate();
     if (!out_.is_open()) return;
-    out_ << line << '\n';
-    out_.flush();
+    std::string text;
+    text.reserve(bytes);
+    text.append(line).push_back('\n');
+    out_.write(text);
     size_ += bytes;
 }
 
@@ -31,7 +32,7 @@ void RotatingFile::rotate() {
     std::error_code ec;
     std::filesystem::rename(path_, previous, ec);
     // If the rename failed the file is started afresh all the same: it must not grow past its limit.
-    out_.open(path_, std::ios::trunc | std::ios::binary);
+    out_.open(path_, false);
     size_ = 0;
 }
 

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "engine/file_io.hpp"
 
 namespace bankshot::engine {
 
@@ -24,7 +25,7 @@ private:
     void rotate();
 
     std::filesystem::path path_;
-    std::ofstream out_;
+    FileOut out_;
     std::uintmax_t size_ = 0;
     std::uintmax_t limit_ = kDefaultLimit;
 };

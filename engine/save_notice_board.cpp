@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <sstream>
+
+#include "engine/file_io.hpp"
 
 namespace bankshot::engine {
 
@@ -13,9 +14,8 @@ constexpr float kCharWidth = 0.56f;
 
 std::vector<std::string> wrap(const std::string& text, std::size_t width) {
     std::vector<std::string> lines;
-    std::istringstream words(text);
     std::string line;
-    for (std::string word; words >> word;) {
+    for (const std::string& word : split_words(text)) {
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             lines.push_back(line);
             line.clear();

@@ -1,8 +1,7 @@
 #include "engine/services.hpp"
 
-#include <iostream>
-
 #include "engine/core.hpp"
+#include "engine/file_io.hpp"
 
 namespace bankshot::engine {
 
@@ -20,7 +19,7 @@ Services::Services(const EngineOptions& options, Backend& backend, std::function
     : backend_(backend),
       log_(in_data_dir(options, "bankshot.log"), options.verbose),
       analytics_(std::make_unique<FileAnalytics>(in_data_dir(options, "analytics.jsonl"), log_, std::move(scene_clock))),
-      prefs_(std::make_unique<SqlitePreferences>(in_data_dir(options, "prefs.sqlite3"), log_, &std::cerr)),
+      prefs_(std::make_unique<SqlitePreferences>(in_data_dir(options, "prefs.sqlite3"), log_, &standard_error())),
       random_(options.seed),
       ads_(std::make_unique<SimulatedAds>(options.ads, log_, queue_)),
       screen_w_(options.screen_width),

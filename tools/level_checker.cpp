@@ -28,6 +28,7 @@
 #include "backend/headless/headless_backend.hpp"
 #include "engine/analytics.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 #include "engine/log.hpp"
 #include "engine/sim_ads.hpp"
 #include "play/Goal.hpp"
@@ -149,7 +150,7 @@ public:
     }
 
     bool run(const std::string& command) {
-        sink_.str("");
+        sink_.clear();
         return driver_->execute(command);
     }
 
@@ -223,7 +224,7 @@ private:
     fs::path data_dir_;
     bankshot::headless::HeadlessBackend backend_;
     std::unique_ptr<Engine> engine_;
-    std::ostringstream sink_;
+    bankshot::engine::StringOut sink_;
     std::unique_ptr<bankshot::app::ScriptDriver> driver_;
 };
 

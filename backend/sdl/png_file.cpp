@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "backend/sdl/sdl_backend.hpp"
+#include "engine/file_io.hpp"
 
 namespace bankshot::sdl {
 
@@ -73,11 +73,7 @@ bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std
     if (!deflate_rows(pixels, data)) return fail("compressing the picture failed");
     chunk(png, "IDAT", data);
     chunk(png, "IEND", "");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::strerror(errno ? errno : EACCES));
-    out.write(png.data(), std::streamsize(png.size()));
-    out.close();
-    if (!out) return fail(std::strerror(errno ? errno : EIO));
+    if (!engine::write_file(file, png)) return fail(std::strerror(errno));
     return true;
 }
 

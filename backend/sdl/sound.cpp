@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/file_io.hpp"
 
 namespace bankshot::sdl {
 
@@ -158,14 +158,12 @@ bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<s
 
 bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<std::string, Samples>& out,
                  std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const auto text = engine::read_file(file);
+    if (!text) {
         errors.push_back(file.string() + ": cannot be read");
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return synthesise_sounds(text.str(), sample_rate, out, errors);
+    return synthesise_sounds(*text, sample_rate, out, errors);
 }
 
 void Mixer::set_sounds(std::map<std::string, Samples> sounds) {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "backend/sdl/icon.hpp"
+#include "engine/file_io.hpp"
 
 namespace bankshot::sdl {
 
@@ -32,9 +32,9 @@ struct Geometry {
 };
 
 bool read_geometry(const std::filesystem::path& file, Geometry& g) {
-    std::ifstream in(file);
-    if (!in) return false;
-    const auto j = nlohmann::json::parse(in, nullptr, false);
+    const auto text = engine::read_file(file);
+    if (!text) return false;
+    const auto j = nlohmann::json::parse(*text, nullptr, false);
     if (!j.is_object()) return false;
     auto whole = [&](const char* key, int& out, int lo, int hi) {
         const auto it = j.find(key);
@@ -235,12 +235,9 @@ void Window::save_geometry() const {
     const nlohmann::json j = {{"x", windowed_.x},     {"y", windowed_.y},        {"width", windowed_.w},
                               {"height", windowed_.h}, {"fullscreen", full}};
     const auto tmp = std::filesystem::path(geometry_file_.string() + ".new");
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!(out << j.dump() << '\n') || !out.flush()) {
-            std::fprintf(stderr, "warning: cannot keep the window's place in %s\n", geometry_file_.string().c_str());
-            return;
-        }
+    if (!engine::write_file(tmp, j.dump() + '\n')) {
+        std::fprintf(stderr, "warning: cannot keep the window's place in %s\n", geometry_file_.string().c_str());
+        return;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, geometry_file_, ec);

@@ -81,6 +81,68 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--headless", "--record", "@/r.txt"}, "--record"},
                       UsageCase{{"--headless", "--data-dir", "@/a-file/sub"}, "data directory"}));
 
+TEST(CommandLine, HelpReadsAsItAlwaysHas) {
+    const RunResult r = run_bankshot({"--help"}, "", "BANKSHOT_CONTENT=/usr/share/bankshot");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, slurp(app_fixture("help.txt")));
+}
+
+// The command line's own messages, word for word, and which one wins when
+// there are several mistakes. The content directory is missing, so a line
+// that passes ends at that message.
+struct MessageCase {
+    MessageCase(std::vector<std::string> args, int exit_code, std::string err, std::string out = "")
+        : args(std::move(args)), exit_code(exit_code), err(std::move(err)), out(std::move(out)) {}
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+    std::string out;  // "help" for the help text
+};
+
+std::string usage(const std::string& why) { return "bankshot: " + why + "\nRun 'bankshot --help' for the options.\n"; }
+const std::string kNoContent = "bankshot: no content directory at /nowhere (see --content)\n";
+const std::string kVersion = std::string("bankshot ") + BANKSHOT_VERSION_FOR_TESTS + "\n";
+
+class CommandLineMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(CommandLineMessages, AreWordForWord) {
+    const MessageCase& c = GetParam();
+    const RunResult r = run_bankshot(c.args, "", "BANKSHOT_CONTENT=/nowhere");
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.err, c.err);
+    if (c.out == "help") EXPECT_EQ(r.out.rfind("Bankshot: drag to aim", 0), 0u) << r.out;
+    else EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineMessages,
+    ::testing::Values(
+        MessageCase{{"--foo"}, 2, usage("The following argument was not expected: --foo")},
+        // Listed last first; after "--" every word is one, but "--" alone is none.
+        MessageCase{{"--scr", "x"}, 2, usage("The following arguments were not expected: x --scr")},
+        MessageCase{{"--", "--scene", "4"}, 2, usage("The following arguments were not expected: 4 --scene --")},
+        MessageCase{{"--"}, 2, kNoContent},
+        MessageCase{{"--scene"}, 2, usage("--scene: 1 required N missing")},
+        MessageCase{{"--after="}, 2, usage("--after: 1 required SECONDS:FLOAT in [0 - 86400] missing")},
+        MessageCase{{"--scene=3", "--scene", "4"}, 2, usage("--scene: At Most 1 required but received 2")},
+        // A value is taken whatever it looks like.
+        MessageCase{{"--scene", "--headless"}, 2,
+                    usage("--scene must be a build index, a whole number from 0 to 2147483647, not \"--headless\"")},
+        MessageCase{{"--after", "abc"}, 2, usage("--after: Value abc not in range 0.000000 to 86400.000000")},
+        MessageCase{{"--after", "nan", "--screenshot", "x.png"}, 2,
+                    usage("--after: Value nan not in range 0.000000 to 86400.000000")},
+        MessageCase{{"--after", "0x10"}, 2, usage("--after needs --screenshot FILE")},
+        MessageCase{{"--watch", "--watch=maybe"}, 2, usage("Could not convert: --watch = true,maybe")},
+        MessageCase{{"--watch=off", "--check-content"}, 2, kNoContent},
+        MessageCase{{"--watch=0", "--watch=Yes", "--check-content"}, 2,
+                    usage("--watch reloads the scene in the window: it cannot go with --headless, --screenshot or "
+                          "--check-content")},
+        // Values are read before help is given, the version before the rest.
+        MessageCase{{"--foo", "-h"}, 0, "", "help"},
+        MessageCase{{"--help", "--after", "abc"}, 2, usage("--after: Value abc not in range 0.000000 to 86400.000000")},
+        MessageCase{{"--after", "abc", "--version"}, 0, "", kVersion},
+        MessageCase{{"--version=false", "--help"}, 0, "", "help"}));
+
 TEST(CheckContent, TheShippedContentPasses) {
     const RunResult r = run_bankshot({"--check-content"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs_sqlite.hpp"
 #include "support/harness.hpp"
@@ -150,7 +151,7 @@ json play_in_child(const fs::path& dir, fs::path file, Limit limit) {
         }
         if (!out.contains("skip")) {
             EngineLog log;
-            std::ostringstream told;
+            engine::StringOut told;
             {
                 SqlitePreferences prefs(file, log, &told);
                 out["coins"] = prefs.get_int("COINS");
@@ -168,7 +169,7 @@ json play_in_child(const fs::path& dir, fs::path file, Limit limit) {
             std::error_code ec;
             fs::remove(file.parent_path() / "filler", ec);  // the disk has room again
             if (limit == Limit::ReadOnly && ::geteuid() != 0) fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-            std::ostringstream told_next;
+            engine::StringOut told_next;
             SqlitePreferences next(file, log, &told_next);
             out["next_coins"] = next.get_int("COINS");
             out["next_notices"] = next.take_notices().size();
@@ -290,7 +291,7 @@ TEST(DamagedStore, APathTooLongForTheStoreIsSaidPlainly) {
     TempDir dir;
     const fs::path file = dir / std::string(250, 'a') / std::string(250, 'b') / "prefs.sqlite3";
     EngineLog log;
-    std::ostringstream told;
+    engine::StringOut told;
     SqlitePreferences prefs(file, log, &told);
     prefs.set_int("COINS", 5);
     EXPECT_EQ(prefs.get_int("COINS"), 5) << "the run goes on in memory";
@@ -361,7 +362,7 @@ TEST(StoredValues, AStoreDamagedWhileTheGameRunsIsSavedAgainFromMemory) {
         for (int i = 0; i < 20; ++i) prefs.set_int("Level" + std::to_string(i) + "finished", 1);
     }
     EngineLog log;
-    std::ostringstream told;
+    engine::StringOut told;
     SqlitePreferences prefs(file, log, &told);
     ASSERT_EQ(prefs.get_int("Level3finished"), 1);
     // Another program writes, so the game's connection reads pages afresh, and
@@ -377,7 +378,7 @@ TEST(StoredValues, AStoreDamagedWhileTheGameRunsIsSavedAgainFromMemory) {
         << told.str();
 
     EngineLog next_log;
-    std::ostringstream next_told;
+    engine::StringOut next_told;
     SqlitePreferences next(file, next_log, &next_told);
     EXPECT_EQ(next.get_int("COINS"), 70);
     EXPECT_EQ(next.get_int("Level19finished"), 1);

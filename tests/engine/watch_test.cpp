@@ -41,7 +41,7 @@ TEST(SceneWatch, ReloadsOnAChangeToItsFilesAndKeepsTheLastGoodSceneWhileBroken) 
     Harness h(content);
     h.load(0);
     h.prefs().set_int("progress", 7);
-    std::ostringstream log;
+    bankshot::engine::StringOut log;
     app::SceneWatch watch(h.engine(), content, log);
     EXPECT_EQ(watch.poll(), app::SceneWatch::Result::Unchanged);
 

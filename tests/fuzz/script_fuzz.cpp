@@ -12,6 +12,7 @@
 #include "app/driver.hpp"
 #include "backend/headless/headless_backend.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool too_long(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Game game;
     game.engine->load_scene(1);
-    std::ostringstream out;
+    bankshot::engine::StringOut out;
     bankshot::app::ScriptDriver driver(*game.engine, out, &game.backend);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     int lines = 0;
