@@ -24,6 +24,9 @@ namespace {
 
 constexpr int kMaxTextPixels = 400;
 
+// Rows of a shape rasterised at once.
+constexpr int kSpanRows = 128;
+
 // Offsets of a screen shake, in thousandths of the game area's height.
 constexpr int kShake[][2] = {{9, -6}, {-8, 5}, {6, 8}, {-9, -3}, {4, -8}, {-5, 7}};
 
@@ -90,12 +93,22 @@ void Canvas::fill_spans() {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
+// A tall shape goes out a band of rows at a time, so its spans never pile up.
 void Canvas::draw_shape(const DrawItem& item, const WorldView& view) {
-    if (rasterise_spans(item, view, clip_, spans_)) {
-        flush();
+    int top = clip_.y, end = clip_.y + clip_.h;
+    if (end - top > kSpanRows) {
+        const PixelRect box = bounds(item, view);
+        top = std::max(top, box.y);
+        end = std::min(end, box.y + box.h);
+    }
+    for (bool first = true; first || top < end; first = false, top += kSpanRows) {
+        const PixelRect band{clip_.x, top, clip_.w, std::clamp(end - top, 0, kSpanRows)};
+        if (!rasterise_spans(item, view, band, spans_)) {
+            tessellate(item, view, vertices_);
+            return;
+        }
+        if (first) flush();
         fill_spans();
-    } else {
-        tessellate(item, view, vertices_);
     }
 }
 
@@ -276,7 +289,7 @@ int Canvas::layered_items() const { return layer_.valid ? layer_.items : 0; }
 
 bool Canvas::layer_fits(const DrawList& f) const {
     const PixelRect& a = window_.area();
-    return layer_.format == window_.pixel_format() && layer_.row_start.size() == static_cast<std::size_t>(a.h) + 1 &&
+    return layer_.format == window_.pixel_format() && layer_.row_end.size() == static_cast<std::size_t>(a.h) &&
            layer_.area == a && layer_.camera == f.camera_center && layer_.camera_height == f.camera_height &&
            same_colour(layer_.top, f.background_top) && same_colour(layer_.bottom, f.background_bottom);
 }
@@ -375,59 +388,77 @@ void Canvas::build_layer(const DrawList& f) {
 
     // In order, each settled shape that nothing left out lies under.
     thread_local std::vector<PixelRect> loose;
+    thread_local std::vector<std::size_t> taken;
     loose.clear();
-    layer_.items = 0;
-    thread_local std::vector<ColourSpan> all;
-    all.clear();
-    const WorldView view = WorldView::make(area, f);
+    taken.clear();
     for (std::size_t i = 0; i < f.items.size(); ++i) {
         Mark& m = marks_[i];
         m.layered = !m.banned && m.age >= kSettled && drawn_as_spans(f.items[i]);
         for (std::size_t k = 0; k < loose.size() && m.layered; ++k) m.layered = !overlaps(loose[k], boxes_[i]);
         if (m.layered) {
-            ++layer_.items;
-            rasterise_spans(f.items[i], view, area, all);
+            taken.push_back(i);
         } else if (boxes_[i].w > 0) {
             loose.push_back(boxes_[i]);
         }
     }
-    // Row by row as drawing afresh would make it (the background, then the
-    // items' spans in their order), kept as runs of one colour: shapes drawn
-    // as spans are flat along a row, so a row holds a few runs, not pixels.
-    std::stable_sort(all.begin(), all.end(), [](const ColourSpan& a, const ColourSpan& b) { return a.y < b.y; });
-    thread_local std::vector<std::uint32_t> row;
+    layer_.items = static_cast<int>(taken.size());
+
+    // Band by band, each row as drawing afresh would make it (the background,
+    // then the items' spans in their order), kept as runs of one colour:
+    // shapes drawn as spans are flat along a row, so a row holds a few runs,
+    // not pixels. Only one band's spans are held at a time.
+    const WorldView view = WorldView::make(area, f);
+    const std::size_t band_count = static_cast<std::size_t>((area.h + Layer::kBand - 1) / Layer::kBand);
+    layer_.bands.resize(band_count);
+    layer_.bands.shrink_to_fit();
+    layer_.row_end.assign(static_cast<std::size_t>(area.h), 0);
+    thread_local std::vector<ColourSpan> all;
     thread_local std::vector<ColourSpan> spans;
+    thread_local std::vector<Layer::Run> runs;
+    thread_local std::vector<std::uint32_t> row;
     row.assign(static_cast<std::size_t>(area.w), 0);
-    layer_.runs.clear();
-    layer_.row_start.assign(1, 0);
-    std::size_t next = 0;
-    for (int r = 0; r < area.h; ++r) {
-        spans.clear();
-        std::uint8_t c[3];
-        background_row(f, area.h, r, c);
-        spans.push_back({0, 0, area.w, c[0], c[1], c[2], 255});
-        for (; next < all.size() && all[next].y < area.y + r; ++next) {
+    for (std::size_t b = 0; b < band_count; ++b) {
+        const int first = static_cast<int>(b) * Layer::kBand;
+        const PixelRect band{area.x, area.y + first, area.w, std::min(Layer::kBand, area.h - first)};
+        all.clear();
+        for (const std::size_t i : taken) {
+            if (overlaps(boxes_[i], band)) rasterise_spans(f.items[i], view, band, all);
         }
-        for (; next < all.size() && all[next].y == area.y + r; ++next) {
-            ColourSpan sp = all[next];
-            sp.y = 0;
-            sp.x0 -= area.x;
-            sp.x1 -= area.x;
-            spans.push_back(sp);
-        }
-        write_spans(spans, window_.lanes(), reinterpret_cast<std::uint8_t*>(row.data()), area.w * 4);
-        for (int x = 0; x < area.w; ++x) {
-            const std::uint32_t p = row[static_cast<std::size_t>(x)];
-            if (x > 0 && layer_.runs.back().pixel == p) {
-                ++layer_.runs.back().x1;
-            } else {
-                layer_.runs.push_back({x + 1, p});
+        std::stable_sort(all.begin(), all.end(), [](const ColourSpan& x, const ColourSpan& y) { return x.y < y.y; });
+        runs.clear();
+        std::size_t next = 0;
+        for (int r = first; r < first + band.h; ++r) {
+            spans.clear();
+            std::uint8_t c[3];
+            background_row(f, area.h, r, c);
+            spans.push_back({0, 0, area.w, c[0], c[1], c[2], 255});
+            for (; next < all.size() && all[next].y < area.y + r; ++next) {
             }
+            for (; next < all.size() && all[next].y == area.y + r; ++next) {
+                ColourSpan sp = all[next];
+                sp.y = 0;
+                sp.x0 -= area.x;
+                sp.x1 -= area.x;
+                spans.push_back(sp);
+            }
+            write_spans(spans, window_.lanes(), reinterpret_cast<std::uint8_t*>(row.data()), area.w * 4);
+            for (int x = 0; x < area.w; ++x) {
+                const std::uint32_t p = row[static_cast<std::size_t>(x)];
+                if (x > 0 && runs.back().pixel == p) {
+                    ++runs.back().x1;
+                } else {
+                    runs.push_back({x + 1, p});
+                }
+            }
+            layer_.row_end[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(runs.size());
         }
-        layer_.row_start.push_back(static_cast<std::uint32_t>(layer_.runs.size()));
+        std::vector<Layer::Run>& kept = layer_.bands[b];
+        std::vector<Layer::Run>().swap(kept);  // the old band goes before the new one is made
+        kept.assign(runs.begin(), runs.end());
     }
-    layer_.runs.shrink_to_fit();
-    std::vector<ColourSpan>().swap(all);  // a layer is drawn seldom: its spans need not stay
+    // A layer is drawn seldom: what it was drawn with need not stay.
+    std::vector<ColourSpan>().swap(all);
+    std::vector<Layer::Run>().swap(runs);
     layer_.valid = true;
 }
 
@@ -439,11 +470,13 @@ void Canvas::copy_layer() {
     const int x0 = clip_.x - area.x, x1 = x0 + clip_.w;  // in the area's columns
     for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - area.y);
+        const std::vector<Layer::Run>& band = layer_.bands[r / Layer::kBand];
         auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * pitch);
         const int to_window = area.x + shift_x_;  // from the area's columns to the window's
         int from = 0;
-        for (std::uint32_t k = layer_.row_start[r]; k < layer_.row_start[r + 1] && from < x1; ++k) {
-            const Layer::Run& run = layer_.runs[k];
+        const std::uint32_t end = layer_.row_end[r];
+        for (std::uint32_t k = r % Layer::kBand == 0 ? 0 : layer_.row_end[r - 1]; k < end && from < x1; ++k) {
+            const Layer::Run& run = band[k];
             const int a = std::max(from, x0), b = std::min(run.x1, x1);
             if (a < b) std::fill(out + (a + to_window), out + (b + to_window), run.pixel);
             from = run.x1;

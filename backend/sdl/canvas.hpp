@@ -58,14 +58,17 @@ private:
         bool banned = false;   // spoilt the layer once: kept out of it
     };
     // The still layer and what it was drawn for: each row of the game area
-    // as runs of one pixel value, in the window's pixel format.
+    // as runs of one pixel value, in the window's pixel format. The rows are
+    // kept in bands, each exactly as long as it needs, so drawing a layer anew
+    // never holds a whole layer's runs twice.
     struct Layer {
         struct Run {
             int x1 = 0;  // the run ends here; it starts where the one before ended
             std::uint32_t pixel = 0;
         };
-        std::vector<Run> runs;
-        std::vector<std::uint32_t> row_start;  // per row, its first run; one more at the end
+        static constexpr int kBand = 64;  // rows
+        std::vector<std::vector<Run>> bands;
+        std::vector<std::uint32_t> row_end;  // per row, the end of its runs in its band
         Uint32 format = 0;
         bool valid = false;
         int items = 0;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend/sdl/picture.hpp"
 #include "backend/sdl/sdl_backend.hpp"
 #include "engine/engine.hpp"
 #include "engine/sim_ads.hpp"
@@ -576,6 +577,44 @@ TEST_F(Window, BannerStripAndScreenShakeShowOnTheirFrames) {
     list.shake = false;
     backend_->present(list);
     EXPECT_TRUE(frame().rgba == plain.rgba);
+}
+
+// Tall shapes are rasterised and kept a band of rows at a time: every row
+// of one must come out whole, drawn afresh and from the still layer alike.
+TEST_F(Window, ATallShapeIsWholeInEveryRow) {
+    open();
+    engine::DrawList list;
+    list.background_top = list.background_bottom = {0, 0, 0, 1};
+    engine::DrawItem tall = shape_item(engine::ShapeKind::Rect, {0, 0}, {2, 9}, {1, 0, 0, 1});  // columns 174..365, rows 48..911
+    tall.outline = {1, 1, 1, 1};
+    tall.outline_width = 0.1f;  // about 10 pixels inside the edge
+    list.items.push_back(tall);
+    // A dot that moves, so that frames are drawn while the tall shape settles.
+    list.items.push_back(shape_item(engine::ShapeKind::Circle, {2.4f, 4}, {0.2f, 0.2f}, {0, 0, 1, 1}));
+    auto check = [](const FramePixels& f) {
+        for (int y = 50; y < 910; ++y) {
+            ASSERT_TRUE(near(f, 178, y, {255, 255, 255})) << "outline, row " << y;
+            if (y >= 60 && y < 900) {
+                ASSERT_TRUE(near(f, 270, y, {255, 0, 0})) << "fill, row " << y;
+            }
+        }
+        for (int y : {30, 930}) EXPECT_TRUE(near(f, 270, y, {0, 0, 0})) << "row " << y;
+    };
+    backend_->present(list);
+    check(frame());
+    for (int i = 0; i < 40; ++i) {
+        list.items[1].center.x = i % 2 ? 2.4f : 2.5f;
+        backend_->present(list);
+    }
+    ASSERT_EQ(backend_->layered_items(), 1);
+    list.shake = true;  // drawn whole from the layer, moved
+    backend_->present(list);
+    list.shake = false;
+    backend_->present(list);
+    FramePixels shown;
+    std::string error;
+    ASSERT_TRUE(backend_->read_shown(shown, &error)) << error;
+    check(shown);
 }
 
 TEST_F(Window, ScreenshotIsAPngOfTheGameArea) {
