@@ -223,14 +223,15 @@ public:
         }
     }
 
-    std::shared_ptr<TemplateDesc> parse_template(const std::filesystem::path& p, const std::string& file,
-                                                 const json& j) {
+    // `j` is used up: what was expanded out of it is dropped from it.
+    std::shared_ptr<TemplateDesc> parse_template(const std::filesystem::path& p, const std::string& file, json& j) {
         diag_.file = file;
         diag_.origins = nullptr;
         content::OriginMap origins;
         const std::size_t before_parts = diag_.count();
         expander_.begin();
         const json expanded = expander_.expand_root(j, file, origins);
+        j = nullptr;
         diag_.file = file;
         diag_.origins = &origins;
         auto t = std::make_shared<TemplateDesc>();
@@ -248,8 +249,10 @@ public:
     }
 
     // Null when the scene cannot be kept: no index, a part that would not
-    // expand, or a build index taken by an earlier file.
-    std::shared_ptr<SceneDesc> parse_scene(const std::filesystem::path& p, const std::string& file, const json& j,
+    // expand, or a build index taken by an earlier file. The objects of `j`
+    // are used up: once expanded, the text's own list is dropped, so the two
+    // are not held side by side while they are checked.
+    std::shared_ptr<SceneDesc> parse_scene(const std::filesystem::path& p, const std::string& file, json& j,
                                            SceneBook& book) {
         diag_.file = file;
         diag_.origins = nullptr;
@@ -284,6 +287,7 @@ public:
         if (auto it = j.find("objects"); it != j.end()) {
             if (!it->is_array()) values_.error("/objects", "expected a list of objects");
             else objects = expander_.expand_list(*it, file, "/objects", "/objects", "", origins);
+            *it = nullptr;
         }
         s->sources = expander_.sources(file);
         // A part that could not be expanded leaves text that would only
@@ -374,7 +378,7 @@ bool ContentLibrary::open(const std::filesystem::path& content_dir, std::vector<
     scene_files_.clear();
     last_.reset();
     for (auto& p : json_files(dir_ / "scenes"))
-        if (auto found = index_in_file_name(p)) scene_files_[found->first].push_back(p);
+        if (auto found = index_in_file_name(p)) scene_files_[found->first].push_back(p.filename().string());
     return true;
 }
 
@@ -383,8 +387,8 @@ std::vector<int> ContentLibrary::indices_named(const std::string& name) const {
     std::replace(in_file.begin(), in_file.end(), ' ', '_');
     std::vector<int> out;
     for (const auto& [index, files] : scene_files_)
-        for (const auto& p : files)
-            if (index_in_file_name(p)->second == in_file) {
+        for (const auto& file : files)
+            if (index_in_file_name(file)->second == in_file) {
                 out.push_back(index);
                 break;
             }
@@ -405,14 +409,16 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
     // Every file that claims the index is read, so that two of them are the
     // same mistake as in the full check.
     std::vector<std::pair<std::filesystem::path, json>> texts;
-    for (const auto& p : files->second)
-        if (auto j = reader.read(p, "scenes/" + p.filename().string())) {
+    for (const auto& name : files->second) {
+        const std::filesystem::path p = dir_ / "scenes" / name;
+        if (auto j = reader.read(p, "scenes/" + name)) {
             reader.read_parts_used(*j, part_file);
             texts.emplace_back(p, std::move(*j));
         }
+    }
     SceneBook book;
     auto loaded = std::make_shared<LoadedScene>();
-    for (const auto& [p, j] : texts) {
+    for (auto& [p, j] : texts) {
         auto s = reader.parse_scene(p, "scenes/" + p.filename().string(), j, book);
         if (s && s->index == index && !loaded->scene) loaded->scene = std::move(s);
     }

@@ -218,7 +218,9 @@ public:
 
 private:
     std::filesystem::path dir_;
-    std::map<int, std::vector<std::filesystem::path>> scene_files_;  // more than one is a mistake
+    // File names in scenes/ by build index; more than one is a mistake. Names,
+    // not paths: a path keeps each of its parts as a path of its own.
+    std::map<int, std::vector<std::string>> scene_files_;
     std::shared_ptr<const LoadedScene> last_;
 };
 

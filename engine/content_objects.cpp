@@ -131,6 +131,7 @@ void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc&
     r_.opt(j, "camera", ptr, [&](const json& v, const std::string& p) { d.camera = parse_camera(v, p); });
     r_.opt(j, "behaviours", ptr, [&](const json& v, const std::string& p) {
         if (!v.is_array()) return error(p, "expected a list of behaviours");
+        d.behaviours.reserve(v.size());
         for (std::size_t i = 0; i < v.size(); ++i) d.behaviours.push_back(parse_behaviour_class(v[i], at(p, i)));
     });
     r_.opt(j, "children", ptr, [&](const json& v, const std::string& p) {

@@ -49,6 +49,7 @@ void ReferencePass::parse_refs(const json& j, const std::string& ptr, ObjectDesc
             auto fields = bj.find("fields");
             if (fields == bj.end() || !fields->is_object()) continue;
             const std::string fptr = at(at(at(ptr, "behaviours"), i), "fields");
+            b.fields.reserve(fields->size());  // no room left over: a scene's fields are kept while it plays
             for (auto f = fields->begin(); f != fields->end(); ++f) {
                 const FieldInfo* info = b.cls->field(f.key());
                 if (!info) {

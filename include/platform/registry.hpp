@@ -61,8 +61,8 @@ struct FieldInfo {
     std::string name;
     FieldKind kind;
     // For FieldKind::Behaviour: whether a behaviour is of the field's class.
-    std::function<bool(const Behaviour&)> accepts;
-    std::string behaviour_class;  // the C++ type name, for messages
+    bool (*accepts)(const Behaviour&) = nullptr;
+    const char* behaviour_class = "";  // the C++ type name, for messages
     std::function<void(Behaviour&, const FieldValue&)> set;
 };
 
@@ -244,6 +244,9 @@ bool register_class(const char* name, void (*describe)(ClassBuilder<T>&)) {
     info.has_collision_begin = !std::is_same_v<decltype(&T::collision_begin), void (Behaviour::*)(Object)>;
     ClassBuilder<T> builder(info);
     describe(builder);
+    // Kept for the whole run: no room left over from growing them.
+    info.fields.shrink_to_fit();
+    info.operations.shrink_to_fit();
     Registry::instance().add(std::move(info));
     return true;
 }
