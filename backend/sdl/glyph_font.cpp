@@ -200,17 +200,19 @@ bool GlyphFile::load(const std::filesystem::path& file, std::string& error) {
         error = "cannot open " + file.string();
         return false;
     }
-    std::vector<unsigned char> data;
-    unsigned char chunk[16384];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
-        data.insert(data.end(), chunk, chunk + n);
-        // The game's file is tens of kilobytes; a huge one is not ours.
-        if (data.size() > (64u << 20)) {
-            error = file.string() + " is far too large for a glyph file";
-            return false;
-        }
+    long size = -1;
+    if (std::fseek(in.get(), 0, SEEK_END) == 0) size = std::ftell(in.get());
+    if (size < 0 || std::fseek(in.get(), 0, SEEK_SET) != 0) {
+        error = "cannot read " + file.string();
+        return false;
     }
-    if (std::ferror(in.get())) {
+    // The game's file is tens of kilobytes; a huge one is not ours.
+    if (size > (64l << 20)) {
+        error = file.string() + " is far too large for a glyph file";
+        return false;
+    }
+    std::vector<unsigned char> data(static_cast<std::size_t>(size));
+    if (std::fread(data.data(), 1, data.size(), in.get()) != data.size()) {
         error = "cannot read " + file.string();
         return false;
     }

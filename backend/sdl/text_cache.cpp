@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "backend/sdl/outline_raster.hpp"
 #include "backend/sdl/picture.hpp"
 
 namespace bankshot::sdl {
@@ -153,6 +154,8 @@ SDL_Surface* TextCache::render(Font& f, const std::string& text, const SDL_Color
     std::pair<const GlyphFace*, const GlyphOutline*> previous{nullptr, nullptr};
     float pen = 0.0f;
     GlyphCoverage ink;
+    // For this text alone: a large glyph's cells are not kept after it.
+    OutlineRaster raster;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = next_code_point(text, i);
         if (cp == U'\n') {
@@ -165,7 +168,7 @@ SDL_Surface* TextCache::render(Font& f, const std::string& text, const SDL_Color
         if (previous.first == face && face == f.face) pen += static_cast<float>(face->kern(*previous.second, *outline)) * f.scale;
         previous = {face, outline};
         const float whole = std::floor(pen);
-        rasterise_glyph(*face, *outline, f.scale, pen - whole, raster_, ink);
+        rasterise_glyph(*face, *outline, f.scale, pen - whole, raster, ink);
         pen += static_cast<float>(outline->advance) * f.scale;
         Line& line = lines.back();
         line.right = std::max(line.right, static_cast<int>(std::lround(pen)));

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "backend/sdl/glyph_font.hpp"
-#include "backend/sdl/outline_raster.hpp"
 #include "platform/types.hpp"
 
 namespace bankshot::sdl {
@@ -75,7 +74,6 @@ private:
     GlyphFile file_;
     GlyphFace boxes_[2];  // the replacements where the file has none
     Font fonts_[2];    // regular, bold
-    OutlineRaster raster_;
     std::vector<char32_t> missing_;  // code points already warned about
     std::unordered_map<std::string, Entry> texts_;
     std::size_t bytes_ = 0;

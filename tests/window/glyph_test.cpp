@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -182,6 +183,8 @@ TEST_F(Glyphs, DamagedFileIsRefusedWithAReasonAndNothingKept) {
     std::string error;
     EXPECT_FALSE(file.load("/nonexistent/glyphs.bin", error));
     EXPECT_NE(error.find("/nonexistent/glyphs.bin"), std::string::npos) << error;
+    EXPECT_FALSE(file.load(std::filesystem::temp_directory_path(), error)) << "a directory";
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(Glyphs, KerningAndLookUpReadTheFile) {
