@@ -93,10 +93,7 @@ struct Words {
 
 double parse_double(const std::string& s, const char* what) {
     double v = 0.0;
-    const char* last = s.data() + s.size();
-    auto res = std::from_chars(s.data(), last, v);
-    if (s.empty() || res.ec != std::errc() || res.ptr != last || !std::isfinite(v))
-        fail(std::string(what) + " must be a number, not \"" + s + "\"");
+    if (!engine::read_decimal(s, v)) fail(std::string(what) + " must be a number, not \"" + s + "\"");
     return v;
 }
 

@@ -1,8 +1,8 @@
 #include "engine/ad_settings.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+
+#include "engine/file_io.hpp"
 
 namespace bankshot::engine {
 
@@ -51,10 +51,7 @@ std::optional<AdSettings> AdSettings::parse(const std::string& text, const AdSet
             if (!parse_fill(key, value, out.secondary_fill, error)) return std::nullopt;
         } else if (key == "delay") {
             double d = 0.0;
-            const char* first = value.data();
-            const char* last = value.data() + value.size();
-            auto res = std::from_chars(first, last, d);
-            if (value.empty() || res.ec != std::errc() || res.ptr != last || !std::isfinite(d) || d < 0.0) {
+            if (!read_decimal(value, d) || d < 0.0) {
                 fail(error, "ads: delay must be a number of seconds >= 0, not \"" + value + "\"");
                 return std::nullopt;
             }

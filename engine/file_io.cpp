@@ -1,8 +1,11 @@
 #include "engine/file_io.hpp"
 
+#include <locale.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 
 namespace bankshot::engine {
 
@@ -87,6 +90,35 @@ std::vector<std::string> split_words(std::string_view text) {
         i = j;
     }
     return words;
+}
+
+bool read_decimal(std::string_view text, double& out) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    std::size_t whole = digits(), fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole + fraction == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    if (i != text.size()) return false;
+    // Read in the "C" locale: the player's may write a comma for the point.
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::string copy(text);
+    const double v = ::strtod_l(copy.c_str(), nullptr, c_locale);
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
 }
 
 }  // namespace bankshot::engine

@@ -1,6 +1,7 @@
-// Files, standard output and error, without iostreams. A stream, or a file
-// that includes <iostream>, builds the C++ locale and its facets, which then
-// stay resident for the whole run of a game that has no other use for them.
+// Files, standard output and error, and the little text reading the game
+// does, without iostreams. A stream, or a file that includes <iostream>,
+// builds the C++ locale and its facets, which then stay resident for the
+// whole run of a game that has no other use for them.
 #pragma once
 
 #include <cstdio>
@@ -66,5 +67,12 @@ private:
 
 // The words of `text`, split at blanks and line ends.
 std::vector<std::string> split_words(std::string_view text);
+
+// A finite decimal number, all of `text`: digits with an optional minus
+// sign, point and exponent ("-1.5e3"), read with a point whatever the
+// locale. False for anything else, infinities and numbers too large
+// included. (std::from_chars would do, but its code for doubles shares
+// pages of the C++ library that nothing else in a level touches.)
+bool read_decimal(std::string_view text, double& out);
 
 }  // namespace bankshot::engine

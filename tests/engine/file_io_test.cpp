@@ -68,5 +68,24 @@ TEST(FileIo, WordsSplitAtBlanksAndLineEnds) {
     EXPECT_EQ(split_words("one"), (std::vector<std::string>{"one"}));
 }
 
+TEST(FileIo, DecimalsAreReadWholeOrNotAtAll) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    for (const Case& c : {Case{"0", true, 0.0}, Case{"-150", true, -150.0}, Case{"0.2", true, 0.2},
+                          Case{"-.5", true, -0.5}, Case{"5.", true, 5.0}, Case{"1.5e3", true, 1500.0},
+                          Case{"2E-2", true, 0.02}, Case{"", false, 0}, Case{"-", false, 0}, Case{".", false, 0},
+                          Case{"+1", false, 0}, Case{" 1", false, 0}, Case{"1 ", false, 0}, Case{"1e", false, 0},
+                          Case{"0x10", false, 0}, Case{"1,5", false, 0}, Case{"inf", false, 0},
+                          Case{"nan", false, 0}, Case{"1e999", false, 0}, Case{"2s", false, 0}}) {
+        double v = -1.0;
+        EXPECT_EQ(read_decimal(c.text, v), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        else EXPECT_EQ(v, -1.0) << c.text << " leaves the number alone";
+    }
+}
+
 }  // namespace
 }  // namespace bankshot::engine
