@@ -62,8 +62,10 @@ TEST(WindowModule, AScreenshotLoadsTheModuleBesideTheProgram) {
     const fs::path beside = fs::path(BANKSHOT_BINARY).parent_path() / "bankshot-window.so";
     EXPECT_TRUE(any_named(objects, beside.string())) << r.err;
     EXPECT_TRUE(any_named(objects, "libSDL2")) << r.err;
-    // Texts are drawn from the game's own glyph file.
+    // Texts are drawn from the game's own glyph file, which the program in
+    // its build tree finds there.
     for (const char* lib : {"libfreetype", "libfontconfig"}) EXPECT_FALSE(any_named(objects, lib)) << r.err;
+    EXPECT_EQ(r.err.find("no text"), std::string::npos) << r.err;
 }
 
 TEST(WindowModule, ARealWindowMapsTheModuleAndSdl) {
