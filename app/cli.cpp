@@ -118,8 +118,6 @@ std::string help_text(const OptionTable& options) {
 // A flag's value: the words true, on, yes, enable and their opposites, a
 // single letter or digit, or a whole number that counts as true above zero.
 std::optional<bool> flag_value(const std::string& given) {
-    if (given == "true") return true;
-    if (given == "false") return false;
     std::string v = given;
     for (char& c : v)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -130,8 +128,8 @@ std::optional<bool> flag_value(const std::string& given) {
         if (c == 't' || c == 'y' || c == '+') return true;
         return std::nullopt;
     }
-    if (v == "on" || v == "yes" || v == "enable") return true;
-    if (v == "off" || v == "no" || v == "disable") return false;
+    if (v == "true" || v == "on" || v == "yes" || v == "enable") return true;
+    if (v == "false" || v == "off" || v == "no" || v == "disable") return false;
     errno = 0;
     char* end = nullptr;
     const long long n = std::strtoll(v.c_str(), &end, 10);

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{{"--after", "0x10"}, 2, usage("--after needs --screenshot FILE")},
         MessageCase{{"--watch", "--watch=maybe"}, 2, usage("Could not convert: --watch = true,maybe")},
         MessageCase{{"--watch=off", "--check-content"}, 2, kNoContent},
-        MessageCase{{"--watch=0", "--watch=Yes", "--check-content"}, 2,
+        MessageCase{{"--watch=0", "--watch=TRUE", "--check-content"}, 2,
                     usage("--watch reloads the scene in the window: it cannot go with --headless, --screenshot or "
                           "--check-content")},
         // Values are read before help is given, the version before the rest.
