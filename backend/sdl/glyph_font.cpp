@@ -51,7 +51,8 @@ bool read_face(Bytes& in, int f, GlyphFace& face, std::string& error) {
     face.descender = in.i16();
     face.height = in.i16();
     const std::uint64_t glyphs = in.u32(), contours = in.u32(), points = in.u32(), kerns = in.u32();
-    if (face.units_per_em < 16 || face.ascender <= face.descender) {
+    // Font files allow 16 to 16384 units per em.
+    if (face.units_per_em < 16 || face.units_per_em > 16384 || face.ascender <= face.descender) {
         error = "the " + face_name(f) + " has impossible metrics";
         return false;
     }

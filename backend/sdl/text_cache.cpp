@@ -66,7 +66,7 @@ void TextCache::open(const std::filesystem::path& glyph_file) {
         std::fprintf(stderr, "warning: no text: %s\n", error.c_str());
         return;
     }
-    for (int f = 0; f < 2; ++f) open_font(fonts_[f], file_.face(f), boxes_[f]);
+    for (int f = 0; f < glyph_format::kFaces; ++f) open_font(fonts_[f], file_.face(f), boxes_[f]);
 }
 
 void TextCache::open_font(Font& f, const GlyphFace* face, GlyphFace& box) {

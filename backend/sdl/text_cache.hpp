@@ -72,8 +72,8 @@ private:
     void keep_within_budget(long long now);
 
     GlyphFile file_;
-    GlyphFace boxes_[2];  // the replacements where the file has none
-    Font fonts_[2];    // regular, bold
+    GlyphFace boxes_[glyph_format::kFaces];  // the replacements where the file has none
+    Font fonts_[glyph_format::kFaces];       // regular, bold
     std::vector<char32_t> missing_;  // code points already warned about
     std::unordered_map<std::string, Entry> texts_;
     std::size_t bytes_ = 0;

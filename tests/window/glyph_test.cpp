@@ -148,6 +148,7 @@ TEST_F(Glyphs, DamagedFileIsRefusedWithAReasonAndNothingKept) {
          }, "follow the last face"},
         {"counts past the end", [](Patch& p) { p.put32(Patch::kFace + 16, 0xFFFFFFFFu); }, "run past the end"},
         {"no units per em", [](Patch& p) { p.put16(Patch::kFace, 0); }, "metrics"},
+        {"more units per em than a font has", [](Patch& p) { p.put16(Patch::kFace, 16385); }, "metrics"},
         {"glyphs out of order", [](Patch& p) { p.put32(p.glyphs() + gf::kGlyphBytes, 0); }, "out of order"},
         {"a glyph's contours past the table", [](Patch& p) { p.put32(p.glyphs() + 8, 0xFFFFFFF0u); }, "contours"},
         {"a contour's points past the table", [](Patch& p) { p.put32(p.contours(), 0xFFFFFFF0u); }, "points"},
