@@ -268,7 +268,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
             const auto on = flag_value(opt.given.back());
             if (!on) {
                 std::string all;
-                for (const auto& g : opt.given) all += (all.empty() ? "" : ",") + g;
+                for (std::size_t k = 0; k < opt.given.size(); ++k) all += (k ? "," : "") + opt.given[k];
                 return usage_error("Could not convert: " + name + " = " + all);
             }
             if (i == kVersion && *on) {
@@ -294,7 +294,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     }
     if (unexpected > 0) {
         std::string list;
-        for (auto it = extras.rbegin(); it != extras.rend(); ++it) list += (list.empty() ? "" : " ") + *it;
+        for (auto it = extras.rbegin(); it != extras.rend(); ++it) list += (it != extras.rbegin() ? " " : "") + *it;
         return usage_error(std::string(extras.size() > 1 ? "The following arguments were not expected: "
                                                          : "The following argument was not expected: ") +
                            list);

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MessageCase{{"--foo"}, 2, usage("The following argument was not expected: --foo")},
         // Listed last first; after "--" every word is one, but "--" alone is none.
-        MessageCase{{"--scr", "x"}, 2, usage("The following arguments were not expected: x --scr")},
+        MessageCase{{"--scr", "x", ""}, 2, usage("The following arguments were not expected:  x --scr")},
         MessageCase{{"--", "--scene", "4"}, 2, usage("The following arguments were not expected: 4 --scene --")},
         MessageCase{{"--"}, 2, kNoContent},
         MessageCase{{"--scene"}, 2, usage("--scene: 1 required N missing")},
