@@ -43,6 +43,17 @@ done
 
 dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x" >&2; exit 1; }
 usr=$work/root/usr
+
+# The libc6 the package asks for is one whose loader takes every image it
+# ships: the newest glibc version any of them needs (GLIBC_ABI_DT_RELR, packed
+# relocations, came with 2.36).
+glibc_need=$(find "$usr" -type f \( -name bankshot -o -name '*.so' \) -exec readelf -V --wide {} + |
+    sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p; s/.*Name: GLIBC_ABI_DT_RELR .*/2.36/p' | sort -V | tail -1)
+libc_asked=$(grep -o 'libc6 (>= [0-9.]*)' <<<"$depends" | sed 's/.*>= \([0-9.]*\))/\1/' | sort -V | tail -1)
+[ -n "$glibc_need" ] || fail "no glibc version need was read from the images under $usr"
+[[ $(printf '%s\n%s\n' "$glibc_need" "$libc_asked" | sort -V | tail -1) == "$libc_asked" ]] ||
+    fail "the images need glibc $glibc_need, the package asks for libc6 >= ${libc_asked:-nothing}: $depends"
+
 game() (
     # Away from the checkout, with nothing pointing at it.
     cd "$work/cwd" && env -u BANKSHOT_CONTENT -u XDG_DATA_HOME HOME="$work/home" "$@"
