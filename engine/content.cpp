@@ -230,7 +230,7 @@ public:
         content::OriginMap origins;
         const std::size_t before_parts = diag_.count();
         expander_.begin();
-        const json expanded = expander_.expand_root(j, file, origins);
+        const json expanded = expander_.take_root(j, file, origins);
         j = nullptr;
         diag_.file = file;
         diag_.origins = &origins;
@@ -286,7 +286,7 @@ public:
         expander_.begin();
         if (auto it = j.find("objects"); it != j.end()) {
             if (!it->is_array()) values_.error("/objects", "expected a list of objects");
-            else objects = expander_.expand_list(*it, file, "/objects", "/objects", "", origins);
+            else objects = expander_.take_list(*it, file, "/objects", "/objects", "", origins);
             *it = nullptr;
         }
         s->sources = expander_.sources(file);

@@ -78,6 +78,30 @@ json PartExpander::expand_root(const json& src, const std::string& file, OriginM
     return object(src, f, "", kTemplateRoot, "", origins, 0);
 }
 
+namespace {
+
+// Sets a flag for as long as it lives.
+struct Raised {
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+    bool& flag_;
+};
+
+}  // namespace
+
+json PartExpander::take_list(json& list, const std::string& file, const std::string& pointer,
+                             const std::string& out_pointer, const std::string& parent_path, OriginMap& origins) {
+    const Raised taking(taking_);
+    return expand_list(list, file, pointer, out_pointer, parent_path, origins);
+}
+
+json PartExpander::take_root(json& src, const std::string& file, OriginMap& origins) {
+    const Raised taking(taking_);
+    return expand_root(src, file, origins);
+}
+
 void PartExpander::error(const Frame& f, const std::string& ptr, const std::string& message) {
     diag_.error_at(Origin{f.file, ptr, f.trail, {}}, message);
 }
@@ -226,6 +250,9 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
 
 json PartExpander::copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
                         OriginMap* origins, Origin* whole) {
+    // Outside parts a copy changes nothing, and each value is copied once:
+    // the caller's own text, given up, is moved instead.
+    if (taking_ && !f.in_part) return std::move(const_cast<json&>(v));
     if (v.is_string() && f.in_part) {
         const std::string& s = v.get_ref<const std::string&>();
         if (s.find("${") == std::string::npos) return v;

@@ -45,6 +45,12 @@ public:
                      const std::string& out_pointer, const std::string& parent_path, OriginMap& origins);
     // Expands the instances below a template's root object.
     json expand_root(const json& src, const std::string& file, OriginMap& origins);
+    // The same two, using up the caller's text: what the file itself writes
+    // is moved into the result rather than copied (parts' text is copied as
+    // ever), so the two trees are never held whole side by side.
+    json take_list(json& list, const std::string& file, const std::string& pointer, const std::string& out_pointer,
+                   const std::string& parent_path, OriginMap& origins);
+    json take_root(json& src, const std::string& file, OriginMap& origins);
 
     // Starts a file; sources() then lists it and every part file it used.
     void begin() { used_.clear(); }
@@ -72,6 +78,7 @@ private:
     const std::map<std::string, PartDesc>& parts_;
     std::vector<std::string> stack_;
     std::set<std::string> used_;  // parts being expanded, to catch a part that uses itself
+    bool taking_ = false;          // the text being expanded outside parts may be moved from
 };
 
 // The part files, as (name in errors, parsed JSON).
