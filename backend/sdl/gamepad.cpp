@@ -1,7 +1,14 @@
 #include "backend/sdl/gamepad.hpp"
 
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace bankshot::sdl {
 
@@ -34,7 +41,106 @@ bool button_key(Uint8 button, Key& key) {
 
 float axis(Sint16 value) { return std::fmax(-1.0f, static_cast<float>(value) / 32767.0f); }
 
+// BTN_JOYSTICK (0x120) up to BTN_THUMBR (0x13e): the buttons by which SDL
+// itself tells a joystick or gamepad from other input devices.
+constexpr int kFirstPadButton = 0x120, kLastPadButton = 0x13e;
+
+// Whether a device's key capabilities (sysfs: words in hex, the highest
+// first, each as wide as the kernel's long) hold a pad button.
+bool has_pad_buttons(const std::string& text) {
+    std::vector<unsigned long> words;
+    const char* p = text.c_str();
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (!std::isxdigit(static_cast<unsigned char>(*p))) break;
+        char* end = nullptr;
+        words.push_back(std::strtoul(p, &end, 16));
+        p = end;
+    }
+    constexpr int kBits = static_cast<int>(sizeof(unsigned long) * 8);
+    for (int bit = kFirstPadButton; bit <= kLastPadButton; ++bit) {
+        const std::size_t word = static_cast<std::size_t>(bit / kBits);
+        if (word < words.size() && (words[words.size() - 1 - word] >> (bit % kBits) & 1UL)) return true;
+    }
+    return false;
+}
+
+std::string read_small_file(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "re")) {
+        char buf[512];
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        text.assign(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 }  // namespace
+
+bool gamepad_listed(const std::string& sys_input) {
+    DIR* dir = opendir(sys_input.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind("js", 0) == 0) found = true;
+        else if (name.rfind("event", 0) == 0)
+            found = has_pad_buttons(read_small_file(sys_input + "/" + name + "/device/capabilities/key"));
+        if (found) break;
+    }
+    closedir(dir);
+    return found;
+}
+
+GamepadWatch::GamepadWatch(std::string dev_input, std::string sys_input)
+    : dev_input_(std::move(dev_input)), sys_input_(std::move(sys_input)) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // Watched before looking, so that a pad plugged in between is not missed.
+    if (fd_ >= 0) watch();
+    seen_ = fd_ < 0 || gamepad_listed(sys_input_);
+}
+
+GamepadWatch::~GamepadWatch() {
+    if (fd_ >= 0) close(fd_);
+}
+
+// The device directory, or, while it is not there, the one it would come in.
+void GamepadWatch::watch() {
+    dev_watch_ = inotify_add_watch(fd_, dev_input_.c_str(), IN_CREATE | IN_ATTRIB | IN_MOVED_TO);
+    if (dev_watch_ >= 0) return;
+    const std::string parent = dev_input_.substr(0, dev_input_.find_last_of('/'));
+    if (inotify_add_watch(fd_, parent.empty() ? "/" : parent.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        close(fd_);
+        fd_ = -1;  // nothing to wait on: let SDL look
+    }
+}
+
+bool GamepadWatch::seen() {
+    if (seen_ || fd_ < 0) return seen_ = true;
+    alignas(inotify_event) char buf[4096];
+    bool changed = false;
+    for (;;) {
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) break;
+        changed = true;
+    }
+    if (!changed) return false;
+    if (dev_watch_ < 0) watch();
+    return seen_ = fd_ < 0 || gamepad_listed(sys_input_);
+}
+
+void Gamepads::start_when_plugged() {
+    if (started_ || watch_) return;
+    watch_ = std::make_unique<GamepadWatch>("/dev/input", "/sys/class/input");
+    look();
+}
+
+void Gamepads::look() {
+    if (!watch_ || !watch_->seen()) return;
+    watch_.reset();
+    start();
+}
 
 void Gamepads::start() {
     if (started_) return;
@@ -52,6 +158,7 @@ void Gamepads::stop() {
     stepping_.clear();
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     started_ = false;
+    watch_.reset();
 }
 
 std::vector<Gamepads::Action> Gamepads::handle(const SDL_Event& e, bool aiming) {

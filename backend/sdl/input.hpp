@@ -27,8 +27,10 @@ public:
     // Handles one pointer, touch, key or gamepad event; other events change nothing.
     Effect handle(engine::Engine& engine, const SDL_Event& e, const Window& window);
 
-    // Gamepads: looked for from now on, plugged in or out while the game runs.
-    void start_gamepads() { gamepads_.start(); }
+    // Gamepads: looked for from now on, plugged in or out while the game
+    // runs; SDL's part for them starts once the machine shows one.
+    void start_gamepads() { gamepads_.start_when_plugged(); }
+    void look_for_gamepads() { gamepads_.look(); }
     void stop_gamepads() { gamepads_.stop(); }
 
 private:

@@ -86,6 +86,7 @@ struct SdlBackend::Impl {
     SDL_AudioDeviceID audio = 0;  // written by the opener, read once it is joined
     SdlThread audio_opener;
     bool first_frame_shown = false;
+    Uint64 next_gamepad_look = 0;  // SDL ticks
     Mixer mixer;
 
     bool haptic_tried = false;
@@ -281,6 +282,11 @@ int SdlBackend::game_height() const { return impl_->window.area().h; }
 bool SdlBackend::poll(engine::Engine& engine) {
     if (!impl_->ok) return false;
     impl_->after_first_frame();
+    // A gamepad plugged in is found within half a second.
+    if (const Uint64 now = SDL_GetTicks64(); now >= impl_->next_gamepad_look) {
+        impl_->next_gamepad_look = now + 500;
+        impl_->input.look_for_gamepads();
+    }
     impl_->follow_layout(engine);
     SDL_Event e;
     while (SDL_PollEvent(&e)) impl_->handle(engine, e);

@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "backend/sdl/gamepad.hpp"
@@ -13,6 +16,79 @@ namespace bankshot::sdl {
 namespace {
 
 using engine::Key;
+namespace fs = std::filesystem;
+
+// A stand-in for /sys/class/input: one entry per device, with the key
+// capabilities the kernel would list for it.
+struct FakeInput {
+    fs::path root = fs::temp_directory_path() / ("bankshot_input_" + std::to_string(::getpid()));
+    fs::path sys = root / "sys";
+    fs::path dev = root / "dev" / "input";
+    FakeInput() {
+        fs::remove_all(root);
+        fs::create_directories(sys);
+    }
+    ~FakeInput() { fs::remove_all(root); }
+    void device(const std::string& name, const std::string& keys) {
+        fs::create_directories(sys / name / "device" / "capabilities");
+        if (!keys.empty()) std::ofstream(sys / name / "device" / "capabilities" / "key") << keys << "\n";
+    }
+    void node(const std::string& name) {
+        fs::create_directories(dev);
+        std::ofstream(dev / name).put('\0');
+    }
+};
+
+// Key capabilities as this machine's kernel words them, 64 bits a word.
+constexpr const char* kKeyboardKeys = "402000000 3803078f800d001 feffffdfffefffff fffffffffffffffe";
+constexpr const char* kMouseKeys = "1f0000 0 0 0 0";
+constexpr const char* kPadKeys = "7cdb000000000000 0 0 0 0";       // BTN_SOUTH and the rest
+constexpr const char* kJoystickKeys = "ffff00000000 0 0 0 0";      // BTN_TRIGGER and on
+
+TEST(GamepadListed, OnlyJoysticksAndGamepadsCount) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* keys;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"a keyboard", "event3", kKeyboardKeys, false},
+        {"a mouse", "event4", kMouseKeys, false},
+        {"a device with no keys", "event5", "", false},
+        {"a gamepad", "event7", kPadKeys, true},
+        {"a joystick", "event8", kJoystickKeys, true},
+        {"a joystick's own node", "js0", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeInput input;
+        input.device("mice", "");
+        EXPECT_FALSE(gamepad_listed(input.sys.string()));
+        input.device(c.name, c.keys);
+        EXPECT_EQ(gamepad_listed(input.sys.string()), c.listed);
+    }
+    EXPECT_FALSE(gamepad_listed("/no/such/directory"));
+}
+
+TEST(GamepadWatch, SeesAPadPluggedInLaterAndNothingElse) {
+    FakeInput input;
+    fs::create_directories(input.dev.parent_path());  // no device directory in it yet
+    GamepadWatch watch(input.dev.string(), input.sys.string());
+    EXPECT_FALSE(watch.seen());
+    input.device("event3", kKeyboardKeys);
+    input.node("event3");
+    EXPECT_FALSE(watch.seen()) << "a keyboard came";
+    input.device("event9", kPadKeys);
+    EXPECT_FALSE(watch.seen()) << "listed, but no device node yet";
+    input.node("event9");
+    EXPECT_TRUE(watch.seen());
+    EXPECT_TRUE(watch.seen()) << "and stays seen";
+
+    FakeInput again;
+    again.device("event7", kPadKeys);
+    EXPECT_TRUE(GamepadWatch(again.dev.string(), again.sys.string()).seen()) << "one already plugged in";
+}
 
 class GamepadTest : public ::testing::Test {
 protected:
