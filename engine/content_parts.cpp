@@ -138,6 +138,7 @@ json PartExpander::object(const json& src, const Frame& f, const std::string& sr
              depth);
         out["children"] = std::move(children);
     }
+    if (taking_ && !f.in_part) const_cast<json&>(src) = nullptr;  // its values are moved out: the keys go too
     return out;
 }
 
