@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/boxed.hpp"
 #include "engine/draw_list.hpp"
 #include "platform/registry.hpp"
 #include "platform/types.hpp"
@@ -151,12 +152,12 @@ struct ObjectDesc {
     std::optional<SpriteDesc> sprite;
     std::vector<ColliderDesc> colliders;
     std::optional<BodyDesc> body;
-    std::optional<LabelDesc> label;
-    std::optional<ButtonDesc> button;
-    std::optional<AnimatorDesc> animator;
-    std::optional<AudioDesc> audio;
+    Boxed<LabelDesc> label;
+    Boxed<ButtonDesc> button;
+    Boxed<AnimatorDesc> animator;
+    Boxed<AudioDesc> audio;
     std::optional<bool> listener;  // enabled flag
-    std::optional<CameraDesc> camera;
+    Boxed<CameraDesc> camera;
     bool aim_keys = false;  // while shown, the keys and the gamepad aim as a drag would
     std::vector<BehaviourDesc> behaviours;
     std::vector<ObjectDesc> children;

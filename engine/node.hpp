@@ -98,12 +98,12 @@ struct Node : std::enable_shared_from_this<Node> {
     std::optional<SpriteState> sprite;
     std::vector<engine::ColliderDesc> colliders;
     std::optional<BodyState> body;  // present whenever colliders or a body are
-    std::optional<LabelState> label;
-    std::optional<ButtonState> button;
-    std::optional<AnimatorState> animator;
-    std::optional<AudioState> audio;
+    engine::Boxed<LabelState> label;
+    engine::Boxed<ButtonState> button;
+    engine::Boxed<AnimatorState> animator;
+    engine::Boxed<AudioState> audio;
     std::optional<bool> listener;  // enabled flag
-    std::optional<engine::CameraDesc> camera;
+    engine::Boxed<engine::CameraDesc> camera;
 
     std::vector<BehaviourSlot> behaviours;
 
