@@ -15,40 +15,38 @@
 
 namespace bankshot::app {
 
-std::filesystem::path default_data_dir() {
+std::string default_data_dir() {
+    using engine::join_path;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // A relative XDG_DATA_HOME is invalid and is ignored, as the XDG rules say.
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "bankshot";
+    if (xdg && *xdg == '/') return join_path(xdg, "bankshot");
     const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "bankshot";
+    if (home && *home) return join_path(join_path(join_path(home, ".local"), "share"), "bankshot");
     return {};
 }
 
-std::filesystem::path default_content_dir() {
-    namespace fs = std::filesystem;
+std::string default_content_dir() {
     const char* env = std::getenv("BANKSHOT_CONTENT");
     if (env && *env) return env;
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return BANKSHOT_SOURCE_CONTENT_DIR;
-    const fs::path here = program.parent_path();
-    const fs::path installed = (here / BANKSHOT_INSTALLED_CONTENT).lexically_normal();
-    if (fs::is_directory(installed, ec)) return installed;
-    if (fs::equivalent(here, BANKSHOT_BUILD_DIR, ec)) return BANKSHOT_SOURCE_CONTENT_DIR;
+    const std::string program = engine::read_link("/proc/self/exe");
+    if (program.empty()) return BANKSHOT_SOURCE_CONTENT_DIR;
+    const std::string here = engine::parent_path(program);
+    const std::string installed = engine::normal_path(engine::join_path(here, BANKSHOT_INSTALLED_CONTENT));
+    if (engine::is_directory(installed)) return installed;
+    if (engine::same_file(here, BANKSHOT_BUILD_DIR)) return BANKSHOT_SOURCE_CONTENT_DIR;
     return installed;  // missing: the error then names where it belongs
 }
 
-std::filesystem::path default_glyph_file() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return BANKSHOT_BUILD_GLYPH_FILE;
-    const fs::path here = program.parent_path();
+std::string default_glyph_file() {
+    const std::string program = engine::read_link("/proc/self/exe");
+    if (program.empty()) return BANKSHOT_BUILD_GLYPH_FILE;
+    const std::string here = engine::parent_path(program);
     // Installed beside the content: it is not content a player points
     // --content at, so it is found from the program alone.
-    const fs::path installed = (here / BANKSHOT_INSTALLED_CONTENT / "glyphs.bin").lexically_normal();
-    if (fs::is_regular_file(installed, ec)) return installed;
-    if (fs::equivalent(here, BANKSHOT_BUILD_DIR, ec)) return BANKSHOT_BUILD_GLYPH_FILE;
+    const std::string installed = engine::normal_path(
+        engine::join_path(engine::join_path(here, BANKSHOT_INSTALLED_CONTENT), "glyphs.bin"));
+    if (engine::is_regular_file(installed)) return installed;
+    if (engine::same_file(here, BANKSHOT_BUILD_DIR)) return BANKSHOT_BUILD_GLYPH_FILE;
     return installed;  // missing: the warning then names where it belongs
 }
 
@@ -168,7 +166,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     options[kContent] = {"--content", "DIR",
                          "Content directory with scenes/ and templates/ "
                          "(default $BANKSHOT_CONTENT, else the installed one beside the program)",
-                         default_content_dir().string()};
+                         default_content_dir()};
     options[kSeed] = {"--seed", "N", "Seed of the random numbers", seed};
     options[kVerbose] = {"--verbose", nullptr, "Echo the debug log to standard error"};
     options[kCheckContent] = {"--check-content", nullptr,
@@ -335,7 +333,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     o.content_dir = content_dir;
     o.screenshot = screenshot;
     o.record = record;
-    o.data_dir = data_dir.empty() ? default_data_dir() : std::filesystem::path(data_dir);
+    o.data_dir = data_dir.empty() ? default_data_dir() : data_dir;
     if (o.data_dir.empty() && !o.check_content)
         return usage_error("no data directory: set --data-dir, XDG_DATA_HOME or HOME");
     return std::nullopt;

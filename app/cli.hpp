@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -20,8 +19,8 @@ struct Options {
     bool headless = false;
     std::string script;                  // a file, "-" for standard input, empty for none
     int scene = 0;
-    std::filesystem::path data_dir;
-    std::filesystem::path content_dir;
+    std::string data_dir;
+    std::string content_dir;
     std::uint64_t seed = 1;
     bool verbose = false;
     bool check_content = false;
@@ -30,8 +29,8 @@ struct Options {
     int height = 960;
     bool fullscreen = false;
     bool window_given = false;           // --window was given: it wins over the kept window size
-    std::filesystem::path screenshot;
-    std::filesystem::path record;        // write the window's play as a replay here
+    std::string screenshot;
+    std::string record;        // write the window's play as a replay here
     double after = 0.0;                  // seconds of game time before the screenshot
     bool watch = false;                  // reload the scene when its content files change
 };
@@ -43,18 +42,18 @@ inline constexpr int kExitUsage = 2;    // bad options, unreadable script, unwri
 
 // The data directory when --data-dir is not given: $XDG_DATA_HOME/bankshot,
 // else ~/.local/share/bankshot.
-std::filesystem::path default_data_dir();
+std::string default_data_dir();
 
 // The content directory when --content is not given: $BANKSHOT_CONTENT if
 // set, else the installed content beside the program (prefix/share/bankshot
 // for prefix/bin/bankshot, wherever the prefix was moved), else, for a
 // program still in its build tree, the checkout's content/.
-std::filesystem::path default_content_dir();
+std::string default_content_dir();
 
 // The glyph file the window draws texts with: beside the installed content
 // (prefix/share/bankshot/glyphs.bin), else, for a program still in its
 // build tree, the one the build made there.
-std::filesystem::path default_glyph_file();
+std::string default_glyph_file();
 
 // Fills `options` from the command line. Returns an exit code when the
 // program ends here (--help, --version, a mistake), having printed why.

@@ -13,8 +13,8 @@ namespace bankshot::app {
 
 namespace {
 
-void warn_unlocked(const std::filesystem::path& file, int err) {
-    engine::standard_error().write("bankshot: warning: cannot lock the data directory (" + file.string() + ": " +
+void warn_unlocked(const std::string& file, int err) {
+    engine::standard_error().write("bankshot: warning: cannot lock the data directory (" + file + ": " +
                                    std::strerror(err) + "); another copy of the game could overwrite this one's progress\n");
 }
 
@@ -24,8 +24,8 @@ DataDirLock::~DataDirLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& why) {
-    const std::filesystem::path file = dir / kFileName;
+bool DataDirLock::acquire(const std::string& dir, std::string& why) {
+    const std::string file = engine::join_path(dir, kFileName);
     // Not inherited by what the game starts (a browser for the store page):
     // the lock ends with this process.
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -42,7 +42,7 @@ bool DataDirLock::acquire(const std::filesystem::path& dir, std::string& why) {
             std::string holder(pid, n > 0 ? static_cast<std::size_t>(n) : 0);
             while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
             ::close(fd);
-            why = "the game is already running with the data directory " + dir.string() +
+            why = "the game is already running with the data directory " + dir +
                   (holder.empty() ? std::string() : " (process " + holder + ")") +
                   "; close it first, or give this one another --data-dir";
             return false;

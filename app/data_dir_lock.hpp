@@ -2,7 +2,6 @@
 // a second one on the same directory would overwrite the first one's progress.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 namespace bankshot::app {
@@ -18,7 +17,7 @@ public:
 
     // Takes the lock on `dir` for as long as this object lives. False, with
     // a message for the player, when another game holds it.
-    bool acquire(const std::filesystem::path& dir, std::string& why);
+    bool acquire(const std::string& dir, std::string& why);
 
 private:
     int fd_ = -1;

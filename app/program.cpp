@@ -25,8 +25,6 @@
 
 namespace bankshot::app {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 void say(const std::string& text) { engine::standard_error().write(text); }
@@ -37,31 +35,29 @@ int usage_error(const std::string& message) {
 }
 
 // Creates the directory if needed and proves that a file can be written there.
-bool check_data_dir(const fs::path& dir, std::string& why) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        why = ec.message();
+bool check_data_dir(const std::string& dir, std::string& why) {
+    if (const int err = engine::make_directories(dir)) {
+        why = std::strerror(err);
         return false;
     }
-    if (!fs::is_directory(dir, ec)) {
+    if (!engine::is_directory(dir)) {
         why = "not a directory";
         return false;
     }
-    const fs::path probe = dir / (".write-check-" + std::to_string(::getpid()));
+    const std::string probe = engine::join_path(dir, ".write-check-" + std::to_string(::getpid()));
     errno = 0;
     const bool written = engine::write_file(probe, "ok");
     if (!written) why = std::strerror(errno ? errno : EACCES);
-    fs::remove(probe, ec);
+    engine::remove_path(probe);
     if (!written) return false;
     return true;
 }
 
-std::size_t count_json_files(const fs::path& dir) {
-    std::error_code ec;
+std::size_t count_json_files(const std::string& dir) {
+    int error = 0;
     std::size_t n = 0;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".json") ++n;
+    for (const std::string& name : engine::list_directory(dir, error))
+        if (engine::file_extension(name) == ".json") ++n;
     return n;
 }
 
@@ -85,7 +81,7 @@ bool start_game(engine::Engine& engine, const Options& o) {
         return false;
     }
     if (!engine.has_scene(o.scene)) {
-        say("bankshot: there is no scene " + std::to_string(o.scene) + " in " + o.content_dir.string() + "\n");
+        say("bankshot: there is no scene " + std::to_string(o.scene) + " in " + o.content_dir + "\n");
         return false;
     }
     std::string error;
@@ -94,7 +90,7 @@ bool start_game(engine::Engine& engine, const Options& o) {
             say("bankshot: cannot start at scene " + std::to_string(o.scene) + ": " + error + "\n");
             return false;
         }
-        std::string text = "bankshot: the content in " + o.content_dir.string() + " has mistakes:\n";
+        std::string text = "bankshot: the content in " + o.content_dir + " has mistakes:\n";
         for (const auto& e : errors) text += e.to_string() + "\n";
         say(text + "(bankshot --check-content lists them too)\n");
         return false;
@@ -113,13 +109,13 @@ int check_content(const Options& o, const engine::AdSettings& ads) {
     for (const auto& e : errors) text += e.to_string() + "\n";
     if (!ok || !errors.empty()) {
         text += std::to_string(errors.size()) + (errors.size() == 1 ? " mistake" : " mistakes") + " in " +
-                o.content_dir.string() + "\n";
+                o.content_dir + "\n";
         engine::standard_output().write(text);
         return kExitFailed;
     }
-    text += "content ok: " + std::to_string(count_json_files(o.content_dir / "scenes")) + " scenes and " +
-            std::to_string(count_json_files(o.content_dir / "templates")) + " templates in " +
-            o.content_dir.string() + "\n";
+    text += "content ok: " + std::to_string(count_json_files(engine::join_path(o.content_dir, "scenes"))) + " scenes and " +
+            std::to_string(count_json_files(engine::join_path(o.content_dir, "templates"))) + " templates in " +
+            o.content_dir + "\n";
     engine::standard_output().write(text);
     return kExitOk;
 }
@@ -136,8 +132,7 @@ using ScriptFile = std::unique_ptr<std::FILE, CloseFile>;
 // Opens the script; empty (with a message printed) when it cannot be read.
 ScriptFile open_script(const std::string& script) {
     if (script == "-") return ScriptFile(stdin, CloseFile{false});
-    std::error_code ec;
-    if (fs::is_directory(script, ec)) {
+    if (engine::is_directory(script)) {
         usage_error("cannot read the script " + script + ": it is a directory");
         return nullptr;
     }
@@ -223,10 +218,10 @@ int run_headless(const Options& given, const engine::AdSettings& given_ads, std:
 
 // Played when there is no window to open: the content's own demo script.
 int run_demo(const Options& o, const engine::AdSettings& ads) {
-    const fs::path file = o.content_dir / "demo.txt";
+    const std::string file = engine::join_path(o.content_dir, "demo.txt");
     const ScriptFile demo(std::fopen(file.c_str(), "re"));
     if (!demo) {
-        say("bankshot: there is no demo to play: cannot read " + file.string() + "\n");
+        say("bankshot: there is no demo to play: cannot read " + file + "\n");
         return kExitFailed;
     }
     return run_headless(o, ads, demo.get());
@@ -262,13 +257,13 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
     w.offscreen = offscreen;
     w.content_dir = o.content_dir;
     w.glyph_file = default_glyph_file();
-    if (!offscreen) w.geometry_file = o.data_dir / "window.json";
+    if (!offscreen) w.geometry_file = engine::join_path(o.data_dir, "window.json");
     w.size_given = o.window_given;
     std::unique_ptr<Recorder> recorder;
     if (!o.record.empty()) {
         recorder = std::make_unique<Recorder>(o.record);
         if (!recorder->ok())
-            return usage_error("cannot write the replay " + o.record.string() + ": " + std::strerror(errno));
+            return usage_error("cannot write the replay " + o.record + ": " + std::strerror(errno));
         // Every frame the same 1/60 s, as a replay plays them.
         w.steady_frames = true;
     }
@@ -348,15 +343,14 @@ int run_program(int argc, const char* const* argv) {
         if (!parsed) return usage_error(error);
         ads = *parsed;
     }
-    std::error_code ec;
-    if (!fs::is_directory(o.content_dir, ec))
-        return usage_error("no content directory at " + o.content_dir.string() + " (see --content)");
+    if (!engine::is_directory(o.content_dir))
+        return usage_error("no content directory at " + o.content_dir + " (see --content)");
 
     if (o.check_content) return check_content(o, ads);
 
     std::string why;
     if (!check_data_dir(o.data_dir, why))
-        return usage_error("cannot write to the data directory " + o.data_dir.string() + ": " + why);
+        return usage_error("cannot write to the data directory " + o.data_dir + ": " + why);
     DataDirLock lock;  // held until the game ends
     if (!lock.acquire(o.data_dir, why)) return usage_error(why);
 

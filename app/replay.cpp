@@ -78,7 +78,7 @@ std::optional<ReplayHeader> parse_replay_header(const std::string& line, std::st
     return h;
 }
 
-Recorder::Recorder(const std::filesystem::path& file) { out_.open(file, false); }
+Recorder::Recorder(const std::string& file) { out_.open(file, false); }
 
 Recorder::~Recorder() { finish(); }
 

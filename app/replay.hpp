@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -39,7 +38,7 @@ std::optional<ReplayHeader> parse_replay_header(const std::string& line, std::st
 class Recorder : public engine::InputRecorder {
 public:
     // Opens `file` for writing; ok() tells whether that worked.
-    explicit Recorder(const std::filesystem::path& file);
+    explicit Recorder(const std::string& file);
     ~Recorder() override;
     bool ok() const { return out_.is_open(); }
 

@@ -6,7 +6,7 @@ namespace bankshot::app {
 
 namespace {
 
-std::string read_text(const std::filesystem::path& file) {
+std::string read_text(const std::string& file) {
     auto text = engine::read_file(file);
     return text ? std::move(*text) : "\x01missing";  // a deleted file differs from every text
 }
@@ -15,7 +15,7 @@ constexpr std::size_t kShownMistakes = 12;
 
 }  // namespace
 
-SceneWatch::SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, engine::TextOut& log)
+SceneWatch::SceneWatch(engine::Engine& engine, std::string content_dir, engine::TextOut& log)
     : engine_(engine), dir_(std::move(content_dir)), log_(log) {
     remember_sources();
     scene_ = engine_.scene().index;
@@ -29,7 +29,7 @@ void SceneWatch::remember_sources() {
 
 std::map<std::string, std::string> SceneWatch::read_files() const {
     std::map<std::string, std::string> out;
-    for (const auto& f : sources_) out[f] = read_text(dir_ / f);
+    for (const auto& f : sources_) out[f] = read_text(engine::join_path(dir_, f));
     return out;
 }
 

@@ -4,7 +4,6 @@
 // mistakes drawn over it, until the file is put right.
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,7 +22,7 @@ public:
     enum class Result { Unchanged, Reloaded, Broken };
 
     // `log` hears of every reload and every mistake.
-    SceneWatch(engine::Engine& engine, std::filesystem::path content_dir, engine::TextOut& log);
+    SceneWatch(engine::Engine& engine, std::string content_dir, engine::TextOut& log);
 
     // Looks at the files of the scene on screen (its own, the parts and
     // templates it uses, the sounds); reloads when one has changed.
@@ -37,7 +36,7 @@ private:
     void remember_sources();
 
     engine::Engine& engine_;
-    std::filesystem::path dir_;
+    std::string dir_;
     engine::TextOut& log_;
     std::vector<std::string> sources_;                 // the files of the scene on show, from its last good load
     int scene_ = -1;

@@ -2,29 +2,33 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "engine/file_io.hpp"
+
 namespace bankshot::app {
 
-namespace fs = std::filesystem;
-
-fs::path window_module_file(std::string* tried) {
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        if (tried) *tried = "it beside the program, which cannot find itself (/proc/self/exe: " + ec.message() + ")";
+std::string window_module_file(std::string* tried) {
+    const std::string program = engine::read_link("/proc/self/exe");
+    if (program.empty()) {
+        const int err = errno;
+        if (tried) *tried = std::string("it beside the program, which cannot find itself (/proc/self/exe: ") +
+                            std::strerror(err) + ")";
         return {};
     }
-    const fs::path here = program.parent_path();
-    const fs::path installed = (here / BANKSHOT_INSTALLED_WINDOW_MODULE).lexically_normal();
-    const fs::path beside = here / fs::path(BANKSHOT_INSTALLED_WINDOW_MODULE).filename();
-    if (tried) *tried = installed.string() + " or " + beside.string();
-    if (fs::exists(installed, ec)) return installed;
-    if (fs::exists(beside, ec)) return beside;
+    const std::string here = engine::parent_path(program);
+    const std::string installed = engine::normal_path(engine::join_path(here, BANKSHOT_INSTALLED_WINDOW_MODULE));
+    const std::string beside = engine::join_path(here, engine::file_name(BANKSHOT_INSTALLED_WINDOW_MODULE));
+    if (tried) *tried = installed + " or " + beside;
+    if (engine::path_exists(installed)) return installed;
+    if (engine::path_exists(beside)) return beside;
     return {};
 }
 
 std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOptions& options, std::string& error) {
     std::string tried;
-    const fs::path file = window_module_file(&tried);
+    const std::string file = window_module_file(&tried);
     if (file.empty()) {
         error = "the window module is missing: looked for " + tried;
         return nullptr;
@@ -35,19 +39,19 @@ std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOp
     void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = ::dlerror();
-        error = "cannot load the window module " + file.string() + ": " + (why ? why : "unknown error");
+        error = "cannot load the window module " + file + ": " + (why ? why : "unknown error");
         return nullptr;
     }
     ::dlerror();
     void* entry = ::dlsym(module, engine::kWindowModuleEntry);
     if (!entry) {
         const char* why = ::dlerror();
-        error = "the window module " + file.string() + " is not one: " + (why ? why : "no entry point");
+        error = "the window module " + file + " is not one: " + (why ? why : "no entry point");
         return nullptr;
     }
     const auto open = reinterpret_cast<engine::OpenWindowFunction>(entry);
     std::unique_ptr<engine::WindowBackend> backend(open(engine::kWindowModuleInterface, BANKSHOT_VERSION, &options));
-    if (!backend) error = "the window module " + file.string() + " was built for another bankshot than " BANKSHOT_VERSION;
+    if (!backend) error = "the window module " + file + " was built for another bankshot than " BANKSHOT_VERSION;
     return backend;
 }
 

@@ -2,7 +2,6 @@
 // is asked for: a run without one loads none of the window's libraries.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,7 +13,7 @@ namespace bankshot::app {
 // program's own directory, then beside the program (the build tree). Both
 // are absolute, so neither the current directory nor the environment can
 // bring in another module.
-std::filesystem::path window_module_file(std::string* tried);
+std::string window_module_file(std::string* tried);
 
 // Loads the module and makes its backend. Null, with the file and the
 // loader's own words in `error`, when the module is missing or broken; a

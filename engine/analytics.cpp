@@ -7,10 +7,10 @@
 
 namespace bankshot::engine {
 
-FileAnalytics::FileAnalytics(const std::filesystem::path& file, EngineLog& log,
+FileAnalytics::FileAnalytics(const std::string& file, EngineLog& log,
                              std::function<double()> game_time, std::uintmax_t file_limit)
     : log_(log), game_time_(std::move(game_time)) {
-    if (!file.empty() && !file_.open(file, file_limit)) log_.warning("cannot write analytics to " + file.string());
+    if (!file.empty() && !file_.open(file, file_limit)) log_.warning("cannot write analytics to " + file);
 }
 
 void FileAnalytics::send(const std::string& event_name) {

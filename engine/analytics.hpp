@@ -3,7 +3,6 @@
 #pragma once
 
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +24,7 @@ struct AnalyticsEvent {
 class FileAnalytics : public Analytics {
 public:
     // An empty path keeps no file (tests). `game_time` reads the engine's clock.
-    FileAnalytics(const std::filesystem::path& file, EngineLog& log, std::function<double()> game_time,
+    FileAnalytics(const std::string& file, EngineLog& log, std::function<double()> game_time,
                   std::uintmax_t file_limit = RotatingFile::kDefaultLimit);
     void send(const std::string& event_name) override;
     // Events since the last drain (the newest ones, if more were sent than are kept).

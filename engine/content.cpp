@@ -62,7 +62,7 @@ std::optional<std::size_t> too_deep(const std::string& text) {
 }
 
 // Parses one file, keeping its text for the line and column of mistakes.
-std::optional<json> read_json(const std::filesystem::path& path, const std::string& file, Diagnostics& diag) {
+std::optional<json> read_json(const std::string& path, const std::string& file, Diagnostics& diag) {
     auto read = read_file(path);
     diag.file = file;
     diag.origins = nullptr;
@@ -97,12 +97,14 @@ std::optional<json> read_json(const std::filesystem::path& path, const std::stri
     }
 }
 
-std::vector<std::filesystem::path> json_files(const std::filesystem::path& dir) {
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) return out;
-    for (auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json") out.push_back(entry.path());
+std::vector<std::string> json_files(const std::string& dir) {
+    std::vector<std::string> out;
+    int error = 0;
+    for (const std::string& name : list_directory(dir, error)) {
+        if (file_extension(name) != ".json") continue;
+        std::string p = join_path(dir, name);
+        if (is_regular_file(p)) out.push_back(std::move(p));
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -117,8 +119,8 @@ std::string expected_scene_file(int index, const std::string& name) {
 
 // The build index a scene file's name starts with ("05_Level_1.json"), and
 // the rest of its stem ("Level_1"); nothing for a name the game cannot load.
-std::optional<std::pair<int, std::string>> index_in_file_name(const std::filesystem::path& p) {
-    const std::string stem = p.stem().string();
+std::optional<std::pair<int, std::string>> index_in_file_name(const std::string& p) {
+    const std::string stem = file_stem(p);
     std::size_t digits = 0;
     while (digits < stem.size() && std::isdigit(static_cast<unsigned char>(stem[digits]))) ++digits;
     if (digits == 0 || digits > 9 || digits >= stem.size() || stem[digits] != '_') return std::nullopt;
@@ -153,30 +155,29 @@ void used_part_ids(const json& j, std::vector<std::string>& out) {
 }
 
 // The file that holds the template or part `id`, if there is one.
-using FileOf = std::function<std::optional<std::filesystem::path>(const std::string& id)>;
+using FileOf = std::function<std::optional<std::string>(const std::string& id)>;
 
 // The file of `id` in `dir` as a listing of its JSON files would show it;
 // an id that is no plain file name ("../scenes/x") has none.
-std::optional<std::filesystem::path> file_in(const std::filesystem::path& dir, const std::string& id) {
+std::optional<std::string> file_in(const std::string& dir, const std::string& id) {
     if (id.empty() || id.find('\0') != std::string::npos) return std::nullopt;
-    std::filesystem::path p = dir / (id + ".json");
-    std::error_code ec;
-    if (p.stem().string() != id || !std::filesystem::is_regular_file(p, ec)) return std::nullopt;
+    std::string p = join_path(dir, id + ".json");
+    if (file_stem(p) != id || !is_regular_file(p)) return std::nullopt;
     return p;
 }
 
 // Looks `id` up among listed files.
-FileOf listed(std::map<std::string, std::filesystem::path> files) {
-    return [files = std::move(files)](const std::string& id) -> std::optional<std::filesystem::path> {
+FileOf listed(std::map<std::string, std::string> files) {
+    return [files = std::move(files)](const std::string& id) -> std::optional<std::string> {
         auto it = files.find(id);
         if (it == files.end()) return std::nullopt;
         return it->second;
     };
 }
 
-std::map<std::string, std::filesystem::path> by_stem(const std::vector<std::filesystem::path>& files) {
-    std::map<std::string, std::filesystem::path> out;
-    for (auto& p : files) out.emplace(p.stem().string(), p);
+std::map<std::string, std::string> by_stem(const std::vector<std::string>& files) {
+    std::map<std::string, std::string> out;
+    for (auto& p : files) out.emplace(file_stem(p), p);
     return out;
 }
 
@@ -184,7 +185,7 @@ std::map<std::string, std::filesystem::path> by_stem(const std::vector<std::file
 // parts read so far, and the two passes over scenes and templates.
 class Reader {
 public:
-    Reader(const std::filesystem::path& dir, std::vector<ContentError>& errors, FileOf template_file)
+    Reader(const std::string& dir, std::vector<ContentError>& errors, FileOf template_file)
         : diag_(errors), values_(diag_), sounds_known_(read_sounds(dir)), template_file_(std::move(template_file)) {}
     // Its passes point into it.
     Reader(const Reader&) = delete;
@@ -192,16 +193,16 @@ public:
 
     const std::set<std::string>& sounds() const { return sounds_; }
 
-    std::optional<json> read(const std::filesystem::path& p, const std::string& file) {
+    std::optional<json> read(const std::string& p, const std::string& file) {
         return read_json(p, file, diag_);
     }
 
     // Reads part files (all read before any is checked, as one batch).
-    void read_parts(const std::vector<std::filesystem::path>& files) {
+    void read_parts(const std::vector<std::string>& files) {
         std::vector<std::pair<std::string, json>> part_files;
         for (auto& p : files) {
-            const std::string file = "parts/" + p.filename().string();
-            read_ids_.insert(p.stem().string());
+            const std::string file = "parts/" + file_name(p);
+            read_ids_.insert(file_stem(p));
             if (auto j = read_json(p, file, diag_)) part_files.emplace_back(file, std::move(*j));
         }
         for (auto& [id, part] : content::read_parts(part_files, diag_)) parts_.emplace(id, std::move(part));
@@ -224,7 +225,7 @@ public:
     }
 
     // `j` is used up: what was expanded out of it is dropped from it.
-    std::shared_ptr<TemplateDesc> parse_template(const std::filesystem::path& p, const std::string& file, json& j) {
+    std::shared_ptr<TemplateDesc> parse_template(const std::string& p, const std::string& file, json& j) {
         diag_.file = file;
         diag_.origins = nullptr;
         content::OriginMap origins;
@@ -235,7 +236,7 @@ public:
         diag_.file = file;
         diag_.origins = &origins;
         auto t = std::make_shared<TemplateDesc>();
-        t->id = p.stem().string();
+        t->id = file_stem(p);
         t->file = file;
         t->sources = expander_.sources(file);
         if (diag_.count() == before_parts) {
@@ -252,7 +253,7 @@ public:
     // expand, or a build index taken by an earlier file. The objects of `j`
     // are used up: once expanded, the text's own list is dropped, so the two
     // are not held side by side while they are checked.
-    std::shared_ptr<SceneDesc> parse_scene(const std::filesystem::path& p, const std::string& file, json& j,
+    std::shared_ptr<SceneDesc> parse_scene(const std::string& p, const std::string& file, json& j,
                                            SceneBook& book) {
         diag_.file = file;
         diag_.origins = nullptr;
@@ -270,7 +271,7 @@ public:
         }
         if (named && indexed) {
             const std::string expected = expected_scene_file(s->index, s->name);
-            if (p.filename().string() != expected)
+            if (file_name(p) != expected)
                 values_.error("", "the file of scene " + std::to_string(s->index) + " " + in_quotes(s->name) +
                                       " must be named " + expected);
             if (auto other = book.file_of_index.find(s->index); other != book.file_of_index.end())
@@ -312,10 +313,9 @@ public:
 
 private:
     // True when there is a list of sounds to check audio against.
-    bool read_sounds(const std::filesystem::path& dir) {
-        std::error_code ec;
-        const auto sounds_path = dir / "sounds.json";
-        if (!std::filesystem::exists(sounds_path, ec)) return false;
+    bool read_sounds(const std::string& dir) {
+        const std::string sounds_path = join_path(dir, "sounds.json");
+        if (!path_exists(sounds_path)) return false;
         if (auto j = read_json(sounds_path, "sounds.json", diag_)) {
             if (!j->is_object()) {
                 diag_.error("", "expected an object of sounds by name");
@@ -339,32 +339,31 @@ private:
 };
 
 // False, with the mistake appended, when `dir` is no directory.
-bool is_content_dir(const std::filesystem::path& dir, std::vector<ContentError>& errors) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) return true;
-    errors.push_back({dir.string(), "", "no such content directory"});
+bool is_content_dir(const std::string& dir, std::vector<ContentError>& errors) {
+    if (is_directory(dir)) return true;
+    errors.push_back({dir, "", "no such content directory"});
     return false;
 }
 
 }  // namespace
 
-std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, std::vector<ContentError>& errors) {
+std::shared_ptr<Content> load_content(const std::string& content_dir, std::vector<ContentError>& errors) {
     const std::size_t errors_before = errors.size();
     if (!is_content_dir(content_dir, errors)) return nullptr;
-    const auto template_files = json_files(content_dir / "templates");
+    const auto template_files = json_files(join_path(content_dir, "templates"));
     Reader reader(content_dir, errors, listed(by_stem(template_files)));
     auto content = std::make_shared<Content>();
     content->sounds = reader.sounds();
-    reader.read_parts(json_files(content_dir / "parts"));
+    reader.read_parts(json_files(join_path(content_dir, "parts")));
 
     for (auto& p : template_files) {
-        const std::string file = "templates/" + p.filename().string();
+        const std::string file = "templates/" + file_name(p);
         if (auto j = reader.read(p, file))
             if (auto t = reader.parse_template(p, file, *j)) content->templates[t->id] = std::move(t);
     }
     SceneBook book;
-    for (auto& p : json_files(content_dir / "scenes")) {
-        const std::string file = "scenes/" + p.filename().string();
+    for (auto& p : json_files(join_path(content_dir, "scenes"))) {
+        const std::string file = "scenes/" + file_name(p);
         if (auto j = reader.read(p, file))
             if (auto s = reader.parse_scene(p, file, *j, book)) content->scenes[s->index] = std::move(s);
     }
@@ -372,13 +371,13 @@ std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, 
     return content;
 }
 
-bool ContentLibrary::open(const std::filesystem::path& content_dir, std::vector<ContentError>& errors) {
+bool ContentLibrary::open(const std::string& content_dir, std::vector<ContentError>& errors) {
     if (!is_content_dir(content_dir, errors)) return false;
     dir_ = content_dir;
     scene_files_.clear();
     last_.reset();
-    for (auto& p : json_files(dir_ / "scenes"))
-        if (auto found = index_in_file_name(p)) scene_files_[found->first].push_back(p.filename().string());
+    for (auto& p : json_files(join_path(dir_, "scenes")))
+        if (auto found = index_in_file_name(p)) scene_files_[found->first].push_back(file_name(p));
     return true;
 }
 
@@ -401,16 +400,16 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
     if (files == scene_files_.end()) return nullptr;
     const std::size_t errors_before = errors.size();
     // Templates and parts are looked up by name as the scene names them, not listed.
-    const std::filesystem::path dir = dir_;
-    const FileOf template_file = [dir](const std::string& id) { return file_in(dir / "templates", id); };
-    const FileOf part_file = [dir](const std::string& id) { return file_in(dir / "parts", id); };
+    const std::string dir = dir_;
+    const FileOf template_file = [dir](const std::string& id) { return file_in(join_path(dir, "templates"), id); };
+    const FileOf part_file = [dir](const std::string& id) { return file_in(join_path(dir, "parts"), id); };
     Reader reader(dir_, errors, template_file);
 
     // Every file that claims the index is read, so that two of them are the
     // same mistake as in the full check.
-    std::vector<std::pair<std::filesystem::path, json>> texts;
+    std::vector<std::pair<std::string, json>> texts;
     for (const auto& name : files->second) {
-        const std::filesystem::path p = dir_ / "scenes" / name;
+        const std::string p = join_path(join_path(dir_, "scenes"), name);
         if (auto j = reader.read(p, "scenes/" + name)) {
             reader.read_parts_used(*j, part_file);
             texts.emplace_back(p, std::move(*j));
@@ -419,7 +418,7 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
     SceneBook book;
     auto loaded = std::make_shared<LoadedScene>();
     for (auto& [p, j] : texts) {
-        auto s = reader.parse_scene(p, "scenes/" + p.filename().string(), j, book);
+        auto s = reader.parse_scene(p, "scenes/" + file_name(p), j, book);
         if (s && s->index == index && !loaded->scene) loaded->scene = std::move(s);
     }
     if (!loaded->scene || errors.size() != errors_before) return nullptr;
@@ -439,7 +438,7 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
             const auto found = template_file(id);
             if (!found) continue;  // the scene's mistake, already told
             const auto p = *found;
-            const std::string file = "templates/" + p.filename().string();
+            const std::string file = "templates/" + file_name(p);
             auto j = reader.read(p, file);
             if (!j) continue;
             reader.read_parts_used(*j, part_file);

@@ -2,7 +2,6 @@
 // descriptions; scenes and spawned copies are built from these.
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -191,7 +190,7 @@ struct Content {
 // Reads content_dir/scenes, content_dir/templates, content_dir/parts (which
 // scenes and templates instance) and content_dir/sounds.json: every file,
 // every mistake. Null, with every mistake appended, when anything is wrong.
-std::shared_ptr<Content> load_content(const std::filesystem::path& content_dir, std::vector<ContentError>& errors);
+std::shared_ptr<Content> load_content(const std::string& content_dir, std::vector<ContentError>& errors);
 
 // A scene as the game loads it: its description and the templates that it,
 // and those templates, name. Objects built from it keep it alive.
@@ -207,7 +206,7 @@ struct LoadedScene {
 class ContentLibrary {
 public:
     // False, with the mistake appended, when `content_dir` is no directory.
-    bool open(const std::filesystem::path& content_dir, std::vector<ContentError>& errors);
+    bool open(const std::string& content_dir, std::vector<ContentError>& errors);
 
     bool has_scene(int index) const { return scene_files_.count(index) != 0; }
     // The build indices whose file names carry `name`, in order; reading the
@@ -218,7 +217,7 @@ public:
     std::shared_ptr<const LoadedScene> load(int index, std::vector<ContentError>& errors);
 
 private:
-    std::filesystem::path dir_;
+    std::string dir_;
     // File names in scenes/ by build index; more than one is a mistake. Names,
     // not paths: a path keeps each of its parts as a path of its own.
     std::map<int, std::vector<std::string>> scene_files_;

@@ -71,7 +71,7 @@ public:
     long long frame_number() const override { return frame_; }
 
     // ---- content and scenes ----
-    const std::filesystem::path& content_dir() const { return options_.content_dir; }
+    const std::string& content_dir() const { return options_.content_dir; }
     // Finds the content's files; scenes are read when they are loaded.
     bool load_content(std::vector<ContentError>& errors);
     bool has_scene(int build_index) const { return library_ && library_->has_scene(build_index); }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +30,8 @@ class FileAnalytics;
 class SimulatedAds;
 
 struct EngineOptions {
-    std::filesystem::path content_dir;  // holds scenes/, templates/, sounds.json
-    std::filesystem::path data_dir;     // preferences, analytics.jsonl, the log file
+    std::string content_dir;  // holds scenes/, templates/, sounds.json
+    std::string data_dir;     // preferences, analytics.jsonl, the log file
     std::uint64_t seed = 1;
     int screen_width = 1080;
     int screen_height = 1920;

@@ -1,11 +1,12 @@
-// Files, standard output and error, and the little text reading the game
-// does, without iostreams. A stream, or a file that includes <iostream>,
-// builds the C++ locale and its facets, which then stay resident for the
-// whole run of a game that has no other use for them.
+// Files, paths, standard output and error, and the little text reading the
+// game does, without iostreams or std::filesystem. A stream, or a file that
+// includes <iostream>, builds the C++ locale and its facets, and the
+// library's path code is a quarter megabyte of its own: either then stays
+// resident for the whole run of a game that has no other use for it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,49 @@
 namespace bankshot::engine {
 
 // The whole file; nullopt (errno says why) when it cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& file);
+std::optional<std::string> read_file(const std::string& file);
 // The file made anew holding `bytes`; false (errno says why) when any of
 // that failed.
-bool write_file(const std::filesystem::path& file, std::string_view bytes);
+bool write_file(const std::string& file, std::string_view bytes);
+
+// Paths are plain strings split at '/'. These join and take them apart as
+// the game's own paths need, without touching the disk.
+// `name` under `dir`; `name` itself when it is absolute or `dir` is empty.
+std::string join_path(std::string_view dir, std::string_view name);
+// All but the last name ("a/b" -> "a", "/a" -> "/", "a" -> "").
+std::string parent_path(std::string_view path);
+// The last name ("a/b.json" -> "b.json"); empty after a trailing '/'.
+std::string file_name(std::string_view path);
+// The last name without its extension ("b.json" -> "b", ".hidden" stays).
+std::string file_stem(std::string_view path);
+// The extension with its point (".json"), or empty.
+std::string file_extension(std::string_view path);
+// "." and "name/.." taken out and repeated '/' joined; "." for nothing left.
+std::string normal_path(std::string_view path);
+// `path` from the working directory when it is relative.
+std::string absolute_path(const std::string& path);
+
+// What is on the disk at a path, following links; false when nothing is
+// there or it cannot be looked at.
+bool is_directory(const std::string& path);
+bool is_regular_file(const std::string& path);
+bool path_exists(const std::string& path);
+// The size of a file; nullopt (errno says why) when it has none.
+std::optional<std::uintmax_t> file_size(const std::string& path);
+// True when both paths name the same file on the same device.
+bool same_file(const std::string& a, const std::string& b);
+// The directory and each missing one above it; 0, or the errno of what
+// stopped it (ENOTDIR when a file stands where a directory should).
+int make_directories(const std::string& path);
+// 0, or the errno of the failure.
+int rename_path(const std::string& from, const std::string& to);
+// Removes a file or an empty directory; 0 also when nothing was there.
+int remove_path(const std::string& path);
+// The names in a directory, "." and ".." left out, in the order the disk
+// gives them; empty with `error` set (0 when it is just empty).
+std::vector<std::string> list_directory(const std::string& dir, int& error);
+// Where a link points; empty when `path` is no link or cannot be read.
+std::string read_link(const std::string& path);
 
 // Where text goes: standard output or error, a file, or a string.
 class TextOut {
@@ -39,7 +79,7 @@ public:
 
     // Opens `file` emptied, or to add to its end; false (errno says why)
     // when it cannot be opened.
-    bool open(const std::filesystem::path& file, bool append);
+    bool open(const std::string& file, bool append);
     bool is_open() const { return file_ != nullptr; }
     void write(std::string_view text) override;
     // False when a write or the close failed.

@@ -4,10 +4,10 @@
 
 namespace bankshot::engine {
 
-EngineLog::EngineLog(const std::filesystem::path& file, bool echo_stderr, std::uintmax_t file_limit)
+EngineLog::EngineLog(const std::string& file, bool echo_stderr, std::uintmax_t file_limit)
     : echo_(echo_stderr) {
     if (!file.empty() && !file_.open(file, file_limit))
-        standard_error().write("warning: cannot write the log file " + file.string() + "\n");
+        standard_error().write("warning: cannot write the log file " + file + "\n");
 }
 
 void EngineLog::info(const std::string& line) { write(false, line); }

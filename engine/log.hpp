@@ -4,7 +4,6 @@
 #pragma once
 
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@ struct LogLine {
 class EngineLog : public Log {
 public:
     // An empty path keeps no file (tests).
-    explicit EngineLog(const std::filesystem::path& file = {}, bool echo_stderr = false,
+    explicit EngineLog(const std::string& file = {}, bool echo_stderr = false,
                        std::uintmax_t file_limit = RotatingFile::kDefaultLimit);
     void info(const std::string& line) override;
     void warning(const std::string& line) override;

@@ -1,7 +1,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <system_error>
+#include <cstring>
 #include <utility>
 
 #include "engine/log.hpp"
@@ -10,15 +10,14 @@
 
 namespace bankshot::engine {
 
-namespace fs = std::filesystem;
 using namespace prefs_store;
 using sqlite::Statement;
 
-fs::path SqlitePreferences::last_good_copy_of(const fs::path& file) {
-    return file.parent_path() / (file.stem().string() + ".last-good" + file.extension().string());
+std::string SqlitePreferences::last_good_copy_of(const std::string& file) {
+    return join_path(parent_path(file), file_stem(file) + ".last-good" + file_extension(file));
 }
 
-SqlitePreferences::SqlitePreferences(const fs::path& file, EngineLog& log, TextOut* tell)
+SqlitePreferences::SqlitePreferences(const std::string& file, EngineLog& log, TextOut* tell)
     : file_(file), log_(log), tell_(tell) {
     if (file_.empty()) {
         in_memory_ = true;
@@ -86,12 +85,12 @@ void SqlitePreferences::write(const std::string& key, const Entry& entry) {
     if (flush(code, sys, why)) return;
     if (db_ && is_damage(code)) {
         // The store broke under us; memory holds every value, so it starts again from there.
-        fs::path aside;
+        std::string aside;
         std::string rebuild_why;
         if (rebuild(cache_, &aside, rebuild_why)) {
             pending_.clear();
             tell({kDamaged, "everything was saved again"},
-                 file_.string() + ": " + why + "; the damaged file was kept as " + aside.string());
+                 file_ + ": " + why + "; the damaged file was kept as " + aside);
             return;
         }
         offline_reason_ = "the save file is damaged";
@@ -101,7 +100,7 @@ void SqlitePreferences::write(const std::string& key, const Entry& entry) {
     log_.warning("preferences: could not save \"" + key + "\" (" + why + ")");
     unsaved_.keys.push_back(key);
     unsaved_.why = reason;
-    tell({kCantSave, reason}, file_.string() + ": " + why);
+    tell({kCantSave, reason}, file_ + ": " + why);
 }
 
 bool SqlitePreferences::flush(int& code, int& sys, std::string& why) {
@@ -142,20 +141,19 @@ bool SqlitePreferences::flush(int& code, int& sys, std::string& why) {
 
 bool SqlitePreferences::keep_last_good_copy() {
     if (!db_ || !copy_due_) return true;
-    const fs::path copy = last_good_copy_of(file_);
-    const fs::path fresh = with_suffix(copy, ".new");
+    const std::string copy = last_good_copy_of(file_);
+    const std::string fresh = with_suffix(copy, ".new");
     remove_store_files(fresh);
     std::string why;
     const bool made = copy_checked(db_.get(), fresh, why);
-    std::error_code ec;
-    if (made) fs::rename(fresh, copy, ec);
-    if (!made || ec) {
-        if (ec) why = ec.message();
-        log_.warning("preferences: could not keep a last good copy in " + copy.string() + " (" + why + ")");
+    const int err = made ? rename_path(fresh, copy) : 0;
+    if (!made || err) {
+        if (err) why = std::strerror(err);
+        log_.warning("preferences: could not keep a last good copy in " + copy + " (" + why + ")");
         remove_store_files(fresh);
         return false;
     }
-    sync_dir(copy.parent_path());
+    sync_dir(parent_path(copy));
     copy_due_ = false;
     return true;
 }

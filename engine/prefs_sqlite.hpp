@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,7 +37,7 @@ public:
     // A path that cannot hold a store keeps progress in memory. Whatever the
     // player must know is written to `tell` (once per kind of trouble) and
     // queued for the screen. An empty path keeps everything in memory (tests).
-    SqlitePreferences(const std::filesystem::path& file, EngineLog& log, TextOut* tell = nullptr);
+    SqlitePreferences(const std::string& file, EngineLog& log, TextOut* tell = nullptr);
     // Retries writes that failed and refreshes the last good copy.
     ~SqlitePreferences() override;
     SqlitePreferences(const SqlitePreferences&) = delete;
@@ -66,7 +65,7 @@ public:
     // Copies the store, checked, to the last good copy when anything was
     // saved since the last copy. False when a copy was due and failed.
     bool keep_last_good_copy();
-    static std::filesystem::path last_good_copy_of(const std::filesystem::path& file);
+    static std::string last_good_copy_of(const std::string& file);
 
 private:
     static constexpr const char* kCantSave = "Progress can't be saved";
@@ -77,7 +76,7 @@ private:
     void open();
     Opened attempt(Rows& rows, std::string& why, int& code);
     void recover(const std::string& why);
-    bool rebuild(const Rows& rows, std::filesystem::path* aside, std::string& why);
+    bool rebuild(const Rows& rows, std::string* aside, std::string& why);
     // Progress the player keeps seeing while nothing can be saved.
     void read_copy_for_this_run();
     void go_offline(const std::string& reason, const std::string& detail);
@@ -85,7 +84,7 @@ private:
     bool flush(int& code, int& sys, std::string& why);
     void tell(const SaveNotice& notice, const std::string& detail);
 
-    std::filesystem::path file_;
+    std::string file_;
     EngineLog& log_;
     TextOut* tell_;
     sqlite::Db db_;

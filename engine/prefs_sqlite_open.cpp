@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <system_error>
+#include <cstring>
 #include <utility>
 
 #include "engine/log.hpp"
@@ -12,15 +12,13 @@
 
 namespace bankshot::engine {
 
-namespace fs = std::filesystem;
 using namespace prefs_store;
 using sqlite::Statement;
 
 void SqlitePreferences::open() {
-    std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    if (const std::string dir = parent_path(file_); !dir.empty()) make_directories(dir);
     if (auto reason = unusable_path(file_)) {
-        go_offline(*reason, file_.string());
+        go_offline(*reason, file_);
         read_copy_for_this_run();
         return;
     }
@@ -35,15 +33,15 @@ void SqlitePreferences::open() {
     if (opened == Opened::Unusable) {
         const int sys = db_ ? sqlite3_system_errno(db_.get()) : 0;
         db_.reset();
-        go_offline(reason_for(code, sys), file_.string() + ": " + why);
+        go_offline(reason_for(code, sys), file_ + ": " + why);
         read_copy_for_this_run();
         return;
     }
     cache_ = std::move(rows);
-    copy_due_ = !cache_.empty() && !fs::exists(last_good_copy_of(file_), ec);
+    copy_due_ = !cache_.empty() && !path_exists(last_good_copy_of(file_));
     if (sqlite3_db_readonly(db_.get(), "main") == 1) {
         // What is there still reads; nothing new will stay.
-        tell({kCantSave, "the save file is read-only"}, file_.string());
+        tell({kCantSave, "the save file is read-only"}, file_);
         return;
     }
     if (cache_.empty()) {
@@ -53,9 +51,9 @@ void SqlitePreferences::open() {
         std::string copy_why;
         if (read_store(last_good_copy_of(file_), saved, log_, copy_why) && !saved.empty()) {
             if (rebuild(saved, nullptr, why))
-                tell({kMissing, "it was restored from the last good copy"}, last_good_copy_of(file_).string());
+                tell({kMissing, "it was restored from the last good copy"}, last_good_copy_of(file_));
             else
-                go_offline(reason_for(SQLITE_CANTOPEN, errno), file_.string() + ": " + why);
+                go_offline(reason_for(SQLITE_CANTOPEN, errno), file_ + ": " + why);
         }
     }
 }
@@ -101,13 +99,13 @@ void SqlitePreferences::recover(const std::string& damage) {
         sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         db_.reset();
     }
-    log_.warning("preferences: " + file_.string() + " is damaged (" + damage + "); " + std::to_string(salvaged) +
+    log_.warning("preferences: " + file_ + " is damaged (" + damage + "); " + std::to_string(salvaged) +
                  " rows could still be read" + (from_copy ? ", the rest comes from the last good copy" : ""));
-    fs::path aside;
+    std::string aside;
     std::string why;
     if (!rebuild(rows, &aside, why)) {
         cache_ = std::move(rows);
-        go_offline("the save file is damaged", file_.string() + ": " + damage + "; " + why);
+        go_offline("the save file is damaged", file_ + ": " + damage + "; " + why);
         return;
     }
     std::string reason;
@@ -115,12 +113,12 @@ void SqlitePreferences::recover(const std::string& damage) {
     else if (salvaged > 0) reason = "everything that could still be read was kept";
     else if (from_copy) reason = "it was restored from the last good copy";
     else reason = "nothing in it could be read, so a new save was started";
-    tell({kDamaged, reason}, file_.string() + ": " + damage + "; the damaged file was kept as " + aside.string());
+    tell({kDamaged, reason}, file_ + ": " + damage + "; the damaged file was kept as " + aside);
 }
 
-bool SqlitePreferences::rebuild(const Rows& rows, fs::path* aside, std::string& why) {
+bool SqlitePreferences::rebuild(const Rows& rows, std::string* aside, std::string& why) {
     db_.reset();
-    const fs::path fresh = with_suffix(file_, ".new");
+    const std::string fresh = with_suffix(file_, ".new");
     remove_store_files(fresh);
     int code = SQLITE_OK;
     const bool written = [&] {
@@ -160,13 +158,11 @@ bool SqlitePreferences::rebuild(const Rows& rows, fs::path* aside, std::string& 
     } else {
         remove_store_files(file_);
     }
-    std::error_code ec;
-    fs::rename(fresh, file_, ec);
-    if (ec) {
-        why = ec.message();
+    if (const int err = rename_path(fresh, file_)) {
+        why = std::strerror(err);
         return false;
     }
-    sync_dir(file_.parent_path());
+    sync_dir(parent_path(file_));
     Rows check;
     if (attempt(check, why, code) != Opened::Ok) {
         db_.reset();

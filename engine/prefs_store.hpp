@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -39,7 +38,7 @@ int read_rows(sqlite3* db, Rows& rows, EngineLog& log, std::string& why);
 // Every row a damaged store still gives up; how many were found.
 std::size_t salvage_rows(sqlite3* db, Rows& rows, EngineLog& log);
 // Reads a whole store that must check out sound (the last good copy).
-bool read_store(const std::filesystem::path& file, Rows& rows, EngineLog& log, std::string& why);
+bool read_store(const std::string& file, Rows& rows, EngineLog& log, std::string& why);
 // Binds one row to a statement prepared from kUpsert, after a reset.
 void bind_row(sqlite::Statement& upsert, const std::string& key, const Entry& entry);
 
@@ -49,15 +48,15 @@ bool is_damage(int rc);
 // Why a write or an open failed, as a player would put it.
 std::string reason_for(int rc, int sys_errno);
 // Why nothing can be opened at `file`, before SQLite tries.
-std::optional<std::string> unusable_path(const std::filesystem::path& file);
-std::filesystem::path with_suffix(const std::filesystem::path& p, const std::string& suffix);
+std::optional<std::string> unusable_path(const std::string& file);
+std::string with_suffix(const std::string& p, const std::string& suffix);
 // Removes a store and its side files.
-void remove_store_files(const std::filesystem::path& p);
+void remove_store_files(const std::string& p);
 // A rename is durable once the directory that holds it is.
-void sync_dir(const std::filesystem::path& dir);
+void sync_dir(const std::string& dir);
 // Moves a store and its side files to a name of their own; empty when it could not.
-std::optional<std::filesystem::path> move_aside(const std::filesystem::path& file, std::string& why);
+std::optional<std::string> move_aside(const std::string& file, std::string& why);
 // Copies the open store `src` to `dst` as one checked file with no journal.
-bool copy_checked(sqlite3* src, const std::filesystem::path& dst, std::string& why);
+bool copy_checked(sqlite3* src, const std::string& dst, std::string& why);
 
 }  // namespace bankshot::engine::prefs_store

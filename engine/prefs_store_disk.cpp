@@ -1,16 +1,16 @@
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <system_error>
 
+#include "engine/file_io.hpp"
 #include "engine/prefs_store.hpp"
 
 namespace bankshot::engine::prefs_store {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,63 +55,68 @@ std::string reason_for(int rc, int sys_errno) {
 
 // A FIFO would block the game for good, and a directory or a dangling link
 // would only give "unable to open".
-std::optional<std::string> unusable_path(const fs::path& file) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(file, ec);
-    if ((ec ? file : absolute).string().size() > kMaxPath) return "the save folder's path is too long";
-    fs::file_status st = fs::symlink_status(file, ec);
-    if (st.type() == fs::file_type::not_found) return std::nullopt;
-    if (st.type() == fs::file_type::symlink) {
-        st = fs::status(file, ec);
-        if (st.type() == fs::file_type::not_found) return "the save file is a link to a file that does not exist";
+std::optional<std::string> unusable_path(const std::string& file) {
+    if ((file.empty() ? file : absolute_path(file)).size() > kMaxPath) return "the save folder's path is too long";
+    struct stat st {};
+    // What cannot be looked at is left for SQLite to report.
+    if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode) && ::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "the save file is a link to a file that does not exist";
+        return std::nullopt;
     }
-    if (st.type() == fs::file_type::directory) return "there is a folder where the save file should be";
-    if (st.type() != fs::file_type::regular && st.type() != fs::file_type::none)
-        return "there is something other than a file where the save file should be";
+    if (S_ISDIR(st.st_mode)) return "there is a folder where the save file should be";
+    if (!S_ISREG(st.st_mode)) return "there is something other than a file where the save file should be";
     return std::nullopt;
 }
 
-fs::path with_suffix(const fs::path& p, const std::string& suffix) {
-    fs::path r = p;
-    r += suffix;
-    return r;
+std::string with_suffix(const std::string& p, const std::string& suffix) { return p + suffix; }
+
+void remove_store_files(const std::string& p) {
+    remove_path(p);
+    for (const char* s : kSideFiles) remove_path(with_suffix(p, s));
 }
 
-void remove_store_files(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
-    for (const char* s : kSideFiles) fs::remove(with_suffix(p, s), ec);
-}
-
-void sync_dir(const fs::path& dir) {
+void sync_dir(const std::string& dir) {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-std::optional<fs::path> move_aside(const fs::path& file, std::string& why) {
-    fs::path aside = with_suffix(file, ".corrupt-" + timestamp());
-    std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = with_suffix(file, ".corrupt-" + timestamp() + "-" + std::to_string(n));
+namespace {
+
+// Whether something is at `p`; a lookup that fails for another reason than
+// its absence leaves its errno in `err`.
+bool exists_checked(const std::string& p, int& err) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) return true;
+    if (errno != ENOENT && errno != ENOTDIR) err = errno;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> move_aside(const std::string& file, std::string& why) {
+    std::string aside = with_suffix(file, ".corrupt-" + timestamp());
+    for (int n = 1; path_exists(aside); ++n) aside = with_suffix(file, ".corrupt-" + timestamp() + "-" + std::to_string(n));
     // The side files first: a -wal left behind would be replayed into the next store.
     for (const char* s : kSideFiles) {
-        const fs::path side = with_suffix(file, s);
-        if (fs::exists(side, ec)) fs::rename(side, with_suffix(aside, s), ec);
-        if (ec) {
-            why = ec.message();
+        const std::string side = with_suffix(file, s);
+        int err = 0;
+        if (exists_checked(side, err)) err = rename_path(side, with_suffix(aside, s));
+        if (err) {
+            why = std::strerror(err);
             return std::nullopt;
         }
     }
-    fs::rename(file, aside, ec);
-    if (ec && fs::exists(file)) {
-        why = ec.message();
+    if (const int err = rename_path(file, aside); err && path_exists(file)) {
+        why = std::strerror(err);
         return std::nullopt;
     }
     return aside;
 }
 
-bool copy_checked(sqlite3* src, const fs::path& dst_file, std::string& why) {
+bool copy_checked(sqlite3* src, const std::string& dst_file, std::string& why) {
     int code = SQLITE_OK;
     sqlite::Db dst = sqlite::open(dst_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why, code);
     if (!dst) return false;

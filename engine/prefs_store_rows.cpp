@@ -10,7 +10,6 @@
 
 namespace bankshot::engine::prefs_store {
 
-namespace fs = std::filesystem;
 using sqlite::Statement;
 
 namespace {
@@ -143,9 +142,8 @@ std::size_t salvage_rows(sqlite3* db, Rows& rows, EngineLog& log) {
     return found;
 }
 
-bool read_store(const fs::path& file, Rows& rows, EngineLog& log, std::string& why) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+bool read_store(const std::string& file, Rows& rows, EngineLog& log, std::string& why) {
+    if (!is_regular_file(file)) {
         why = "there is none";
         return false;
     }

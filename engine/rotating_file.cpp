@@ -2,13 +2,11 @@
 
 namespace bankshot::engine {
 
-bool RotatingFile::open(const std::filesystem::path& file, std::uintmax_t limit) {
+bool RotatingFile::open(const std::string& file, std::uintmax_t limit) {
     path_ = file;
     limit_ = limit;
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const auto existing = std::filesystem::file_size(file, ec);
-    size_ = ec ? 0 : existing;
+    if (const std::string dir = parent_path(file); !dir.empty()) make_directories(dir);
+    size_ = file_size(file).value_or(0);
     return out_.open(file, true);
 }
 
@@ -27,10 +25,7 @@ void RotatingFile::write_line(const std::string& line) {
 
 void RotatingFile::rotate() {
     out_.close();
-    std::filesystem::path previous = path_;
-    previous += ".1";
-    std::error_code ec;
-    std::filesystem::rename(path_, previous, ec);
+    rename_path(path_, path_ + ".1");
     // If the rename failed the file is started afresh all the same: it must not grow past its limit.
     out_.open(path_, false);
     size_ = 0;

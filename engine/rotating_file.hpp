@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "engine/file_io.hpp"
@@ -16,7 +15,7 @@ public:
     static constexpr std::uintmax_t kDefaultLimit = 4u << 20;  // bytes
 
     // False when the file cannot be opened for writing.
-    bool open(const std::filesystem::path& file, std::uintmax_t limit = kDefaultLimit);
+    bool open(const std::string& file, std::uintmax_t limit = kDefaultLimit);
     bool is_open() const { return out_.is_open(); }
     // `line` without its newline.
     void write_line(const std::string& line);
@@ -24,7 +23,7 @@ public:
 private:
     void rotate();
 
-    std::filesystem::path path_;
+    std::string path_;
     FileOut out_;
     std::uintmax_t size_ = 0;
     std::uintmax_t limit_ = kDefaultLimit;

@@ -9,8 +9,8 @@ namespace {
 
 constexpr double kShakeSeconds = 0.3;
 
-std::filesystem::path in_data_dir(const EngineOptions& o, const char* file) {
-    return o.data_dir.empty() ? std::filesystem::path{} : o.data_dir / file;
+std::string in_data_dir(const EngineOptions& o, const char* file) {
+    return o.data_dir.empty() ? std::string() : join_path(o.data_dir, file);
 }
 
 }  // namespace

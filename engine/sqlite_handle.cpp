@@ -40,7 +40,7 @@ void configure_once() {
 
 void CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-Db open(const std::filesystem::path& file, int flags, std::string& why, int& code) {
+Db open(const std::string& file, int flags, std::string& why, int& code) {
     configure_once();
     sqlite3* raw = nullptr;
     code = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);

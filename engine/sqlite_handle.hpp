@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,7 +18,7 @@ using Db = std::unique_ptr<sqlite3, CloseDb>;
 
 // Opens `file` with SQLite's open flags and a short busy timeout; null with
 // the code and message when it fails.
-Db open(const std::filesystem::path& file, int flags, std::string& why, int& code);
+Db open(const std::string& file, int flags, std::string& why, int& code);
 int exec(sqlite3* db, const char* sql);
 
 // One prepared statement.

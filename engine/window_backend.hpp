@@ -4,7 +4,6 @@
 // is all the two sides share.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -22,13 +21,13 @@ struct WindowOptions {
     // Where the window's size, position and full-screen state are kept
     // between runs; empty for none. `size_given`: width and height were
     // asked for and win over the kept size.
-    std::filesystem::path geometry_file;
+    std::string geometry_file;
     bool size_given = false;
     // Every frame is 1/60 s of game time, never slowed when the picture
     // stands still: what a recording needs to replay the same.
     bool steady_frames = false;
-    std::filesystem::path content_dir;  // for sounds.json
-    std::filesystem::path glyph_file;   // the outlines texts are drawn with
+    std::string content_dir;  // for sounds.json
+    std::string glyph_file;   // the outlines texts are drawn with
 };
 
 class WindowBackend : public Backend {
@@ -46,7 +45,7 @@ public:
     virtual int run(Engine& engine, const std::function<void()>& between_frames = {}) = 0;
 
     // Writes the last presented frame as a PNG. False with a message on error.
-    virtual bool save_png(const std::filesystem::path& file, std::string* error) = 0;
+    virtual bool save_png(const std::string& file, std::string* error) = 0;
 };
 
 // The module's one entry point, looked up by this name. The program passes

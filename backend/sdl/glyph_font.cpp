@@ -194,31 +194,31 @@ bool GlyphFile::parse(const unsigned char* data, std::size_t size, std::string& 
     return true;
 }
 
-bool GlyphFile::load(const std::filesystem::path& file, std::string& error) {
+bool GlyphFile::load(const std::string& file, std::string& error) {
     faces_.clear();
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
     if (!in) {
-        error = "cannot open " + file.string();
+        error = "cannot open " + file;
         return false;
     }
     long size = -1;
     if (std::fseek(in.get(), 0, SEEK_END) == 0) size = std::ftell(in.get());
     if (size < 0 || std::fseek(in.get(), 0, SEEK_SET) != 0) {
-        error = "cannot read " + file.string();
+        error = "cannot read " + file;
         return false;
     }
     // The game's file is tens of kilobytes; a huge one is not ours.
     if (size > (64l << 20)) {
-        error = file.string() + " is far too large for a glyph file";
+        error = file + " is far too large for a glyph file";
         return false;
     }
     std::vector<unsigned char> data(static_cast<std::size_t>(size));
     if (std::fread(data.data(), 1, data.size(), in.get()) != data.size()) {
-        error = "cannot read " + file.string();
+        error = "cannot read " + file;
         return false;
     }
     if (!parse(data.data(), data.size(), error)) {
-        error = file.string() + ": " + error;
+        error = file + ": " + error;
         return false;
     }
     return true;

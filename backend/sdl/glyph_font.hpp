@@ -20,7 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,7 @@ class GlyphFile {
 public:
     // Reads the file; false with `error` saying what is wrong (missing,
     // truncated, corrupt), and then no face is kept.
-    bool load(const std::filesystem::path& file, std::string& error);
+    bool load(const std::string& file, std::string& error);
     // The same for the bytes of a file.
     bool parse(const unsigned char* data, std::size_t size, std::string& error);
 

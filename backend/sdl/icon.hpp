@@ -2,7 +2,6 @@
 // the window's icon at run time and the desktop icons at build time.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "backend/sdl/sdl_backend.hpp"

@@ -55,9 +55,9 @@ bool deflate_rows(const FramePixels& p, std::string& out) {
 
 }  // namespace
 
-bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error) {
+bool write_png(const FramePixels& pixels, const std::string& file, std::string* error) {
     auto fail = [&](std::string why) {
-        if (error) *error = file.string() + ": " + why;
+        if (error) *error = file + ": " + why;
         return false;
     };
     if (pixels.width <= 0 || pixels.height <= 0 ||

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +21,7 @@
 #include "backend/sdl/text_cache.hpp"
 #include "backend/sdl/window.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 
 namespace bankshot::sdl {
 
@@ -142,10 +142,7 @@ struct SdlBackend::Impl {
             for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) drivers.emplace_back(SDL_GetAudioDriver(i));
             const std::string reachable = reachable_audio_drivers(
                 drivers,
-                [](const std::string& path) {
-                    std::error_code ec;
-                    return std::filesystem::exists(path, ec);
-                },
+                [](const std::string& path) { return engine::path_exists(path); },
                 [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
             if (reachable.empty()) {
                 std::fprintf(stderr, "warning: no audio device (no sound server or sound card here): running silent\n");
@@ -181,7 +178,7 @@ struct SdlBackend::Impl {
         std::map<std::string, Samples> sounds;
         std::vector<std::string> problems;
         if (!options.content_dir.empty()) {
-            load_sounds(options.content_dir / "sounds.json", kSampleRate, sounds, problems);
+            load_sounds(engine::join_path(options.content_dir, "sounds.json"), kSampleRate, sounds, problems);
         }
         for (const auto& p : problems) std::fprintf(stderr, "warning: sound %s\n", p.c_str());
         mixer.set_sounds(std::move(sounds));
@@ -293,7 +290,7 @@ bool SdlBackend::poll(engine::Engine& engine) {
     return !impl_->closed;
 }
 
-bool SdlBackend::save_png(const std::filesystem::path& file, std::string* error) {
+bool SdlBackend::save_png(const std::string& file, std::string* error) {
     FramePixels frame;
     return impl_->read(frame, error) && write_png(frame, file, error);
 }

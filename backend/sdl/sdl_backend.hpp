@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +26,7 @@ struct FramePixels {
 };
 
 // Writes RGBA pixels as a PNG. False with a message on error.
-bool write_png(const FramePixels& pixels, const std::filesystem::path& file, std::string* error);
+bool write_png(const FramePixels& pixels, const std::string& file, std::string* error);
 
 class SdlBackend : public engine::WindowBackend {
 public:
@@ -47,7 +46,7 @@ public:
     bool poll(engine::Engine& engine);
 
     // Writes the last presented frame as a PNG. False with a message on error.
-    bool save_png(const std::filesystem::path& file, std::string* error) override;
+    bool save_png(const std::string& file, std::string* error) override;
     // The last presented frame's pixels. False with a message before the first frame.
     bool read_frame(FramePixels& out, std::string* error);
     // The pixels the window holds now, as the frames drawn so far left them

@@ -156,11 +156,11 @@ bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<s
     return true;
 }
 
-bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<std::string, Samples>& out,
+bool load_sounds(const std::string& file, int sample_rate, std::map<std::string, Samples>& out,
                  std::vector<std::string>& errors) {
     const auto text = engine::read_file(file);
     if (!text) {
-        errors.push_back(file.string() + ": cannot be read");
+        errors.push_back(file + ": cannot be read");
         return false;
     }
     return synthesise_sounds(*text, sample_rate, out, errors);

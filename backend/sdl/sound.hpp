@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,7 +25,7 @@ bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<s
                        std::vector<std::string>& errors);
 
 // Reads and synthesises a sounds.json file; a missing file is an error.
-bool load_sounds(const std::filesystem::path& file, int sample_rate, std::map<std::string, Samples>& out,
+bool load_sounds(const std::string& file, int sample_rate, std::map<std::string, Samples>& out,
                  std::vector<std::string>& errors);
 
 // Of the audio drivers SDL has, in its order, those that could reach a sound

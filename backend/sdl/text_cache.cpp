@@ -56,7 +56,7 @@ struct Glyph {
 
 }  // namespace
 
-void TextCache::open(const std::filesystem::path& glyph_file) {
+void TextCache::open(const std::string& glyph_file) {
     std::string error;
     if (glyph_file.empty()) {
         std::fprintf(stderr, "warning: no text: no glyph file was given\n");

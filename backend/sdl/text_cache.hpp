@@ -8,7 +8,6 @@
 #include <SDL.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -30,7 +29,7 @@ public:
 
     // Reads the glyph file; without it texts are simply not drawn (with a
     // warning).
-    void open(const std::filesystem::path& glyph_file);
+    void open(const std::string& glyph_file);
     void close();
 
     // The texture of `text` at `pixels` of line height, made with

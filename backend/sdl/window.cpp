@@ -31,7 +31,7 @@ struct Geometry {
     bool fullscreen = false;
 };
 
-bool read_geometry(const std::filesystem::path& file, Geometry& g) {
+bool read_geometry(const std::string& file, Geometry& g) {
     const auto text = engine::read_file(file);
     if (!text) return false;
     const auto j = nlohmann::json::parse(*text, nullptr, false);
@@ -106,7 +106,7 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
                    std::max(options.width, 1), std::max(options.height, 1)};
     bool fullscreen = options.fullscreen;
-    geometry_file_ = options.offscreen ? std::filesystem::path() : options.geometry_file;
+    geometry_file_ = options.offscreen ? std::string() : options.geometry_file;
     Geometry kept;
     if (!geometry_file_.empty() && read_geometry(geometry_file_, kept)) {
         if (!options.size_given) {
@@ -234,17 +234,15 @@ void Window::save_geometry() const {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     const nlohmann::json j = {{"x", windowed_.x},     {"y", windowed_.y},        {"width", windowed_.w},
                               {"height", windowed_.h}, {"fullscreen", full}};
-    const auto tmp = std::filesystem::path(geometry_file_.string() + ".new");
+    const std::string tmp = geometry_file_ + ".new";
     if (!engine::write_file(tmp, j.dump() + '\n')) {
-        std::fprintf(stderr, "warning: cannot keep the window's place in %s\n", geometry_file_.string().c_str());
+        std::fprintf(stderr, "warning: cannot keep the window's place in %s\n", geometry_file_.c_str());
         return;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, geometry_file_, ec);
-    if (ec) {
-        std::fprintf(stderr, "warning: cannot keep the window's place in %s: %s\n", geometry_file_.string().c_str(),
-                     ec.message().c_str());
-        std::filesystem::remove(tmp, ec);
+    if (const int err = engine::rename_path(tmp, geometry_file_)) {
+        std::fprintf(stderr, "warning: cannot keep the window's place in %s: %s\n", geometry_file_.c_str(),
+                     std::strerror(err));
+        engine::remove_path(tmp);
     }
 }
 

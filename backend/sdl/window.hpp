@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,7 +77,7 @@ private:
     float scale_x_ = 1.0f, scale_y_ = 1.0f;
     PixelRect area_;
 
-    std::filesystem::path geometry_file_;
+    std::string geometry_file_;
     SDL_Rect windowed_{};  // the last size and place out of full screen
 };
 

@@ -144,7 +144,7 @@ json play_in_child(const fs::path& dir, fs::path file, Limit limit) {
             if (!mount_small_disk(disk, 1 << 20)) {
                 out["skip"] = "no private mounts here to make a small disk";
             } else {
-                for (const fs::path& f : {file, SqlitePreferences::last_good_copy_of(file)})
+                for (const fs::path& f : {file, fs::path(SqlitePreferences::last_good_copy_of(file))})
                     fs::copy_file(f, disk / f.filename());
                 file = disk / file.filename();
             }
