@@ -126,9 +126,21 @@ struct CameraDesc {
 
 // One field as content sets it; references stay locators until a scene or
 // copy is built.
+// A plain field's value (only the member of its kind is meaningful): what
+// the game's FieldValue holds for plain kinds, without room for references.
+struct PlainValue {
+    bool b = false;
+    int i = 0;
+    float f = 0.0f;
+    Vec2 v2;
+    Vec3 v3;
+    Color color;
+    std::string s;
+};
+
 struct FieldDesc {
     const FieldInfo* info = nullptr;
-    FieldValue value;                    // plain kinds
+    PlainValue value;                    // plain kinds
     bool none = false;                   // null reference
     Locator target;                      // object, component and behaviour kinds
     std::vector<Locator> targets;        // object list

@@ -150,7 +150,7 @@ bool ReferencePass::check_template(const std::string& id, const std::string& ptr
 bool ReferencePass::parse_field(const json& v, const std::string& ptr, const FieldInfo& info, FieldDesc& fd,
                                 const Scope& scope) {
     const std::string expects = "field " + info.name + " expects a " + to_string(info.kind);
-    FieldValue& val = fd.value;
+    PlainValue& val = fd.value;
     switch (info.kind) {
         case FieldKind::Bool: return r_.read(v, ptr, val.b, expects);
         case FieldKind::Int: return r_.read(v, ptr, val.i, expects);

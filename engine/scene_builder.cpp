@@ -137,7 +137,14 @@ void SceneBuilder::wire_fields(Node& n, const Resolver& r) {
     };
     for (std::size_t i = 0; i < n.behaviours.size() && i < n.desc->behaviours.size(); ++i) {
         for (const FieldDesc& fd : n.desc->behaviours[i].fields) {
-            FieldValue v = fd.value;
+            FieldValue v;
+            v.b = fd.value.b;
+            v.i = fd.value.i;
+            v.f = fd.value.f;
+            v.v2 = fd.value.v2;
+            v.v3 = fd.value.v3;
+            v.color = fd.value.color;
+            v.s = fd.value.s;
             switch (fd.info->kind) {
                 case FieldKind::Bool:
                 case FieldKind::Int:
