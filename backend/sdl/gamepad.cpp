@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/file_io.hpp"
+
 namespace bankshot::sdl {
 
 namespace {
@@ -65,17 +67,6 @@ bool has_pad_buttons(const std::string& text) {
     return false;
 }
 
-std::string read_small_file(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "re")) {
-        char buf[512];
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        text.assign(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 }  // namespace
 
 bool gamepad_listed(const std::string& sys_input) {
@@ -86,7 +77,8 @@ bool gamepad_listed(const std::string& sys_input) {
         const std::string name = e->d_name;
         if (name.rfind("js", 0) == 0) found = true;
         else if (name.rfind("event", 0) == 0)
-            found = has_pad_buttons(read_small_file(sys_input + "/" + name + "/device/capabilities/key"));
+            found = has_pad_buttons(
+                engine::read_file(sys_input + "/" + name + "/device/capabilities/key").value_or(""));
         if (found) break;
     }
     closedir(dir);
