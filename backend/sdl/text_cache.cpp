@@ -71,10 +71,10 @@ void TextCache::open(const std::string& glyph_file) {
 
 void TextCache::open_font(Font& f, const GlyphFace* face, GlyphFace& box) {
     f.face = face;
-    make_box(*face, box);
     f.replacement_face = face;
     f.replacement = face->find(U'\uFFFD');
     if (!f.replacement) {
+        make_box(*face, box);
         f.replacement_face = &box;
         f.replacement = &box.glyphs.front();
     }
