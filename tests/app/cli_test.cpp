@@ -2,7 +2,10 @@
 // what a script run prints and leaves in the data directory.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/app_support.hpp"
@@ -79,7 +82,34 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--headless", "--script", "@"}, "directory"},
                       UsageCase{{"--headless", "--content", "@/nowhere"}, "content"},
                       UsageCase{{"--headless", "--record", "@/r.txt"}, "--record"},
-                      UsageCase{{"--headless", "--data-dir", "@/a-file/sub"}, "data directory"}));
+                      // The reason is the system's own, as a player's shell would say it.
+                      UsageCase{{"--headless", "--data-dir", "@/a-file/sub"}, "/a-file/sub: Not a directory"},
+                      UsageCase{{"--headless", "--data-dir", "@/a-file"}, "/a-file: Not a directory"},
+                      UsageCase{{"--headless", "--data-dir", "@/" + std::string(300, 'd') + "/sub"},
+                                "/sub: File name too long"}));
+
+// A data directory the player may not write: where it cannot be made, and
+// where it is but cannot take a file. Root may write anywhere, so a root
+// run plays the player as nobody.
+TEST(CommandLine, ADataDirectoryThePlayerMayNotWriteIsRefusedWithTheReason) {
+    std::string as_player;
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv to drop root with";
+        as_player = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                         fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
+    for (const std::string name : {"locked/sub", "locked"}) {
+        const std::string data = (dir / name).string();
+        const RunResult r = run_bankshot({"--headless", "--content", BANKSHOT_CONTENT_DIR, "--data-dir", data}, "",
+                                         as_player);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(r.err, "bankshot: cannot write to the data directory " + data + ": Permission denied\n");
+    }
+}
 
 TEST(CommandLine, HelpReadsAsItAlwaysHas) {
     const RunResult r = run_bankshot({"--help"}, "", "BANKSHOT_CONTENT=/usr/share/bankshot");
