@@ -25,29 +25,36 @@ std::string default_data_dir() {
     return {};
 }
 
+namespace {
+
+// What the build installs in the program's share directory: the installed
+// copy when `present` finds it there, else, for a program still in its
+// build tree, the build's own; else where the installed one belongs, so
+// that the error names it.
+std::string installed_or_built(const std::string& relative, const char* built,
+                               bool (*present)(const std::string&)) {
+    const std::string program = engine::read_link("/proc/self/exe");
+    if (program.empty()) return built;
+    const std::string here = engine::parent_path(program);
+    const std::string installed = engine::normal_path(engine::join_path(here, relative));
+    if (present(installed)) return installed;
+    if (engine::same_file(here, BANKSHOT_BUILD_DIR)) return built;
+    return installed;
+}
+
+}  // namespace
+
 std::string default_content_dir() {
     const char* env = std::getenv("BANKSHOT_CONTENT");
     if (env && *env) return env;
-    const std::string program = engine::read_link("/proc/self/exe");
-    if (program.empty()) return BANKSHOT_SOURCE_CONTENT_DIR;
-    const std::string here = engine::parent_path(program);
-    const std::string installed = engine::normal_path(engine::join_path(here, BANKSHOT_INSTALLED_CONTENT));
-    if (engine::is_directory(installed)) return installed;
-    if (engine::same_file(here, BANKSHOT_BUILD_DIR)) return BANKSHOT_SOURCE_CONTENT_DIR;
-    return installed;  // missing: the error then names where it belongs
+    return installed_or_built(BANKSHOT_INSTALLED_CONTENT, BANKSHOT_SOURCE_CONTENT_DIR, engine::is_directory);
 }
 
+// Installed beside the content: it is not content a player points --content
+// at, so it is found from the program alone.
 std::string default_glyph_file() {
-    const std::string program = engine::read_link("/proc/self/exe");
-    if (program.empty()) return BANKSHOT_BUILD_GLYPH_FILE;
-    const std::string here = engine::parent_path(program);
-    // Installed beside the content: it is not content a player points
-    // --content at, so it is found from the program alone.
-    const std::string installed = engine::normal_path(
-        engine::join_path(engine::join_path(here, BANKSHOT_INSTALLED_CONTENT), "glyphs.bin"));
-    if (engine::is_regular_file(installed)) return installed;
-    if (engine::same_file(here, BANKSHOT_BUILD_DIR)) return BANKSHOT_BUILD_GLYPH_FILE;
-    return installed;  // missing: the warning then names where it belongs
+    return installed_or_built(engine::join_path(BANKSHOT_INSTALLED_CONTENT, "glyphs.bin"), BANKSHOT_BUILD_GLYPH_FILE,
+                              engine::is_regular_file);
 }
 
 namespace {
