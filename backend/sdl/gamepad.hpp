@@ -66,6 +66,7 @@ public:
     void start_when_plugged();
     void look();
     void stop();
+    bool started() const { return started_; }
     int count() const { return static_cast<int>(open_.size()); }
 
     // What an event means; nothing for events of other kinds. `aiming`:

@@ -32,6 +32,7 @@ public:
     void start_gamepads() { gamepads_.start_when_plugged(); }
     void look_for_gamepads() { gamepads_.look(); }
     void stop_gamepads() { gamepads_.stop(); }
+    bool gamepads_started() const { return gamepads_.started(); }
 
 private:
     // `game` is in game pixels, origin bottom-left. False when the press

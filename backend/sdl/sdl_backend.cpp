@@ -411,6 +411,10 @@ void SdlBackend::set_muted(bool muted) { impl_->mixer.set_muted(muted); }
 bool SdlBackend::vibrate() {
     Impl& d = *impl_;
     if (!d.haptic_tried) {
+        // Only a pad can rumble here, so with none on the machine SDL's
+        // haptic part (and the device library it loads) is not started;
+        // the next call asks again.
+        if (!d.input.gamepads_started()) return false;
         // Looked for on first use: scanning for devices slows the start.
         d.haptic_tried = true;
         d.audio_settled();

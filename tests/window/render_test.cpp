@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend/sdl/gamepad.hpp"
 #include "backend/sdl/picture.hpp"
 #include "backend/sdl/sdl_backend.hpp"
 #include "engine/engine.hpp"
@@ -357,6 +358,11 @@ TEST_F(Window, AStillWindowSleepsBetweenFramesYetKeepsGameTime) {
 TEST_F(Window, NoHapticDeviceMeansNoVibration) {
     open();
     EXPECT_FALSE(backend_->vibrate());  // the engine then shakes the screen instead
+    // With no pad on the machine nothing can rumble: SDL's haptic part,
+    // which loads the device library, is not even started.
+    if (!gamepad_listed("/sys/class/input")) {
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_HAPTIC), 0u);
+    }
 }
 
 TEST_F(Window, UnchangedFramesAreNotDrawnAgain) {
