@@ -40,17 +40,12 @@ bool check_data_dir(const std::string& dir, std::string& why) {
         why = std::strerror(err);
         return false;
     }
-    if (!engine::is_directory(dir)) {
-        why = "not a directory";
-        return false;
-    }
     const std::string probe = engine::join_path(dir, ".write-check-" + std::to_string(::getpid()));
     errno = 0;
     const bool written = engine::write_file(probe, "ok");
     if (!written) why = std::strerror(errno ? errno : EACCES);
     engine::remove_path(probe);
-    if (!written) return false;
-    return true;
+    return written;
 }
 
 std::size_t count_json_files(const std::string& dir) {
