@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev
-  libsdl2-dev libsdl2-mixer-dev zlib1g-dev
+  libsdl2-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # FreeType and the font only build the glyph file; the game needs neither.
   libfreetype-dev fonts-dejavu-core
