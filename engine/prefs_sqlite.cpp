@@ -142,7 +142,7 @@ bool SqlitePreferences::flush(int& code, int& sys, std::string& why) {
 bool SqlitePreferences::keep_last_good_copy() {
     if (!db_ || !copy_due_) return true;
     const std::string copy = last_good_copy_of(file_);
-    const std::string fresh = with_suffix(copy, ".new");
+    const std::string fresh = copy + ".new";
     remove_store_files(fresh);
     std::string why;
     const bool made = copy_checked(db_.get(), fresh, why);

@@ -118,7 +118,7 @@ void SqlitePreferences::recover(const std::string& damage) {
 
 bool SqlitePreferences::rebuild(const Rows& rows, std::string* aside, std::string& why) {
     db_.reset();
-    const std::string fresh = with_suffix(file_, ".new");
+    const std::string fresh = file_ + ".new";
     remove_store_files(fresh);
     int code = SQLITE_OK;
     const bool written = [&] {

@@ -49,7 +49,6 @@ bool is_damage(int rc);
 std::string reason_for(int rc, int sys_errno);
 // Why nothing can be opened at `file`, before SQLite tries.
 std::optional<std::string> unusable_path(const std::string& file);
-std::string with_suffix(const std::string& p, const std::string& suffix);
 // Removes a store and its side files.
 void remove_store_files(const std::string& p);
 // A rename is durable once the directory that holds it is.

@@ -69,11 +69,9 @@ std::optional<std::string> unusable_path(const std::string& file) {
     return std::nullopt;
 }
 
-std::string with_suffix(const std::string& p, const std::string& suffix) { return p + suffix; }
-
 void remove_store_files(const std::string& p) {
     remove_path(p);
-    for (const char* s : kSideFiles) remove_path(with_suffix(p, s));
+    for (const char* s : kSideFiles) remove_path(p + s);
 }
 
 void sync_dir(const std::string& dir) {
@@ -97,13 +95,13 @@ bool exists_checked(const std::string& p, int& err) {
 }  // namespace
 
 std::optional<std::string> move_aside(const std::string& file, std::string& why) {
-    std::string aside = with_suffix(file, ".corrupt-" + timestamp());
-    for (int n = 1; path_exists(aside); ++n) aside = with_suffix(file, ".corrupt-" + timestamp() + "-" + std::to_string(n));
+    std::string aside = file + ".corrupt-" + timestamp();
+    for (int n = 1; path_exists(aside); ++n) aside = file + ".corrupt-" + timestamp() + "-" + std::to_string(n);
     // The side files first: a -wal left behind would be replayed into the next store.
     for (const char* s : kSideFiles) {
-        const std::string side = with_suffix(file, s);
+        const std::string side = file + s;
         int err = 0;
-        if (exists_checked(side, err)) err = rename_path(side, with_suffix(aside, s));
+        if (exists_checked(side, err)) err = rename_path(side, aside + s);
         if (err) {
             why = std::strerror(err);
             return std::nullopt;
