@@ -10,16 +10,15 @@ bool RotatingFile::open(const std::string& file, std::uintmax_t limit) {
     return out_.open(file, true);
 }
 
-void RotatingFile::write_line(const std::string& line) {
+void RotatingFile::write_line(std::string line) {
     if (!out_.is_open()) return;
     const std::uintmax_t bytes = line.size() + 1;
     // A first line longer than the limit is written whole rather than lost.
     if (size_ > 0 && size_ + bytes > limit_) rotate();
     if (!out_.is_open()) return;
-    std::string text;
-    text.reserve(bytes);
-    text.append(line).push_back('\n');
-    out_.write(text);
+    // One write, so the line lands whole with its newline.
+    line.push_back('\n');
+    out_.write(line);
     size_ += bytes;
 }
 

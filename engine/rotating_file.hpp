@@ -18,7 +18,7 @@ public:
     bool open(const std::string& file, std::uintmax_t limit = kDefaultLimit);
     bool is_open() const { return out_.is_open(); }
     // `line` without its newline.
-    void write_line(const std::string& line);
+    void write_line(std::string line);
 
 private:
     void rotate();
