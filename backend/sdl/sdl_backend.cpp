@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "backend/sdl/canvas.hpp"
