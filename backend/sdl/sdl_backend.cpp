@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,7 @@ struct SdlBackend::Impl {
     // first frames are drawn; sounds started meanwhile wait in the mixer.
     SDL_AudioDeviceID audio = 0;  // written by the opener, read once it is joined
     SdlThread audio_opener;
+    std::atomic<bool> audio_tried{false};  // the opener is done, the device open or not
     bool first_frame_shown = false;
     Uint64 next_gamepad_look = 0;  // SDL ticks
     Mixer mixer;
@@ -125,7 +127,10 @@ struct SdlBackend::Impl {
         input.start_gamepads();
         // Started once no other SDL subsystem is being set up: SDL's count of
         // them is not guarded against two threads.
-        audio_opener.start("bankshot sound", [this] { start_audio(); });
+        audio_opener.start("bankshot sound", [this] {
+            start_audio();
+            audio_tried = true;
+        });
     }
 
     // Waits for the sound device to be open (or to have failed), before SDL
@@ -278,8 +283,9 @@ int SdlBackend::game_height() const { return impl_->window.area().h; }
 bool SdlBackend::poll(engine::Engine& engine) {
     if (!impl_->ok) return false;
     impl_->after_first_frame();
-    // A gamepad plugged in is found within half a second.
-    if (const Uint64 now = SDL_GetTicks64(); now >= impl_->next_gamepad_look) {
+    // A gamepad plugged in is found within half a second, but not while the
+    // sound device opens: starting SDL's gamepad part then would race it.
+    if (const Uint64 now = SDL_GetTicks64(); impl_->audio_tried && now >= impl_->next_gamepad_look) {
         impl_->next_gamepad_look = now + 500;
         impl_->input.look_for_gamepads();
     }
