@@ -124,8 +124,6 @@ struct CameraDesc {
     std::optional<Color> background_bottom;
 };
 
-// One field as content sets it; references stay locators until a scene or
-// copy is built.
 // A plain field's value (only the member of its kind is meaningful): what
 // the game's FieldValue holds for plain kinds, without room for references.
 struct PlainValue {
@@ -138,6 +136,8 @@ struct PlainValue {
     std::string s;
 };
 
+// One field as content sets it; references stay locators until a scene or
+// copy is built.
 struct FieldDesc {
     const FieldInfo* info = nullptr;
     PlainValue value;                    // plain kinds
