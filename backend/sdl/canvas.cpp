@@ -94,12 +94,12 @@ void Canvas::fill_spans() {
 }
 
 // A tall shape goes out a band of rows at a time, so its spans never pile up.
-void Canvas::draw_shape(const DrawItem& item, const WorldView& view) {
+void Canvas::draw_shape(const DrawItem& item, const WorldView& view, const PixelRect* box) {
     int top = clip_.y, end = clip_.y + clip_.h;
     if (end - top > kSpanRows) {
-        const PixelRect box = bounds(item, view);
-        top = std::max(top, box.y);
-        end = std::min(end, box.y + box.h);
+        const PixelRect b = box ? *box : bounds(item, view);
+        top = std::max(top, b.y);
+        end = std::min(end, b.y + b.h);
     }
     for (bool first = true; first || top < end; first = false, top += kSpanRows) {
         const PixelRect band{clip_.x, top, clip_.w, std::clamp(end - top, 0, kSpanRows)};
@@ -605,12 +605,15 @@ void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip, boo
         for (std::size_t i = 0; i < f.items.size(); ++i) {
             const DrawItem& item = f.items[i];
             if (from_layer && marks_[i].layered) continue;
-            if (!whole && !overlaps(boxed ? boxes_[i] : bounds(item, view), clip_)) continue;
+            PixelRect found;
+            const PixelRect* box = boxed ? &boxes_[i] : nullptr;
+            if (!whole && !box) box = &(found = bounds(item, view));
+            if (!whole && !overlaps(*box, clip_)) continue;
             if (item.kind == DrawItem::Kind::Text) {
                 flush();
                 draw_text(item, view);
             } else {
-                draw_shape(item, view);
+                draw_shape(item, view, box);
             }
         }
         flush();

@@ -85,7 +85,8 @@ private:
     PixelRect bounds(const engine::DrawItem& item, const WorldView& view);
     void fill_background(const engine::DrawList& f);
     void copy_layer();
-    void draw_shape(const engine::DrawItem& item, const WorldView& view);
+    // `box`, when the caller has it, is the shape's bounds(): not worked out again.
+    void draw_shape(const engine::DrawItem& item, const WorldView& view, const PixelRect* box = nullptr);
     void draw_text(const engine::DrawItem& item, const WorldView& view);
     void fill_spans();
     void shift_spans();
