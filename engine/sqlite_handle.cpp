@@ -2,23 +2,6 @@
 
 #include <sqlite3.h>
 
-#if BANKSHOT_STATIC_SQLITE
-// Linked from the static archive, SQLite sets up every extension Debian builds
-// in (full-text search 3 and 5, R*Tree, dbstat, sqlite_stmt) on every connection
-// it opens. The store uses none of them. These set-ups, doing nothing, keep the
-// archive's objects for those extensions out of the program: 290 KB of code,
-// most of whose pages the set-up calls made resident. Should a later SQLite
-// need one of those objects for anything else, the link fails on a name
-// defined twice instead of the game running without it.
-extern "C" {
-int sqlite3Fts3Init(sqlite3*) { return SQLITE_OK; }
-int sqlite3Fts5Init(sqlite3*) { return SQLITE_OK; }
-int sqlite3RtreeInit(sqlite3*) { return SQLITE_OK; }
-int sqlite3DbstatRegister(sqlite3*) { return SQLITE_OK; }
-int sqlite3StmtVtabInit(sqlite3*) { return SQLITE_OK; }
-}
-#endif
-
 namespace bankshot::engine::sqlite {
 
 namespace {

@@ -466,38 +466,5 @@ TEST(SaveNotice, ShowsOverTheGameForSomeSecondsOnceAndWrapsToTheScreen) {
     EXPECT_EQ(joined(texts(list)).find("Progress can't be saved"), std::string::npos);
 }
 
-#ifdef BANKSHOT_STATIC_SQLITE
-// The statically linked SQLite leaves out the extensions the store never
-// uses; if one of them came back through the archive, its code would be
-// resident again, and if leaving them out broke SQLite, the store would.
-TEST(StoreDatabase, LinkedStaticallyHasNoneOfTheUnusedExtensionsAndStillWorks) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    const struct {
-        const char* statement;
-        const char* module;
-    } left_out[] = {
-        {"CREATE VIRTUAL TABLE t3 USING fts3(x)", "fts3"},
-        {"CREATE VIRTUAL TABLE t4 USING fts4(x)", "fts4"},
-        {"CREATE VIRTUAL TABLE t5 USING fts5(x)", "fts5"},
-        {"CREATE VIRTUAL TABLE r USING rtree(id, x0, x1)", "rtree"},
-        {"CREATE VIRTUAL TABLE d USING dbstat", "dbstat"},
-    };
-    for (const auto& c : left_out) {
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, c.statement, nullptr, nullptr, &error), SQLITE_ERROR) << c.module;
-        EXPECT_EQ(std::string(error ? error : ""), std::string("no such module: ") + c.module);
-        sqlite3_free(error);
-    }
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE kv(k TEXT PRIMARY KEY, v); INSERT INTO kv VALUES('coins', 40);",
-                           nullptr, nullptr, &error),
-              SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-#endif
-
 }  // namespace
 }  // namespace bankshot::engine

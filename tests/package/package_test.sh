@@ -32,16 +32,9 @@ deb=${debs[0]}
 
 # The libraries come from dpkg-shlibdeps, which writes versions.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libbox2d' 'zlib1g'; do
+for lib in 'libc6 (>=' 'libsdl2-2.0-0 (>=' 'libbox2d' 'zlib1g' 'libsqlite3-0 (>='; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
-# SQLite is linked into the program (unless the build chose the shared
-# library), so then the system's library is not needed.
-static_sqlite=false
-grep -q '^BANKSHOT_STATIC_SQLITE:BOOL=ON$' "$build/CMakeCache.txt" && static_sqlite=true
-if $static_sqlite; then
-    [[ $depends != *libsqlite3* ]] || fail "Depends names SQLite, which the program carries: $depends"
-fi
 # The texts' glyphs come with the game: no font library or font package.
 [[ $depends != *freetype* && $depends != *fonts-* && $depends != *fontconfig* ]] ||
     fail "Depends names a font library or font: $depends"
@@ -87,9 +80,8 @@ out=$(cd "$work/cwd" && BANKSHOT_CONTENT="$work/nowhere" "$usr/bin/bankshot" --c
 # window module under its own lib/ and draws with it.
 needed=$(readelf -d "$usr/bin/bankshot" | grep NEEDED)
 [[ $needed != *SDL* && $needed != *fontconfig* ]] || fail "the program links the window's libraries: $needed"
-if $static_sqlite; then
-    [[ $needed != *sqlite* ]] || fail "the program loads a shared SQLite: $needed"
-fi
+# SQLite is the system's, so its fixes reach players with the distribution's.
+[[ $needed == *libsqlite3.so* ]] || fail "the program does not load the system's SQLite: $needed"
 modules=$(cd "$work/moved" && find . -name 'bankshot-window.so')
 [[ $modules == ./usr/lib/*/bankshot-window.so ]] || fail "the window module is not under usr/lib: $modules"
 module_needed=$(readelf -d "$work/moved/$modules" | grep NEEDED)
