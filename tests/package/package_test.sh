@@ -86,8 +86,9 @@ modules=$(cd "$work/moved" && find . -name 'bankshot-window.so')
 [[ $modules == ./usr/lib/*/bankshot-window.so ]] || fail "the window module is not under usr/lib: $modules"
 module_needed=$(readelf -d "$work/moved/$modules" | grep NEEDED)
 [[ $module_needed == *SDL2* ]] || fail "readelf found no libraries the window module links: $module_needed"
-[[ $module_needed != *freetype* && $module_needed != *fontconfig* && $module_needed != *libz* ]] ||
-    fail "the window module links a font library or zlib: $module_needed"
+[[ $module_needed != *freetype* && $module_needed != *fontconfig* ]] ||
+    fail "the window module links a font library: $module_needed"
+[[ $module_needed == *libz.so* ]] || fail "the window module does not link zlib: $module_needed"
 [ -s "$usr/share/bankshot/glyphs.bin" ] || fail "no glyph file beside the content in $usr/share/bankshot"
 out=$(game "$usr/bin/bankshot" --screenshot "$work/shot.png" --scene 5 --data-dir "$work/data" 2>&1) ||
     fail "the moved copy drew no screenshot: $out"

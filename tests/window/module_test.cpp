@@ -76,7 +76,7 @@ TEST(WindowModule, ARealWindowMapsTheModuleAndSdl) {
     EXPECT_NE(maps.find("/bankshot-window.so"), std::string::npos) << maps;
     EXPECT_NE(maps.find("libSDL2"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libfreetype"), std::string::npos) << maps;
-    EXPECT_EQ(maps.find("/libz.so"), std::string::npos) << maps;  // opened only to save a picture
+    EXPECT_NE(maps.find("/libz.so"), std::string::npos) << maps;  // the module links zlib for its pictures
 }
 
 // The file of the library this test process took zlib from: a real shared
