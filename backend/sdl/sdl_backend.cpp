@@ -305,6 +305,7 @@ bool SdlBackend::read_shown(FramePixels& out, std::string* error) { return impl_
 
 long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
 int SdlBackend::layered_items() const { return impl_->canvas.layered_items(); }
+const std::vector<PixelRect>& SdlBackend::redrawn_parts() const { return impl_->parts; }
 
 namespace {
 
@@ -395,6 +396,7 @@ void SdlBackend::present(const engine::DrawList& frame) {
     if (partial) {
         d.window.show(d.parts);
     } else {
+        d.parts.clear();
         d.canvas.draw(d.last, d.shake_step);
         d.window.show();
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/sdl/picture.hpp"
 #include "engine/window_backend.hpp"
 
 namespace bankshot::engine {
@@ -58,6 +59,9 @@ public:
     long long frames_drawn() const;
     // Items of the last frame drawn from the still layer rather than afresh.
     int layered_items() const;
+    // What the last frame drawn redrew and put on screen: empty when it was
+    // drawn whole.
+    const std::vector<PixelRect>& redrawn_parts() const;
 
     // Runs the game in real time until the window closes or the game quits;
     // `between_frames`, when given, is called before each frame.

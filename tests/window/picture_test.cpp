@@ -306,6 +306,85 @@ TEST(SamePicture, AnyVisibleChangeCounts) {
     EXPECT_TRUE(same_picture(base, later));
 }
 
+std::string text_of(const PixelRect& r) {
+    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+           std::to_string(r.h) + "}";
+}
+
+std::string text_of(const std::vector<PixelRect>& rects) {
+    std::string s;
+    for (const PixelRect& r : rects) s += text_of(r) + " ";
+    return s;
+}
+
+// A part one pixel short leaves a column of the old frame on screen, so the
+// sums of the changed areas are pinned to the pixel.
+TEST(ChangedAreas, MeetAndUniteAreExactToThePixel) {
+    struct Case {
+        const char* what;
+        PixelRect a, b, meet, unite;
+    };
+    const Case cases[] = {
+        {"overlapping", {0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}, {0, 0, 15, 15}},
+        {"side by side, touching", {0, 0, 10, 10}, {10, 0, 10, 10}, {}, {0, 0, 20, 10}},
+        {"one column in common", {0, 0, 10, 10}, {9, 0, 10, 10}, {9, 0, 1, 10}, {0, 0, 19, 10}},
+        {"one row in common", {0, 0, 10, 10}, {0, 9, 10, 10}, {0, 9, 10, 1}, {0, 0, 10, 19}},
+        {"one inside the other", {0, 0, 540, 960}, {100, 200, 30, 40}, {100, 200, 30, 40}, {0, 0, 540, 960}},
+        {"apart", {0, 0, 10, 10}, {20, 30, 5, 5}, {}, {0, 0, 25, 35}},
+        {"hanging over the top-left edge", {-5, -7, 10, 10}, {0, 0, 540, 960}, {0, 0, 5, 3}, {-5, -7, 545, 967}},
+        {"hanging over the bottom-right edge", {535, 955, 10, 10}, {0, 0, 540, 960}, {535, 955, 5, 5},
+         {0, 0, 545, 965}},
+        {"with an empty one", {3, 4, 0, 0}, {20, 30, 5, 5}, {}, {20, 30, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool swapped : {false, true}) {
+            const PixelRect& a = swapped ? c.b : c.a;
+            const PixelRect& b = swapped ? c.a : c.b;
+            const PixelRect m = meet(a, b);
+            if (c.meet.w > 0) {
+                EXPECT_EQ(text_of(m), text_of(c.meet));
+            } else {
+                EXPECT_LE(area_of(m), 0) << text_of(m);
+            }
+            EXPECT_EQ(overlaps(a, b), c.meet.w > 0);
+            EXPECT_EQ(text_of(unite(a, b)), text_of(c.unite));
+        }
+    }
+}
+
+// Rectangles are joined where one round both costs at most a 48 x 48 block
+// more than the two; the rest stay apart, each drawn on its own.
+TEST(ChangedAreas, MergeJoinsOverlappingAndNearRectanglesAndKeepsTheRestApart) {
+    struct Case {
+        const char* what;
+        std::vector<PixelRect> in, out;
+    };
+    const Case cases[] = {
+        {"empty ones go", {{0, 0, 0, 5}, {0, 0, 5, -1}, {1, 1, 2, 2}}, {{1, 1, 2, 2}}},
+        {"side by side, touching", {{0, 0, 100, 100}, {100, 0, 100, 100}}, {{0, 0, 200, 100}}},
+        {"one above the other, touching", {{0, 0, 100, 100}, {0, 100, 100, 100}}, {{0, 0, 100, 200}}},
+        {"mostly overlapping", {{0, 0, 100, 100}, {60, 0, 100, 100}}, {{0, 0, 160, 100}}},
+        // Joined they would redraw 22500 pixels for 20000.
+        {"overlapping at a corner", {{0, 0, 100, 100}, {50, 50, 100, 100}}, {{0, 0, 100, 100}, {50, 50, 100, 100}}},
+        {"touching at a corner", {{0, 0, 100, 100}, {100, 100, 100, 100}}, {{0, 0, 100, 100}, {100, 100, 100, 100}}},
+        // 144 x 48 round two 48 x 48 squares is exactly the slack more.
+        {"a gap that is just worth bridging", {{0, 0, 48, 48}, {96, 0, 48, 48}}, {{0, 0, 144, 48}}},
+        {"a gap one pixel wider", {{0, 0, 48, 48}, {97, 0, 48, 48}}, {{0, 0, 48, 48}, {97, 0, 48, 48}}},
+        {"a gap one pixel taller", {{0, 0, 48, 48}, {0, 97, 48, 48}}, {{0, 0, 48, 48}, {0, 97, 48, 48}}},
+        {"a third joins the first to a far one", {{0, 0, 100, 100}, {300, 0, 100, 100}, {100, 0, 200, 100}},
+         {{0, 0, 400, 100}}},
+        {"three apart", {{0, 0, 100, 100}, {300, 0, 100, 100}, {0, 300, 100, 100}},
+         {{0, 0, 100, 100}, {300, 0, 100, 100}, {0, 300, 100, 100}}},
+        {"one inside another", {{10, 10, 5, 5}, {0, 0, 100, 100}}, {{0, 0, 100, 100}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PixelRect> rects = c.in;
+        merge_rects(rects);
+        EXPECT_EQ(text_of(rects), text_of(c.out)) << c.what;
+    }
+}
+
 // A frame redraws what lies under the items that changed, so every item that
 // stayed must be found again, in its order, however the list around it moved.
 TEST(MatchItems, FindsEveryItemThatStayedAndNothingElse) {

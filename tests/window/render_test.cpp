@@ -479,6 +479,126 @@ TEST_F(Window, AChangedFrameLeavesTheWindowAsAWholeRedrawWould) {
     }
 }
 
+std::string text_of(const std::vector<PixelRect>& rects) {
+    std::string s;
+    for (const PixelRect& r : rects)
+        s += "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+             std::to_string(r.h) + "} ";
+    return s;
+}
+
+// Changes side by side, overlapping, one pixel apart and cut by the edges of
+// the game area: the parts redrawn are pinned to the pixel (an item's box is
+// its pixels and 3 more on each side) and the window then holds, byte for
+// byte, what drawing the frame whole gives.
+TEST_F(Window, ChangedPartsAreExactAndLeaveTheWindowAsAWholeRedrawWould) {
+    open();
+    load(0);
+    step();
+    engine::DrawList base;
+    engine_->build_draw_list(base);
+    base.items.clear();
+    base.background_top = {0.9f, 0.8f, 0.3f, 1.0f};
+    base.background_bottom = {0.1f, 0.3f, 0.6f, 1.0f};
+    // 96 pixels a unit, the world's origin at (270, 480) of the game area.
+    auto rect = [](Vec2 at, Vec2 size, Color fill) { return shape_item(engine::ShapeKind::Rect, at, size, fill); };
+    const Color red{0.9f, 0.1f, 0.1f, 1.0f}, blue{0.1f, 0.1f, 0.9f, 1.0f}, pink{0.9f, 0.4f, 0.7f, 1.0f};
+    base.items.push_back(rect({0, 0}, {4, 3}, {0.2f, 0.7f, 0.2f, 1.0f}));  // pixels 78..462 x 336..624
+    base.items.push_back(rect({-1, 2}, {0.5f, 0.5f}, red));                // A: 150..198 x 264..312
+    base.items.push_back(rect({1, 2}, {0.5f, 0.5f}, blue));                // B: 342..390 x 264..312
+    base.items.push_back(rect({2.5f, -4.5f}, {0.25f, 0.25f}, pink));       // keeps moving while the rest settles
+    engine::DrawList wiggle = base;
+    wiggle.items[3].center.x -= 0.1f;
+
+    const auto add = [&](Vec2 at) {
+        return [=](engine::DrawList& l) { l.items.push_back(rect(at, {0.5f, 0.5f}, pink)); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(engine::DrawList&)> change;
+        std::vector<PixelRect> parts;  // in the 540 x 960 window
+    };
+    const Case cases[] = {
+        {"an item moves by a quarter of its size", [](auto& l) { l.items[1].center.x += 0.25f; },
+         {{147, 261, 78, 54}}},
+        {"two items move far apart",
+         [](auto& l) {
+             l.items[1].center.x += 0.25f;
+             l.items[2].center.y = -3.5f;
+         },
+         {{147, 261, 78, 54}, {339, 789, 54, 54}, {339, 261, 54, 54}}},
+        {"an item changes under one that comes over it",
+         [&](auto& l) {
+             l.items[1].fill = blue;
+             add({-0.75f, 2.25f})(l);
+         },
+         {{147, 237, 78, 78}}},
+        {"an item comes touching another that changes",
+         [&](auto& l) {
+             l.items[1].fill = blue;
+             add({-0.5f, 2.0f})(l);  // 198..246: its first column is the one after A's last
+         },
+         {{147, 261, 102, 54}}},
+        {"two items come with boxes edge to edge", [&](auto& l) {
+             add({-1.0f, -3.0f})(l);     // box 147..201
+             add({-0.4375f, -3.0f})(l);  // box 201..255
+         },
+         {{147, 741, 108, 54}}},
+        // Joined, the two boxes would cost more than the two apart: the 6 x 6
+        // pixels they share are drawn twice, the same both times.
+        {"two items come with boxes overlapping at a corner",
+         [&](auto& l) {
+             add({-1.0f, -1.0f})(l);
+             add({-0.5f, -1.5f})(l);
+         },
+         {{147, 549, 54, 54}, {195, 597, 54, 54}}},
+        {"a settled item changes colour", [&](auto& l) { l.items[0].fill = pink; }, {{75, 333, 390, 294}}},
+        {"an item comes across the left edge", add({-2.75f, 0.0f}), {{0, 453, 33, 54}}},
+        {"an item comes across the top edge", add({0.0f, 4.875f}), {{243, 0, 54, 39}}},
+        {"an item comes across the bottom right corner", add({2.75f, -4.875f}), {{507, 921, 33, 39}}},
+        {"an item leaves across the left edge",
+         [](auto& l) { l.items[1].center = {-2.75f, 0.0f}; },
+         {{0, 453, 33, 54}, {147, 261, 54, 54}}},
+    };
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    // With bars beside the game (700 wide) every part moves 80 pixels right.
+    for (const int width : {540, 700}) {
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        const int bar = (width - 540) / 2;
+        SDL_SetWindowSize(window, width, 960);
+        ASSERT_TRUE(backend_->poll(*engine_));
+        for (int i = 0; i < 40; ++i) backend_->present(i % 2 ? wiggle : base);
+        backend_->present(base);
+        ASSERT_GE(backend_->layered_items(), 3) << "the settled items are drawn from the still layer";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            engine::DrawList changed = base;
+            c.change(changed);
+            std::vector<PixelRect> want = c.parts;
+            for (PixelRect& r : want) r.x += bar;
+            for (const engine::DrawList* list : {&changed, &base}) {
+                backend_->present(*list);
+                if (list == &changed) {
+                    EXPECT_EQ(text_of(backend_->redrawn_parts()), text_of(want));
+                }
+                EXPECT_FALSE(backend_->redrawn_parts().empty()) << "drawn in parts";
+                FramePixels shown, whole;
+                std::string error;
+                ASSERT_TRUE(backend_->read_shown(shown, &error)) << error;
+                ASSERT_TRUE(backend_->read_frame(whole, &error)) << error;
+                ASSERT_EQ(shown.rgba.size(), whole.rgba.size());
+                std::size_t differ = 0, first = 0;
+                for (std::size_t i = 0; i < whole.rgba.size(); ++i) {
+                    if (shown.rgba[i] == whole.rgba[i]) continue;
+                    if (differ++ == 0) first = i / 4;
+                }
+                EXPECT_EQ(differ, 0u) << "first at (" << first % 540 << ", " << first / 540 << ")";
+            }
+        }
+    }
+}
+
 // The simulated primary network's shared rewarded video, loaded and shown.
 struct Watch {
     int rewards = 0;
