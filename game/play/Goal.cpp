@@ -6,6 +6,7 @@
 #include "play/ground.hpp"
 #include "results/WinScreenController.hpp"
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/analytics.hpp"
 #include "platform/device.hpp"
 #include "platform/preferences.hpp"
@@ -91,12 +92,17 @@ void Goal::Levelcompleted() {
     const std::string finished = keys::level_finished(level);
     if (level == 11) log().info("COMING IN 11  " + to_text(int(p.get_int(finished))));
 
+    // "GAMECOINS" holds what the win screen has yet to pay (it clears the key
+    // once paid). A win whose screen never came (the player left, quit or was
+    // killed in the half second before it) is still owed: the reward adds to
+    // it, so the next win screen pays both.
+    const int owed = p.get_int(keys::kGameCoins);
     if (p.get_int(finished) != 0) {
         if (level == 3) log().info("levelnumber  " + to_text(level));
-        p.set_int(keys::kGameCoins, kReplayReward);
+        p.set_int(keys::kGameCoins, add_saturated(owed, kReplayReward));
     } else {
         if (level == 11) log().info("COMING IN 11");
-        p.set_int(keys::kGameCoins, first_completion_reward(level));
+        p.set_int(keys::kGameCoins, add_saturated(owed, first_completion_reward(level)));
         p.set_int(finished, 1);
     }
 }

@@ -76,6 +76,72 @@ TEST(Saves, WhenNothingCanBeSavedStderrSaysSoOnceAndEveryReplyNamesTheUnsavedKey
     EXPECT_FALSE(lines[5].contains("saved")) << "a command that wrote nothing says nothing about saving";
 }
 
+// ---- rewards ----
+
+// A level won and left in the half second before its win screen: by the
+// pause panel's Home, by quitting, or killed. The coins it earned are still
+// owed, and the next win screen pays them with its own.
+TEST(Rewards, AWinWhoseScreenNeverCameIsPaidByTheNextWinScreen) {
+    enum class Leave { Home, Quit, Kill };
+    struct Case {
+        const char* label;
+        Leave how;
+        int exit_code;
+    };
+    const std::vector<std::string> no_ads = {"--ads", "primary=nofill,secondary=nofill"};
+    for (const Case& c : {Case{"home", Leave::Home, 0}, Case{"quit", Leave::Quit, 0},
+                          Case{"kill", Leave::Kill, 128 + SIGKILL}}) {
+        SCOPED_TRACE(c.label);
+        TempDir data, io;
+        {
+            // Level 1 as shipped, won by a drag straight down.
+            GameProcess game(headless_args("-", BANKSHOT_CONTENT_DIR, 5, data.path(), no_ads), (io / "err").string());
+            ASSERT_TRUE(game.started());
+            auto ask = [&](const std::string& command) {
+                game.send(command + "\n");
+                const auto line = game.read_line(30);
+                const json reply = line ? json::parse(*line, nullptr, false) : json();
+                EXPECT_TRUE(reply.is_object() && !reply.contains("error")) << command << ": " << line.value_or("none");
+                return reply.is_object() ? reply : json::object();
+            };
+            ask("drag 0 -200");
+            // Frame by frame to the one in which the goal books the win.
+            for (int frame = 0; frame < 300 && ask("prefs get GAMECOINS").value("int", 0) == 0; ++frame)
+                ask("frames 1");
+            ASSERT_EQ(ask("prefs get GAMECOINS")["int"], 50) << slurp(io / "err");
+            ASSERT_EQ(ask("prefs get Level1finished")["int"], 1);
+            ASSERT_EQ(ask("scene")["scene"], 5) << "the win screen is still half a second off";
+            switch (c.how) {
+                case Leave::Home:
+                    ask("tap 140.6 1808.6");  // pause
+                    ask("tap 540 902.4");     // Home on the pause panel
+                    EXPECT_EQ(ask("scene")["scene"], 1);
+                    ask("wait 1");
+                    game.close_input();
+                    break;
+                case Leave::Quit: game.close_input(); break;
+                case Leave::Kill: game.kill(SIGKILL); break;
+            }
+            EXPECT_EQ(game.wait(), c.exit_code) << slurp(io / "err");
+        }
+        const RunResult next = run_script(BANKSHOT_CONTENT_DIR, 5,
+                                          "prefs get COINS\n"
+                                          "drag 0 -200\n"
+                                          "wait 1.5\n"
+                                          "scene\n"
+                                          "prefs get COINS\n"
+                                          "prefs get GAMECOINS\n",
+                                          data.path(), no_ads);
+        ASSERT_EQ(next.exit_code, 0) << next.err;
+        const auto lines = next.lines();
+        ASSERT_EQ(lines.size(), 6u) << next.out;
+        EXPECT_EQ(lines[0]["int"], 0) << "not paid before a win screen shows";
+        EXPECT_EQ(lines[3]["scene"], 3);
+        EXPECT_EQ(lines[4]["int"], 50 + 10) << "the first win's reward and the replay's";
+        EXPECT_EQ(lines[5]["int"], 0) << "paid, nothing more is owed";
+    }
+}
+
 // ---- kills ----
 
 int env_int(const char* name, int fallback) {

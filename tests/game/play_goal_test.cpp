@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ TEST_F(GoalTest, FirstCompletionRewardByLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << c.level);
+        h.prefs().set_int(keys::kGameCoins, 0);  // the win screen paid the one before
         goal().Levelnumber = c.level;
         goal().Levelcompleted();
         EXPECT_EQ(pref(keys::kGameCoins), c.coins);
@@ -117,6 +119,35 @@ TEST_F(GoalTest, FirstCompletionRewardByLevel) {
         EXPECT_EQ(pref(keys::level_finished(c.level)), 1);
         EXPECT_EQ(count_event("Level_Completed" + std::to_string(c.level)), 1);
     }
+}
+
+// "GAMECOINS" is what the win screen still has to pay: a win whose screen
+// never came is owed with the next one.
+TEST_F(GoalTest, AWinAddsItsCoinsToWhatTheWinScreenHasNotPaidYet) {
+    struct Case {
+        int owed;
+        bool finished;
+        int coins;
+    };
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const std::vector<Case> cases = {
+        {0, false, 100}, {0, true, 10}, {100, true, 110}, {50, false, 150}, {kMax - 5, true, kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "owed " << c.owed << (c.finished ? ", a replay" : ", a first win"));
+        h.prefs().set_int(keys::kGameCoins, c.owed);
+        h.prefs().set_int(keys::level_finished(kLevel), c.finished ? 1 : 0);
+        goal().Levelcompleted();
+        EXPECT_EQ(pref(keys::kGameCoins), c.coins);
+    }
+
+    // Won, left before the win screen, won again.
+    h.prefs().set_int(keys::kGameCoins, 0);
+    h.prefs().set_int(keys::level_finished(kLevel), 0);
+    complete_as(kLevel);
+    h.load(1);
+    complete_as(kLevel);
+    EXPECT_EQ(pref(keys::kGameCoins), 100 + Goal::kReplayReward);
 }
 
 TEST_F(GoalTest, LevelsOutsideTheRangeSendTheEventButSaveNothing) {
@@ -140,6 +171,7 @@ TEST_F(GoalTest, LevelElevenKeepsItsProgressLikeAnyOtherLevel) {
     complete_as(kLevel);
     EXPECT_EQ(pref(keys::level_finished(11)), 1) << "another level's completion leaves level 11 finished";
 
+    h.prefs().set_int(keys::kGameCoins, 0);  // paid by a win screen
     complete_as(11);
     EXPECT_EQ(pref(keys::kGameCoins), Goal::kReplayReward) << "a replay of level 11 pays 10";
     EXPECT_EQ(pref(keys::level_finished(11)), 1);
