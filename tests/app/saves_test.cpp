@@ -210,19 +210,22 @@ TEST(Crash, AKillAtAnyMomentLosesNoAcknowledgedWrite) {
             script += line + "\n";
             writes.emplace_back(key, value);
         };
-        for (int i = 0; i < 10; ++i) {
-            const std::string key = "r" + std::to_string(round) + "_" + std::to_string(i);
-            command("prefs set-int " + key + " " + std::to_string(round * 100 + i), key, round * 100 + i);
-        }
+        // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string&&
+        // for an overlapping copy (a false -Wrestrict).
+        auto set_own = [&](int i) {
+            std::string key = "r";
+            key.append(std::to_string(round)).append("_").append(std::to_string(i));
+            std::string line = "prefs set-int ";
+            line.append(key).append(" ").append(std::to_string(round * 100 + i));
+            command(line, key, round * 100 + i);
+        };
+        for (int i = 0; i < 10; ++i) set_own(i);
         command("wait 0.5");
         command("drag 0 -200");
         command("wait 1");
         command("prefs get COINS");     // the coin counter has paid by now
         command("prefs get Level1finished");
-        for (int i = 10; i < 20; ++i) {
-            const std::string key = "r" + std::to_string(round) + "_" + std::to_string(i);
-            command("prefs set-int " + key + " " + std::to_string(round * 100 + i), key, round * 100 + i);
-        }
+        for (int i = 10; i < 20; ++i) set_own(i);
 
         const bool kill = round > 0;
         if (gaps.empty()) gaps.assign(writes.size(), 1e9);
