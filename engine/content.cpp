@@ -239,7 +239,7 @@ public:
         t->id = file_stem(p);
         t->file = file;
         t->sources = expander_.sources(file);
-        if (diag_.count() == before_parts) {
+        if (diag_.count() == before_parts && !expander_.failed()) {
             objects_pass_.parse_object(expanded, "", t->root);
             refs_pass_.parse_refs(expanded, "", t->root, Scope{nullptr, &t->root});
         } else {
@@ -293,7 +293,7 @@ public:
         s->sources = expander_.sources(file);
         // A part that could not be expanded leaves text that would only
         // repeat its mistake in other words.
-        if (diag_.count() != before_parts) return nullptr;
+        if (diag_.count() != before_parts || expander_.failed()) return nullptr;
         diag_.file = file;
         diag_.origins = &origins;
         s->objects.resize(objects.size());

@@ -52,9 +52,13 @@ std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::stri
         auto objects = j.find("objects");
         if (objects == j.end() || !objects->is_array() || objects->empty()) {
             diag.error(objects == j.end() ? "" : "/objects", "a part needs a list of one or more \"objects\"");
-            continue;
+            p.sound = false;
+        } else {
+            // Only objects can be instanced: the instance's own keys go on to them.
+            for (std::size_t i = 0; i < objects->size(); ++i)
+                if (!r.is_object((*objects)[i], at("/objects", i))) p.sound = false;
         }
-        p.objects = *objects;
+        if (p.sound) p.objects = *objects;
         parts.emplace(p.id, std::move(p));
     }
     return parts;
@@ -154,6 +158,11 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
         return error(f, at(src_ptr, "use"), "part " + in_quotes(id) + " uses itself");
     const PartDesc& part = found->second;
     used_.insert(part.file);
+    // Its mistake is told where the part is written; the instance only fails.
+    if (!part.sound) {
+        failed_ = true;
+        return;
+    }
 
     Frame pf{part.file, {}, {}, true};
     pf.trail.push_back(Site{f.file, src_ptr});

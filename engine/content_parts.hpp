@@ -25,6 +25,7 @@ struct PartDesc {
     json params;                     // name -> default
     std::vector<std::string> required;
     json objects;                    // array of objects
+    bool sound = true;               // false: its mistakes are told, its instances fail
 };
 
 // Parameters in force while a part's text is copied: value and origin each.
@@ -53,7 +54,12 @@ public:
     json take_root(json& src, const std::string& file, OriginMap& origins);
 
     // Starts a file; sources() then lists it and every part file it used.
-    void begin() { used_.clear(); }
+    void begin() {
+        used_.clear();
+        failed_ = false;
+    }
+    // Whether the file since begin() instanced a part that has mistakes of its own.
+    bool failed() const { return failed_; }
     std::vector<std::string> sources(const std::string& file) const {
         std::vector<std::string> out{file};
         out.insert(out.end(), used_.begin(), used_.end());
@@ -79,6 +85,7 @@ private:
     std::vector<std::string> stack_;
     std::set<std::string> used_;  // parts being expanded, to catch a part that uses itself
     bool taking_ = false;          // the text being expanded outside parts may be moved from
+    bool failed_ = false;
 };
 
 // The part files, as (name in errors, parsed JSON).

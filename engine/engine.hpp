@@ -59,7 +59,9 @@ struct ContentError {
         // for an overlapping copy (a false -Wrestrict).
         std::string s = file;
         if (line > 0) s.append(":").append(std::to_string(line)).append(":").append(std::to_string(column));
-        s.append(": ").append(pointer).append(": ").append(message);
+        // No pointer: the mistake is the file's (or the folder's) as a whole.
+        if (!pointer.empty()) s.append(": ").append(pointer);
+        s.append(": ").append(message);
         if (!within.empty()) s.append(" (").append(within).append(")");
         return s;
     }

@@ -186,7 +186,8 @@ TEST(CheckContent, FailsForEveryScreenAndLevelTheGameLoadsThatIsMissing) {
     fs::remove(copy / "scenes" / "08_Level_4.json");
     const RunResult r = run_bankshot({"--check-content", "--content", copy.path().string()});
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_NE(r.out.find("the game loads scene 4 (the store) and there is no scene with that build index"),
+    // A mistake of the folder as a whole has no JSON pointer to show.
+    EXPECT_NE(r.out.find("scenes/: the game loads scene 4 (the store) and there is no scene with that build index\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("the game loads scene 8 (level 4)"), std::string::npos) << r.out;

@@ -30,20 +30,41 @@ const char* const kBase = R"({"name": "Base", "index": 0, "objects": [
    "colliders": [{"shape": "box", "size": [1, 0.2]}]}
 ]})";
 
-// Loads the scene of a content folder holding `scene_text` alone; the
-// mistakes, and with none, a second of play (an abort in Box2D would end the test program).
-std::vector<engine::ContentError> load_and_play(const std::string& scene_text) {
+using Files = std::vector<std::pair<std::string, std::string>>;  // name in parts/, text
+
+struct Outcome {
+    std::vector<engine::ContentError> loaded;   // loading the scene, as the game does
+    std::vector<engine::ContentError> checked;  // the full check
+};
+
+// Loads the scene of a content folder holding `scene_text` and `parts`; the
+// mistakes of the game's loading and of the full check, and with none, a
+// second of play (an abort in Box2D would end the test program).
+Outcome load_and_check(const std::string& scene_text, const Files& parts = {}) {
     TempDir dir;
     std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::create_directories(dir / "parts");
     std::ofstream(dir / "scenes" / "00_Base.json") << scene_text;
+    for (const auto& [name, text] : parts) std::ofstream(dir / "parts" / (name + ".json")) << text;
     TestBackend backend;
     engine::EngineOptions options;
     options.content_dir = dir.path();
     engine::Engine engine(options, backend);
-    std::vector<engine::ContentError> errors;
-    if (engine.load_content(errors) && engine.load_scene(0, nullptr, &errors))
+    Outcome out;
+    if (engine.load_content(out.loaded) && engine.load_scene(0, nullptr, &out.loaded))
         for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
-    return errors;
+    engine.check_content(out.checked);
+    return out;
+}
+
+std::vector<engine::ContentError> load_and_play(const std::string& scene_text) {
+    return load_and_check(scene_text).loaded;
+}
+
+std::vector<std::string> texts(const std::vector<engine::ContentError>& errors) {
+    std::vector<std::string> out;
+    for (const auto& e : errors) out.push_back(e.to_string());
+    return out;
 }
 
 std::string with(const std::string& pointer, const std::string& value) {
@@ -67,11 +88,20 @@ std::string deep_pointer(int depth) {
     return p;
 }
 
+// The base scene with one more object: a named instance of `part`.
+std::string instance_of(const std::string& part) {
+    json scene = json::parse(kBase);
+    scene["objects"].push_back({{"use", part}, {"name", "Named"}});
+    return scene.dump();
+}
+
 struct Mutation {
     const char* label;
     std::string scene;
     std::string pointer;  // where the mistake is reported; "" for a line and column
     const char* message;
+    Files parts = {};
+    std::string file = "scenes/00_Base.json";
 };
 
 void PrintTo(const Mutation& m, std::ostream* os) { *os << m.label; }
@@ -80,8 +110,12 @@ class ChangedContent : public ::testing::TestWithParam<Mutation> {};
 
 TEST_P(ChangedContent, IsAMistakeAtItsPlaceNotACrash) {
     const Mutation& m = GetParam();
-    const auto errors = load_and_play(m.scene);
+    const Outcome outcome = load_and_check(m.scene, m.parts);
+    const auto& errors = outcome.loaded;
     ASSERT_FALSE(errors.empty()) << "accepted";
+    // The game refuses the scene for the mistakes the check lists, in the same words.
+    EXPECT_EQ(texts(errors), texts(outcome.checked));
+    EXPECT_EQ(errors[0].file, m.file) << errors[0].to_string();
     EXPECT_EQ(errors[0].pointer, m.pointer) << errors[0].to_string();
     EXPECT_NE(errors[0].message.find(m.message), std::string::npos) << errors[0].to_string();
     if (m.pointer.empty()) {
@@ -139,7 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(R"({"name": "Base", "index": 0, "objects": [{"name": "A", "position": [1e999, 0]}]})"),
                  "", "the number 1e999 is too large"},
         Mutation{"objects_nested_too_deep", nested(70), deep_pointer(65), "objects nest more than 64 levels deep"},
-        Mutation{"text_nested_too_deep", nested(100000), "", "nest more than 160 levels deep"}));
+        Mutation{"text_nested_too_deep", nested(100000), "", "nest more than 160 levels deep"},
+        // What a part lists must be objects: an instance's keys go on to them.
+        Mutation{"part_object_is_a_number", instance_of("bad"), "/objects/0", "expected an object",
+                 {{"bad", R"({"objects": [5]})"}}, "parts/bad.json"},
+        Mutation{"part_object_is_a_list", instance_of("bad"), "/objects/0", "expected an object",
+                 {{"bad", R"({"objects": [[1]]})"}}, "parts/bad.json"},
+        Mutation{"part_object_is_a_string", instance_of("bad"), "/objects/1", "expected an object",
+                 {{"bad", R"({"objects": [{"name": "A"}, "x"]})"}}, "parts/bad.json"},
+        Mutation{"part_object_is_null", instance_of("bad"), "/objects/0", "expected an object",
+                 {{"bad", R"({"objects": [null]})"}}, "parts/bad.json"}));
 
 // The edges of what is accepted load and play.
 TEST(ChangedContent, ValuesAtTheEdgeOfWhatIsAcceptedLoadAndPlay) {
