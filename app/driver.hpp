@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace bankshot::engine {
@@ -25,18 +26,31 @@ public:
 
     // `backend`, when given, answers `sounds` and `vibrations`.
     ScriptDriver(engine::Engine& engine, engine::TextOut& out, headless::HeadlessBackend* backend = nullptr);
+    ~ScriptDriver();
+    ScriptDriver(const ScriptDriver&) = delete;
+    ScriptDriver& operator=(const ScriptDriver&) = delete;
+
+    // The script being played, which `call` finds its fragments beside;
+    // "-" (standard input) or none: the working directory.
+    void set_script(const std::string& file);
 
     // Runs commands until the end of input, the first failing command or a
-    // quit of the game. 0 for a clean run, 1 after a failed command.
-    // `first_line`: the number of the first line read, when lines came before.
+    // quit of the game. 0 for a clean run, 1 after a failed command or a
+    // `repeat` left open. `first_line`: the number of the first line read,
+    // when lines came before.
     int run(std::FILE* in, long long first_line = 1);
 
-    // One line of script. Prints its result (nothing for blanks and
-    // comments); false when the command failed.
-    bool execute(const std::string& line);
+    // One line of script. Prints its result (nothing for blanks, comments
+    // and the lines of a `repeat` still being read); false when the command
+    // failed. `number` is its line in the script, which an error names (0:
+    // it came from no file).
+    bool execute(const std::string& line, long long number = 0);
+    // At the end of a script: false, with the error printed, while a
+    // `repeat` waits for its `end`.
+    bool finish();
 
     // Frames run so far, in 1/60 s steps of unscaled time.
-    long long frames_run() const { return frames_run_; }
+    long long frames_run() const;
 
     enum class LineRead { Line, End, TooLong };
     // One line without its newline, at most kMaxLineBytes long.
@@ -44,12 +58,10 @@ public:
     // What run() prints for an overlong line.
     static std::string too_long(long long line_number);
 
+    struct State;
+
 private:
-    void frame();
-    engine::Engine& engine_;
-    engine::TextOut& out_;
-    headless::HeadlessBackend* backend_;
-    long long frames_run_ = 0;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace bankshot::app

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 #include "app/cli.hpp"
@@ -164,7 +165,8 @@ int run_headless(const Options& given, const engine::AdSettings& given_ads, std:
     const bool any = next_command(script, first, lines_read, too_long);
     if (too_long) return kExitFailed;
     // A replay brings the run's own settings, and the saved keys it began with.
-    std::vector<std::string> setup;
+    std::vector<std::pair<std::string, long long>> setup;  // with their line numbers
+    const long long first_number = lines_read;
     std::string error;
     const auto replay = any ? parse_replay_header(first, &error) : std::nullopt;
     if (!error.empty()) {
@@ -190,7 +192,7 @@ int run_headless(const Options& given, const engine::AdSettings& given_ads, std:
         for (std::string line; next_command(script, line, lines_read, too_long);) {
             const auto b = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
             if (line.substr(b, e - b + 1) == "start") break;
-            setup.push_back(line);
+            setup.emplace_back(line, lines_read);
         }
         if (too_long) return kExitFailed;
         first.clear();
@@ -198,15 +200,16 @@ int run_headless(const Options& given, const engine::AdSettings& given_ads, std:
     headless::HeadlessBackend backend;
     engine::Engine engine(engine_options(o, ads), backend);
     ScriptDriver driver(engine, engine::standard_output(), &backend);
-    for (const auto& line : setup) {
+    driver.set_script(o.script);
+    for (const auto& [line, number] : setup) {
         if (line.compare(line.find_first_not_of(" \t\r"), 6, "prefs ") != 0) {
             say("bankshot: before start a replay holds saved keys only, not \"" + line + "\"\n");
             return kExitFailed;
         }
-        if (!driver.execute(line)) return kExitFailed;
+        if (!driver.execute(line, number)) return kExitFailed;
     }
     if (!start_game(engine, o)) return kExitFailed;
-    if (!first.empty() && !driver.execute(first)) return kExitFailed;
+    if (!first.empty() && !driver.execute(first, first_number)) return kExitFailed;
     if (engine.quit_requested()) return kExitOk;
     return driver.run(script, lines_read + 1);
 }
@@ -219,7 +222,9 @@ int run_demo(const Options& o, const engine::AdSettings& ads) {
         say("bankshot: there is no demo to play: cannot read " + file + "\n");
         return kExitFailed;
     }
-    return run_headless(o, ads, demo.get());
+    Options with_demo = o;
+    with_demo.script = file;
+    return run_headless(with_demo, ads, demo.get());
 }
 
 #ifdef BANKSHOT_HAVE_WINDOW
@@ -294,6 +299,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
     if (!offscreen) {
         if (script) {
             ScriptDriver driver(engine, engine::standard_output());
+            driver.set_script(o.script);
             if (driver.run(script) != kExitOk) return kExitFailed;
             if (engine.quit_requested()) return kExitOk;
         }
@@ -311,6 +317,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
     }
 
     ScriptDriver driver(engine, engine::standard_output());
+    driver.set_script(o.script);
     if (script && driver.run(script) != kExitOk) return kExitFailed;
     const long long wanted = static_cast<long long>(std::ceil(o.after / ScriptDriver::kFrame - 1e-6));
     for (long long f = driver.frames_run(); f < wanted; ++f) engine.frame(ScriptDriver::kFrame);

@@ -383,14 +383,16 @@ TEST(Script, QuittingTheGameEndsTheRunCleanly) {
 
 class BadCommands : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BadCommands, PrintAnErrorAndExitOne) {
+TEST_P(BadCommands, PrintAnErrorNamingTheirLineAndExitOne) {
     TempDir data;
-    const RunResult r = run_script(app_fixture("launch"), 5, std::string(GetParam()) + "\nscene\n", data.path());
+    const RunResult r =
+        run_script(app_fixture("launch"), 5, std::string("frames 1\n\n") + GetParam() + "\nscene\n", data.path());
     EXPECT_EQ(r.exit_code, 1) << GetParam();
     const auto lines = r.lines();
-    ASSERT_EQ(lines.size(), 1u) << GetParam() << "\n" << r.out;
-    ASSERT_TRUE(lines[0].contains("error")) << r.out;
-    EXPECT_FALSE(lines[0]["error"].get<std::string>().empty());
+    ASSERT_EQ(lines.size(), 2u) << GetParam() << "\n" << r.out;
+    ASSERT_TRUE(lines[1].contains("error")) << r.out;
+    EXPECT_FALSE(lines[1]["error"].get<std::string>().empty());
+    EXPECT_EQ(lines[1]["line"], 3) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadCommands,
@@ -399,7 +401,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BadCommands,
                                            "press Goal.Levelcompleted", "load 99", "load-name Level 99",
                                            "object NoSuchThing", "prefs set-int COINS 2147483648",
                                            "prefs set-int COINS 1.5", "prefs forget COINS", "ads primary=maybe",
-                                           "ad finish", "ad dance", "jump"));
+                                           "ad finish", "ad dance", "jump", "expect scene", "end", "repeat",
+                                           "repeat -1", "repeat 1000001", "repeat twice", "call",
+                                           "call no-such-fragment.txt"));
 
 TEST(Script, AnOverlongLineIsRefusedWithoutReadingItWhole) {
     TempDir data;
@@ -411,12 +415,12 @@ TEST(Script, AnOverlongLineIsRefusedWithoutReadingItWhole) {
     const auto l = r.lines();
     ASSERT_EQ(l.size(), 3u) << r.out;
     EXPECT_EQ(l[1]["scene"], 5);
-    EXPECT_EQ(l[2], json::parse(R"({"error": "line 4 is longer than 65536 bytes"})"));
+    EXPECT_EQ(l[2], json::parse(R"({"error": "line 4 is longer than 65536 bytes", "line": 4})"));
 
     // A stream with no newline at all ends at once, not when memory runs out.
     const RunResult zero = run_bankshot(headless_args("/dev/zero", app_fixture("launch"), 5, data.path()));
     EXPECT_EQ(zero.exit_code, 1);
-    EXPECT_EQ(zero.out, "{\"error\":\"line 1 is longer than 65536 bytes\"}\n");
+    EXPECT_EQ(zero.out, "{\"error\":\"line 1 is longer than 65536 bytes\",\"line\":1}\n");
 }
 
 TEST(Script, ObjectAnswersByPathAndForHiddenObjectsWithTheirSpriteAnimatorAndListener) {
@@ -438,7 +442,157 @@ TEST(Script, ObjectAnswersByPathAndForHiddenObjectsWithTheirSpriteAnimatorAndLis
     EXPECT_EQ(l[11]["listener"], false);
     EXPECT_EQ(l[14]["sprite"], false) << "the launcher hides its sprite while a ball flies";
     EXPECT_EQ(l[15]["animator"], "rutorialanim");
-    EXPECT_EQ(l[16], json::parse(R"({"error": "no object at \"HUD/Nope\""})"));
+    EXPECT_EQ(l[16], json::parse(R"({"error": "no object at \"HUD/Nope\"", "line": 25})"));
+}
+
+// `expect` looks at the last reply of any other command, says {"ok": true}
+// when its field holds the value and otherwise ends the run, naming the line,
+// the field, what was wanted and what came.
+TEST(Script, ExpectChecksAFieldOfTheLastReply) {
+    TempDir data;
+    const std::string passing =
+        "scene\n"
+        "expect scene 5\n"
+        "expect name \"Level 1\"   # a comment after the value\n"
+        "expect timescale 1.0\n"  // the same number as 1
+        "prefs set-int A 1\n"
+        "prefs set-string B.c two\n"
+        "prefs dump\n"
+        "expect prefs {\"B.c\": \"two\", \"A\": 1}\n"  // members in any order
+        "expect /prefs/B.c \"two\"\n"                  // a JSON pointer for a key with a point
+        "wait 0.05\n"
+        "object Count\n"
+        "expect position.0 0\n"
+        "expect text \"10\"\n";
+    const RunResult ok = run_script(app_fixture("launch"), 5, passing, data.path());
+    ASSERT_EQ(ok.exit_code, 0) << ok.out << ok.err;
+    const auto l = ok.lines();
+    ASSERT_EQ(l.size(), 13u) << ok.out;
+    for (const std::size_t i : {1, 2, 3, 7, 8, 11, 12}) EXPECT_EQ(l[i], json::parse(R"({"ok": true})")) << i;
+    EXPECT_EQ(l[10]["text"], "10");
+
+    struct Case {
+        const char* last_lines;  // after "scene" on line 1
+        json error;
+    };
+    const Case cases[] = {
+        {"expect scene 6", {{"error", "expect scene: wanted 6, got 5"}, {"line", 2}, {"field", "scene"},
+                            {"wanted", 6}, {"got", 5}}},
+        {"expect name \"Level 2\"",
+         {{"error", "expect name: wanted \"Level 2\", got \"Level 1\""}, {"line", 2}, {"field", "name"},
+          {"wanted", "Level 2"}, {"got", "Level 1"}}},
+        {"expect scene \"5\"",
+         {{"error", "expect scene: wanted \"5\", got 5"}, {"line", 2}, {"field", "scene"}, {"wanted", "5"},
+          {"got", 5}}},
+        {"expect count 1", {{"error", "expect count: wanted 1, but the reply has no count"}, {"line", 2},
+                            {"field", "count"}, {"wanted", 1}}},
+        {"expect scene 5\nexpect timescale 0",
+         {{"error", "expect timescale: wanted 0, got 1"}, {"line", 3}, {"field", "timescale"}, {"wanted", 0},
+          {"got", 1}}},
+        {"object Count\nexpect position.2 0",
+         {{"error", "expect position.2: wanted 0, but the reply has no position.2"}, {"line", 3},
+          {"field", "position.2"}, {"wanted", 0}}},
+        {"expect scene five", {{"error", "VALUE must be JSON (a string in double quotes), not five"}, {"line", 2}}},
+        {"expect /scene~2 5", {{"error", "FIELD \"/scene~2\" is not a JSON pointer"}, {"line", 2}}},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_script(app_fixture("launch"), 5, std::string("scene\n") + c.last_lines + "\nscene\n",
+                                       data.path());
+        EXPECT_EQ(r.exit_code, 1) << c.last_lines;
+        const auto lines = r.lines();
+        ASSERT_FALSE(lines.empty()) << c.last_lines;
+        EXPECT_EQ(lines.back(), c.error) << c.last_lines;
+    }
+
+    const RunResult first = run_script(app_fixture("launch"), 5, "expect scene 5\n", data.path());
+    EXPECT_EQ(first.exit_code, 1);
+    EXPECT_EQ(first.out, "{\"error\":\"expect has no reply to look at: no command has replied yet\",\"line\":1}\n");
+}
+
+TEST(Script, RepeatPlaysItsLinesNTimesAndNests) {
+    TempDir data;
+    const std::string script =
+        "repeat 3\n"
+        "  frames 2\n"
+        "  repeat 2   # nested\n"
+        "    frames 1\n"
+        "  end\n"
+        "end\n"
+        "repeat 0\n"
+        "  bogus-command\n"
+        "end\n"
+        "repeat 2\n"
+        "  prefs set-string Motto end\n"  // not the end of the repeat
+        "end\n"
+        "scene\n";
+    const RunResult r = run_script(app_fixture("launch"), 5, script, data.path());
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::vector<json> want;
+    for (int i = 0; i < 3; ++i) {
+        want.push_back(json::parse(R"({"ok": true, "frames": 2})"));
+        want.push_back(json::parse(R"({"ok": true, "frames": 1})"));
+        want.push_back(json::parse(R"({"ok": true, "frames": 1})"));
+    }
+    want.push_back(json::parse(R"({"ok": true})"));
+    want.push_back(json::parse(R"({"ok": true})"));
+    want.push_back(json::parse(R"({"scene": 5, "name": "Level 1", "timescale": 1})"));
+    EXPECT_EQ(r.lines(), want);
+
+    struct Case {
+        const char* script;
+        std::size_t replies;  // before the error
+        json error;
+    };
+    const Case cases[] = {
+        // A failing line of a repeat is named by its own line, on the pass it fails.
+        {"repeat 2\nframes 1\nexpect frames 1\nscene\nexpect scene 6\nend\nscene\n", 3,
+         {{"error", "expect scene: wanted 6, got 5"}, {"line", 5}, {"field", "scene"}, {"wanted", 6}, {"got", 5}}},
+        {"frames 1\nrepeat 2\nframes 1\n", 1, {{"error", "repeat has no end"}, {"line", 2}}},
+        {"repeat 1\nrepeat 2\nframes 1\nend\n", 0, {{"error", "repeat has no end"}, {"line", 1}}},
+        {"repeat 1\nframes 1\nend\nend\n", 1, {{"error", "end with no repeat open"}, {"line", 4}}},
+    };
+    for (const Case& c : cases) {
+        const RunResult bad = run_script(app_fixture("launch"), 5, c.script, data.path());
+        EXPECT_EQ(bad.exit_code, 1) << c.script;
+        const auto lines = bad.lines();
+        ASSERT_EQ(lines.size(), c.replies + 1) << c.script << "\n" << bad.out;
+        EXPECT_EQ(lines.back(), c.error) << c.script;
+    }
+}
+
+TEST(Script, CallPlaysAFragmentFoundBesideTheFileThatCallsIt) {
+    TempDir data, dir;
+    fs::create_directories(dir / "parts");
+    std::ofstream(dir / "main.txt") << "call parts/aim.txt\nexpect count 1   # the fragment's last reply\nscene\n";
+    std::ofstream(dir / "parts" / "aim.txt") << "# holds a press\npointer down 540 1200\nframes 1\ncall count.txt\n";
+    std::ofstream(dir / "parts" / "count.txt") << "count Player\n";
+    const RunResult r = run_bankshot(headless_args((dir / "main.txt").string(), app_fixture("launch"), 5, data.path()));
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto l = r.lines();
+    ASSERT_EQ(l.size(), 5u) << r.out;
+    EXPECT_EQ(l[2], json::parse(R"({"count": 1})"));
+    EXPECT_EQ(l[3], json::parse(R"({"ok": true})"));
+
+    // An error in a fragment names the fragment and its line.
+    std::ofstream(dir / "parts" / "count.txt") << "count Player\n\nexpect count 2\n";
+    const RunResult bad = run_bankshot(headless_args((dir / "main.txt").string(), app_fixture("launch"), 5, data.path()));
+    EXPECT_EQ(bad.exit_code, 1);
+    const json want = {{"error", "expect count: wanted 2, got 1"}, {"line", 3},
+                       {"file", (dir / "parts" / "count.txt").string()}, {"field", "count"}, {"wanted", 2},
+                       {"got", 1}};
+    EXPECT_EQ(bad.lines().back(), want) << bad.out;
+
+    // A repeat ends in the file that began it; a fragment that calls itself stops.
+    std::ofstream(dir / "parts" / "count.txt") << "repeat 2\ncount Player\n";
+    const RunResult open = run_bankshot(headless_args((dir / "main.txt").string(), app_fixture("launch"), 5, data.path()));
+    EXPECT_EQ(open.exit_code, 1);
+    EXPECT_EQ(open.lines().back()["line"], 1) << open.out;
+    EXPECT_EQ(open.lines().back()["file"], (dir / "parts" / "count.txt").string()) << open.out;
+    std::ofstream(dir / "parts" / "count.txt") << "frames 1\ncall count.txt\n";
+    const RunResult loop = run_bankshot(headless_args((dir / "main.txt").string(), app_fixture("launch"), 5, data.path()));
+    EXPECT_EQ(loop.exit_code, 1);
+    EXPECT_EQ(loop.lines().back()["error"], "calls nest more than 16 deep") << loop.out;
+    EXPECT_EQ(loop.lines().size(), 2u + 16u) << loop.out;
 }
 
 

@@ -28,11 +28,13 @@ struct Game {
     }
 };
 
-// A command that would play for more than two seconds of game time.
+// A command that would play for more than two seconds of game time: long
+// waits, and repeats and calls, which play any number of them.
 bool too_long(const std::string& line) {
     std::istringstream in(line);
     std::string command, value;
     in >> command >> value;
+    if (command == "repeat" || command == "call") return true;
     if (command == "wait" || command == "frames" || command == "drag") {
         if (command == "drag") in >> value >> value;  // drag DX DY [SECONDS]
         const double v = std::strtod(value.c_str(), nullptr);
