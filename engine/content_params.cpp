@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/content_parts.hpp"
 
@@ -45,9 +46,16 @@ public:
     Arithmetic(const std::string& text, const Params& params) : s_(text), params_(params) {}
 
     bool run(double& out, std::string& error) {
+        if (s_.size() > kMaxLength) {
+            error = "an expression is longer than " + std::to_string(kMaxLength) + " characters";
+            return false;
+        }
         out = expr();
         ws();
         if (error_.empty() && i_ != s_.size()) error_ = "unexpected " + in_quotes(s_.substr(i_));
+        // Infinity and NaN are no value content can hold: said as what they are.
+        if (error_.empty() && std::isnan(out)) error_ = "the expression comes to no number (NaN)";
+        else if (error_.empty() && std::isinf(out)) error_ = "the expression comes to infinity";
         error = error_;
         return error_.empty();
     }
@@ -107,17 +115,7 @@ private:
             return v;
         }
         const char c = s_[i_];
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
-            std::size_t used = 0;
-            double v = 0;
-            try {
-                v = std::stod(s_.substr(i_), &used);
-            } catch (...) {
-                return fail("bad number");
-            }
-            i_ += used;
-            return v;
-        }
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return number_literal();
         std::string name;
         while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_')) name += s_[i_++];
         if (name.empty()) return fail("unexpected " + in_quotes(s_.substr(i_)));
@@ -139,9 +137,16 @@ private:
             if (index < 0) return fail("expected .x, .y or .z after " + name);
         } else if (eat('[')) {
             ws();
-            index = 0;
-            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) index = index * 10 + (s_[i_++] - '0');
+            // Read as text first: an index of any length is told as written, never wrapped.
+            const std::size_t from = i_;
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+            const std::string digits = s_.substr(from, i_ - from);
+            if (digits.empty()) return fail("expected an index in [] after " + name);
             if (!eat(']')) return fail("expected \"]\"");
+            const std::size_t size = v->is_array() ? v->size() : 0;
+            if (digits.size() > 9 || std::stoul(digits) >= size)
+                return fail("parameter " + name + " has no element " + digits);
+            index = int(std::stoul(digits));
         }
         if (index >= 0) {
             if (!v->is_array() || std::size_t(index) >= v->size())
@@ -152,12 +157,36 @@ private:
         return v->get<double>();
     }
 
+    // Digits, a point and digits, an exponent: read where they stand, so that
+    // each number costs its own length and not the rest of the text's.
+    double number_literal() {
+        const std::size_t from = i_;
+        auto digits = [&] {
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+        };
+        digits();
+        if (i_ < s_.size() && s_[i_] == '.') ++i_, digits();
+        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            const std::size_t mark = i_++;
+            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+            const std::size_t exponent = i_;
+            digits();
+            if (i_ == exponent) i_ = mark;  // "2e" is 2 followed by a name
+        }
+        const std::string token = s_.substr(from, i_ - from);
+        if (token == ".") return fail("bad number \".\"");
+        const double v = std::strtod(token.c_str(), nullptr);
+        if (!std::isfinite(v)) return fail("the number " + token + " is too large");
+        return v;
+    }
+
     const std::string& s_;
     const Params& params_;
     std::size_t i_ = 0;
     int depth_ = 0;
     std::string error_;
-    static constexpr int kMaxNesting = 64;
+    static constexpr int kMaxNesting = kMaxExpressionNesting;
+    static constexpr std::size_t kMaxLength = kMaxExpressionLength;
 };
 
 }  // namespace
@@ -212,6 +241,13 @@ json substitute(const std::string& text, const Params& params, const Origin** va
             out += number_text(d);
         }
         i = end + 1;
+        if (out.size() > kMaxSubstitutedText) break;
+    }
+    // Parameters written into parameters, part in part, would otherwise grow without end.
+    if (out.size() > kMaxSubstitutedText) {
+        error = "a text with parameters in it comes to more than " + std::to_string(kMaxSubstitutedText) +
+                " characters";
+        return json();
     }
     return out;
 }

@@ -16,6 +16,12 @@
 
 namespace bankshot::engine::content {
 
+// What parts may do, far past what the shipped ones do: every scene that
+// passes the check expands in bounded time and memory.
+inline constexpr std::size_t kMaxExpressionLength = 1000;  // characters inside one ${...}
+inline constexpr int kMaxExpressionNesting = 64;            // brackets and signs within one another
+inline constexpr std::size_t kMaxSubstitutedText = 4096;    // characters of a text with ${...} in it
+
 // The parent path of a template root: paths below it are relative to it.
 inline const std::string kTemplateRoot = "\n";
 
