@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/log.hpp"
@@ -18,6 +19,8 @@ constexpr double kRewardedDuration = 5.0;      // until the video pays
 const std::string kRewardedPlacement = "rewardedVideo";
 
 enum class Ending { Finish, Skip, Close, Fail };
+
+class SimBanner;
 
 // Everything the networks and their ad objects share. Ad objects handed to
 // the game keep it alive through a shared pointer, so an ad the game still
@@ -50,6 +53,13 @@ struct Networks : std::enable_shared_from_this<Networks> {
     std::vector<Timer> timers;
     std::optional<Showing> showing;
     std::vector<std::weak_ptr<BannerView>> banners;
+    // A real network keeps a banner view on screen until it is hidden or
+    // destroyed, also once the game lets go of it; these are the shown views
+    // only the network still holds.
+    std::vector<std::shared_ptr<SimBanner>> on_screen;
+
+    void keep_on_screen(std::shared_ptr<SimBanner> banner);
+    void release_banners();
 
     bool fill(bool primary) const {
         std::lock_guard lock(mutex);
@@ -70,7 +80,9 @@ struct Networks : std::enable_shared_from_this<Networks> {
         after_delay([self, weak, filled, what] {
             self->queue.post([self, weak, filled, what] {
                 auto ad = weak.lock();
-                if (!ad || ad->destroyed_) return;
+                if (!ad) return;
+                if constexpr (std::is_same_v<Ad, SimBanner>) ad->loading_ = false;
+                if (ad->destroyed_) return;
                 if (filled) {
                     ad->loaded_ = true;
                     self->note("primary " + what + " loaded");
@@ -136,8 +148,14 @@ class SimBanner : public BannerView, public std::enable_shared_from_this<SimBann
 public:
     explicit SimBanner(std::shared_ptr<Networks> core) : core_(std::move(core)) {}
 
-    void load(const AdRequest&) override { core_->load_later(weak_from_this(), "banner"); }
-    void show() override { shown_ = true; }
+    void load(const AdRequest&) override {
+        loading_ = true;
+        core_->load_later(weak_from_this(), "banner");
+    }
+    void show() override {
+        shown_ = true;
+        core_->keep_on_screen(shared_from_this());
+    }
     void hide() override { shown_ = false; }
     void destroy() override {
         destroyed_ = true;
@@ -149,10 +167,35 @@ public:
 private:
     friend struct Networks;
     std::shared_ptr<Networks> core_;
+    bool loading_ = false;
     bool loaded_ = false;
     bool shown_ = false;
     bool destroyed_ = false;
 };
+
+void Networks::keep_on_screen(std::shared_ptr<SimBanner> banner) {
+    if (std::find(on_screen.begin(), on_screen.end(), banner) == on_screen.end()) on_screen.push_back(std::move(banner));
+}
+
+// Views that nobody can show again go: hidden or destroyed ones, and those
+// whose load came to nothing. Of the loaded ones the game has let go, which
+// no call can change any more, one shows as well as many, so the newest is
+// kept: the strip shows one view at a time, and the list stays short however
+// often a banner is asked for.
+void Networks::release_banners() {
+    bool loaded_orphan = false;
+    for (auto it = on_screen.rbegin(); it != on_screen.rend(); ++it) {
+        SimBanner& b = **it;
+        const bool orphan = it->use_count() == 1;
+        bool keep = b.shown_ && !b.destroyed_ && (b.loaded_ || b.loading_ || !orphan);
+        if (keep && orphan && b.loaded_) {
+            keep = !loaded_orphan;
+            loaded_orphan = true;
+        }
+        if (!keep) it->reset();
+    }
+    std::erase(on_screen, nullptr);
+}
 
 class SimInterstitial : public InterstitialAd, public std::enable_shared_from_this<SimInterstitial> {
 public:
@@ -345,6 +388,7 @@ SimulatedAds::~SimulatedAds() {
     std::lock_guard lock(impl_->core->mutex);
     impl_->core->timers.clear();
     impl_->core->showing.reset();
+    impl_->core->on_screen.clear();  // they hold the core too
 }
 
 PrimaryAdNetwork& SimulatedAds::primary() { return *impl_->primary; }
@@ -374,6 +418,7 @@ void SimulatedAds::update(double unscaled_dt) {
         if (core.showing) core.showing->elapsed += unscaled_dt;
     }
     for (auto& d : due) d();
+    core.release_banners();
 }
 
 double SimulatedAds::seconds_to_next_event() const {

@@ -94,11 +94,8 @@ Sequence AdManager::secondary_init_later() {
 void AdManager::SecondaryInit() { secondary_->initialize(secondaryAdid, false); }
 
 void AdManager::RequestBanner() {
-    // A replaced banner would otherwise stay on screen and keep its slot.
-    if (bannerView) {
-        bannerView->hide();
-        bannerView->destroy();
-    }
+    // The earlier view is neither hidden nor destroyed: as a real network's
+    // would, it stays on screen, under the new one once that has loaded.
     bannerView = primary_->create_banner(bannerid, BannerSize::Standard, BannerPosition::Bottom);
     bannerView->load(AdRequest{});
     bannerView->show();

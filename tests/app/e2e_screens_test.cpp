@@ -225,6 +225,40 @@ TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSetti
 
 // No reward comes (no network fills): the offer stays, and Home and Next,
 // tapped where they are drawn on the 1080 x 1920 screen, still leave.
+// The banner the start screen asks for stays on screen as the player goes
+// on, as a real network's does: the next screen's ad manager neither hides
+// nor drops it, and the next start screen's request leaves no gap while
+// its own banner loads.
+TEST(E2EScreens, TheStartScreensBannerStaysUpOnTheScreensThatFollow) {
+    TempDir data;
+    Session game({"--headless", "--script", "-", "--content", BANKSHOT_CONTENT_DIR, "--data-dir",
+                  data.path().string(), "--scene", "1", "--window", "540x960"});
+    auto banner = [&] { return game.send("ad")["banner"]; };
+    auto tap = [&](const std::string& button) {
+        if (game.send("ad")["showing"] == true) game.send("ad close");
+        const json at = game.send("object " + button)["position"];
+        game.send("tap " + pixel_x(at[0].get<double>()) + " " +
+                  std::to_string(int(std::lround(480.0 + at[1].get<double>() * kPixelsPerUnit))));
+        game.send("frames 2");
+    };
+    game.send("wait 4.1");  // asked for 3 s into the screen, loaded a second later
+    EXPECT_EQ(banner(), true);
+
+    tap("StartButton");
+    ASSERT_EQ(game.send("scene")["scene"], 2) << game.transcript();
+    EXPECT_EQ(banner(), true) << "the level select's manager took over";
+    game.send("wait 2");
+    EXPECT_EQ(banner(), true);
+
+    tap("Home");
+    ASSERT_EQ(game.send("scene")["scene"], 1) << game.transcript();
+    for (const char* at : {"1", "2.5", "0.6"}) {  // 1, 3.5 (the new one loading) and 4.1 s in
+        game.send(std::string("wait ") + at);
+        EXPECT_EQ(banner(), true) << "the second start screen, " << at << " s more";
+    }
+    ASSERT_TRUE(game.alive()) << game.transcript();
+}
+
 TEST(E2EScreens, WhileTheBonusOfferStaysUpHomeAndNextStillLeave) {
     struct Case {
         const char* button;

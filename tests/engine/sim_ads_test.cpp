@@ -249,6 +249,50 @@ TEST_F(SimAdsTest, BannerIsVisibleOnlyWhenLoadedAndShown) {
     EXPECT_FALSE(ads.overlay().banner_visible);
 }
 
+// As with a real network, a shown view stays on screen until it is hidden or
+// destroyed, whoever still holds it; the network keeps no more of the views
+// the game has let go than the screen can show.
+TEST_F(SimAdsTest, AShownBannerStaysUpAfterTheGameLetsGoOfIt) {
+    auto make = [&] {
+        auto b = ads.primary().create_banner("unit", BannerSize::Standard, BannerPosition::Bottom);
+        b->load(AdRequest{});
+        b->show();
+        return b;
+    };
+    std::weak_ptr<BannerView> first = make();
+    step(1.0);
+    EXPECT_TRUE(ads.overlay().banner_visible) << "dropped by the game, loaded and shown all the same";
+
+    auto second = make();
+    step(0.5);
+    EXPECT_TRUE(ads.overlay().banner_visible) << "the first shows while the second loads";
+    step(0.5);
+    second->hide();
+    EXPECT_TRUE(ads.overlay().banner_visible) << "the first was never hidden";
+    EXPECT_FALSE(first.expired());
+
+    std::weak_ptr<BannerView> dropped = second;
+    second->show();
+    second.reset();
+    step(0.1);
+    EXPECT_TRUE(first.expired()) << "of two loaded views nobody holds, one is kept";
+    EXPECT_FALSE(dropped.expired());
+
+    // A view that is hidden, or whose load found no fill, can never show again.
+    auto hidden = make();
+    step(1.0);
+    hidden->hide();
+    std::weak_ptr<BannerView> gone = hidden;
+    hidden.reset();
+    ads.set_settings(AdSettings::parse("primary=nofill", AdSettings{}, nullptr).value());
+    std::weak_ptr<BannerView> unfilled = make();
+    step(1.0);
+    step(0.1);  // the no-fill answer is drained after the network's turn
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(unfilled.expired());
+    EXPECT_TRUE(ads.overlay().banner_visible) << "the last loaded one still shows";
+}
+
 TEST_F(SimAdsTest, EventsRaisedOnAnotherThreadRunOnTheDrainingThread) {
     auto& video = ads.primary().rewarded_video();
     video.load(AdRequest{}, "unit");
