@@ -1,13 +1,14 @@
-// The command line, read by hand. The parser library it replaced built
-// streams and the locale at start-up; its help text and its messages are
-// kept as they were, so scripts that read them go on working.
+// The command line: one table of options, read with getopt_long. The help
+// is made from the table, and tests hold the README's option list and the
+// man page up against the help.
 #include "app/cli.hpp"
 
-#include <cerrno>
+#include <getopt.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -59,6 +60,82 @@ std::string default_glyph_file() {
 
 namespace {
 
+// What the command line knows, in the order the help lists it.
+enum Which {
+    kHeadless, kScript, kScene, kDataDir, kContent, kSeed, kVerbose, kCheckContent, kWatch, kAds, kWindow,
+    kFullscreen, kScreenshot, kRecord, kAfter, kHelp, kVersion, kOptionCount
+};
+
+struct OptionRow {
+    Which which;
+    const char* name;   // without its dashes
+    char short_name;    // 0 for none
+    const char* value;  // the value's name; nullptr for a flag
+    const char* help;   // lines, '\n' between them
+};
+
+constexpr OptionRow kOptions[] = {
+    {kHeadless, "headless", 0, nullptr, "no window; deterministic (60 frames per second of game time)"},
+    {kScript, "script", 0, "FILE", "play commands from FILE, '-' for standard input"},
+    {kScene, "scene", 0, "N", "start at scene N instead of the logo screen (0)"},
+    {kDataDir, "data-dir", 0, "DIR",
+     "preferences (prefs.sqlite3), analytics.jsonl and bankshot.log;\n"
+     "default $XDG_DATA_HOME/bankshot or ~/.local/share/bankshot;\n"
+     "the last two move to NAME.1 at 4 MiB (one previous file kept)"},
+    {kContent, "content", 0, "DIR",
+     "scenes/ and templates/ (default: $BANKSHOT_CONTENT, else the\n"
+     "installed content beside the program, else the checkout's)"},
+    {kSeed, "seed", 0, "N", "seed of the random numbers (default 1; a headless run repeats exactly)"},
+    {kVerbose, "verbose", 0, nullptr, "echo the debug log to standard error"},
+    {kCheckContent, "check-content", 0, nullptr,
+     "load every scene and template, print each mistake as\n"
+     "\"file:line:column: /json/pointer: message\", exit 1 if there are any"},
+    {kWatch, "watch", 0, nullptr,
+     "in the window: reload the scene when one of its content files\n"
+     "changes (keeping the data directory); broken content shows\n"
+     "its mistakes over the last good scene"},
+    {kAds, "ads", 0, "SETTINGS",
+     "primary=fill|nofill,secondary=fill|nofill,delay=SECONDS\n"
+     "(default both fill, delay 1: an ad loads 1 s of real time\n"
+     "after it is asked for)"},
+    {kWindow, "window", 0, "WxH",
+     "window size (default 540x960); headless, the screen size\n"
+     "(default 1080x1920)"},
+    {kFullscreen, "fullscreen", 0, nullptr, "open the window full screen"},
+    {kScreenshot, "screenshot", 0, "FILE", "render off screen, play the script, save a PNG"},
+    {kRecord, "record", 0, "FILE", "write what the player does in the window as a replay"},
+    {kAfter, "after", 0, "SECONDS", "with --screenshot: game time to play before the picture"},
+    {kHelp, "help", 'h', nullptr, "print these options and exit"},
+    {kVersion, "version", 0, nullptr, "print the version and exit"},
+};
+static_assert(std::size(kOptions) == kOptionCount);
+
+// getopt_long's code for an option: its short letter, else past every byte.
+int code_of(const OptionRow& row) { return row.short_name ? row.short_name : 256 + row.which; }
+
+const OptionRow* row_of_code(int code) {
+    for (const OptionRow& row : kOptions)
+        if (code_of(row) == code) return &row;
+    return nullptr;
+}
+
+std::string help_text() {
+    std::string out = "Bankshot: drag to aim, release to launch, get the balls into the goal.\n\nbankshot [options]\n";
+    constexpr std::size_t kColumn = 24;
+    for (const OptionRow& o : kOptions) {
+        std::string left = "  ";
+        if (o.short_name) left.append("-").append(1, o.short_name).append(", ");
+        left.append("--").append(o.name);
+        if (o.value) left.append(" ").append(o.value);
+        left.resize(std::max(kColumn, left.size() + 1), ' ');
+        std::string help = o.help;
+        for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kColumn + 1)
+            help.insert(at + 1, kColumn, ' ');
+        out += left + help + "\n";
+    }
+    return out;
+}
+
 // "WxH" with two whole numbers.
 bool parse_size(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
@@ -82,67 +159,6 @@ bool whole_number(const std::string& text, T& out) {
     return true;
 }
 
-// What the command line knows, in the order the help lists it and the
-// values are read.
-enum Which {
-    kHelp, kVersion, kHeadless, kScript, kScene, kDataDir, kContent, kSeed, kVerbose, kCheckContent, kAds, kWatch,
-    kWindow, kFullscreen, kScreenshot, kRecord, kAfter, kOptionCount
-};
-
-struct Option {
-    Option() = default;
-    Option(const char* name, const char* type, const char* help, std::string shown_default = {})
-        : name(name), type(type), help(help), shown_default(std::move(shown_default)) {}
-
-    const char* name = "";       // as the help shows it
-    const char* type = nullptr;  // the value's name in the help; none for a flag
-    const char* help = "";
-    std::string shown_default;       // shown after the type
-    std::vector<std::string> given;  // every value given, in order
-
-    bool is_flag() const { return type == nullptr; }
-};
-
-using OptionTable = std::vector<Option>;
-
-std::string help_text(const OptionTable& options) {
-    std::string out = "Bankshot: drag to aim, release to launch, get the balls into the goal.\n"
-                      "Usage: bankshot [OPTIONS]\n\nOptions:\n";
-    constexpr std::size_t kColumn = 30;
-    for (const Option& o : options) {
-        std::string left = std::string("  ") + o.name;
-        if (o.type) left.append(" ").append(o.type);
-        if (!o.shown_default.empty()) left.append("=").append(o.shown_default);
-        if (left.size() >= kColumn) left.append("\n").append(kColumn, ' ');
-        else left.resize(kColumn, ' ');
-        out += left + o.help + "\n";
-    }
-    return out + "\n";
-}
-
-// A flag's value: the words true, on, yes, enable and their opposites, a
-// single letter or digit, or a whole number that counts as true above zero.
-std::optional<bool> flag_value(const std::string& given) {
-    std::string v = given;
-    for (char& c : v)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (v.size() == 1) {
-        const char c = v[0];
-        if (c >= '1' && c <= '9') return true;
-        if (c == '0' || c == 'f' || c == 'n' || c == '-') return false;
-        if (c == 't' || c == 'y' || c == '+') return true;
-        return std::nullopt;
-    }
-    if (v == "true" || v == "on" || v == "yes" || v == "enable") return true;
-    if (v == "false" || v == "off" || v == "no" || v == "disable") return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(v.c_str(), &end, 10);
-    if (end == v.c_str()) return std::nullopt;
-    if (errno == ERANGE) return given[0] != '-';  // a number all the same: only its sign counts
-    return n > 0;
-}
-
 // Seconds of game time: any number strtod reads whole, within a day.
 bool seconds_in_range(const std::string& text, double& out) {
     if (text.empty()) return false;
@@ -153,194 +169,132 @@ bool seconds_in_range(const std::string& text, double& out) {
     return true;
 }
 
+// The options a word that getopt_long found no single option for could be
+// short for, "--s" for --script, --scene, --seed or --screenshot.
+std::vector<const OptionRow*> options_starting(const std::string& word) {
+    std::vector<const OptionRow*> out;
+    if (word.size() <= 2 || word.compare(0, 2, "--") != 0) return out;
+    const std::string prefix = word.substr(2, word.find('=') == std::string::npos ? std::string::npos
+                                                                                  : word.find('=') - 2);
+    for (const OptionRow& row : kOptions)
+        if (std::strncmp(row.name, prefix.c_str(), prefix.size()) == 0) out.push_back(&row);
+    return out;
+}
+
 }  // namespace
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, engine::TextOut& out,
                                       engine::TextOut& err) {
-    std::string window = std::to_string(o.width) + "x" + std::to_string(o.height);
-    // Read as text and checked below, so that a mistake gets a message of our own.
-    std::string scene = std::to_string(o.scene), seed = std::to_string(o.seed);
-
-    OptionTable options(kOptionCount);
-    options[kHelp] = {"-h,--help", nullptr, "Print this help message and exit"};
-    options[kVersion] = {"--version", nullptr, "Display program version information and exit"};
-    options[kHeadless] = {"--headless", nullptr, "Run with no window (deterministic; for scripts and tests)"};
-    options[kScript] = {"--script", "FILE", "Play commands from FILE, one a line ('-' reads standard input)"};
-    options[kScene] = {"--scene", "N", "Start at this scene (build index)", scene};
-    options[kDataDir] = {"--data-dir", "DIR",
-                         "Where preferences, analytics.jsonl and bankshot.log live "
-                         "(default $XDG_DATA_HOME/bankshot or ~/.local/share/bankshot)"};
-    options[kContent] = {"--content", "DIR",
-                         "Content directory with scenes/ and templates/ "
-                         "(default $BANKSHOT_CONTENT, else the installed one beside the program)",
-                         default_content_dir()};
-    options[kSeed] = {"--seed", "N", "Seed of the random numbers", seed};
-    options[kVerbose] = {"--verbose", nullptr, "Echo the debug log to standard error"};
-    options[kCheckContent] = {"--check-content", nullptr,
-                              "Load every scene and template, print every mistake, and exit (1 if any)"};
-    options[kAds] = {"--ads", "SETTINGS",
-                     "Simulated ad networks: primary=fill|nofill,secondary=fill|nofill,delay=SECONDS"};
-    options[kWatch] = {"--watch", nullptr,
-                       "In the window: reload the scene when one of its content files changes (keeping the data "
-                       "directory); broken content shows its mistakes over the last good scene"};
-    options[kWindow] = {"--window", "WxH", "Window size in pixels", window};
-    options[kFullscreen] = {"--fullscreen", nullptr, "Open the window full screen"};
-    options[kScreenshot] = {"--screenshot", "FILE", "Render off screen and save the picture as a PNG"};
-    options[kRecord] = {"--record", "FILE",
-                        "Write what the player does in the window as a replay, for --headless --script FILE"};
-    options[kAfter] = {"--after", "SECONDS:FLOAT in [0 - 86400]", "Seconds of game time to play before the screenshot"};
-
     auto usage_error = [&](const std::string& message) {
         err.write("bankshot: " + message + "\nRun 'bankshot --help' for the options.\n");
         return std::optional<int>(kExitUsage);
     };
-    auto long_name = [](const Option& opt) {
-        const std::string n = opt.name;
-        return n.substr(n.rfind("--"));
-    };
+    auto dashed = [](const OptionRow& row) { return std::string("--") + row.name; };
 
-    // Words that are no option, kept as given for the message.
-    std::vector<std::string> extras;
-    std::size_t unexpected = 0;
-    bool options_ended = false;
-    std::deque<std::string> args(argv + 1, argv + argc);
-    // What may follow a leading dash or two for a word to name an option.
-    auto starts_name = [](char c) { return c != '-' && c != '!' && c != ' ' && c != '\n'; };
-    while (!args.empty()) {
-        const std::string arg = std::move(args.front());
-        args.pop_front();
-        if (options_ended || arg == "--") {
-            // Only the first "--" is no mistake by itself; after it every word is one.
-            extras.push_back(arg);
-            if (options_ended) ++unexpected;
-            options_ended = true;
-            continue;
-        }
-        Option* opt = nullptr;
-        std::string value, rest;
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 && starts_name(arg[2])) {
-            const auto eq = arg.find('=');
-            const std::string name = arg.substr(0, eq);
-            if (eq != std::string::npos) value = arg.substr(eq + 1);
-            for (Option& candidate : options)
-                if (long_name(candidate) == name) opt = &candidate;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == 'h') {
-            opt = &options[kHelp];
-            rest = arg.substr(2);  // more short flags run together: each is read in turn
-        }
-        if (!opt) {
-            extras.push_back(arg);
-            ++unexpected;
-            continue;
-        }
-        if (opt->is_flag()) {
-            opt->given.push_back(value.empty() || value == "{}" ? "true" : value);
-            if (!rest.empty()) args.push_front("-" + rest);
-            continue;
-        }
-        if (value.empty()) {
-            if (args.empty()) return usage_error(long_name(*opt) + ": 1 required " + opt->type + " missing");
-            // Taken whatever it is, a word with dashes too.
-            value = std::move(args.front());
-            args.pop_front();
-        }
-        opt->given.push_back(value);
+    std::vector<option> long_options;
+    std::string short_options = ":";  // a missing value is told apart from an unknown option
+    for (const OptionRow& row : kOptions) {
+        long_options.push_back({row.name, row.value ? required_argument : no_argument, nullptr, code_of(row)});
+        if (row.short_name) short_options.append(1, row.short_name).append(row.value ? ":" : "");
     }
+    long_options.push_back({nullptr, 0, nullptr, 0});
 
-    // The values, in the order the options are listed.
-    bool* flags[kOptionCount] = {};
-    flags[kHeadless] = &o.headless;
-    flags[kVerbose] = &o.verbose;
-    flags[kCheckContent] = &o.check_content;
-    flags[kWatch] = &o.watch;
-    flags[kFullscreen] = &o.fullscreen;
-    std::string data_dir, content_dir = options[kContent].shown_default, screenshot, record;
-    std::string* texts[kOptionCount] = {};
-    texts[kScript] = &o.script;
-    texts[kScene] = &scene;
-    texts[kDataDir] = &data_dir;
-    texts[kContent] = &content_dir;
-    texts[kSeed] = &seed;
-    texts[kAds] = &o.ads;
-    texts[kWindow] = &window;
-    texts[kScreenshot] = &screenshot;
-    texts[kRecord] = &record;
-    for (int i = kVersion; i < kOptionCount; ++i) {
-        const Option& opt = options[i];
-        if (opt.given.empty()) continue;
-        const std::string name = long_name(opt);
-        if (opt.is_flag()) {
-            const auto on = flag_value(opt.given.back());
-            if (!on) {
-                std::string all;
-                for (std::size_t k = 0; k < opt.given.size(); ++k) all += (k ? "," : "") + opt.given[k];
-                return usage_error("Could not convert: " + name + " = " + all);
+    // getopt_long moves the words it does not take to the end, so it reads a
+    // copy; it keeps its place in globals, which start over at 0.
+    std::vector<std::string> words(argv, argv + argc);
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
+
+    bool given[kOptionCount] = {};
+    std::string values[kOptionCount];
+    for (;;) {
+        const int code = getopt_long(argc, args.data(), short_options.c_str(), long_options.data(), nullptr);
+        if (code == -1) break;
+        const std::string word = optind > 0 && optind <= argc ? args[optind - 1] : "";
+        if (code == '?') {
+            const bool long_word = word.compare(0, 2, "--") == 0;
+            if (const OptionRow* row = row_of_code(optopt); row && long_word)
+                return usage_error(dashed(*row) + " takes no value");
+            if (!long_word) return usage_error(std::string("unknown option -") + char(optopt));
+            const auto candidates = options_starting(word);
+            if (candidates.size() > 1) {
+                std::string names;
+                for (std::size_t i = 0; i < candidates.size(); ++i)
+                    names += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + dashed(*candidates[i]);
+                return usage_error(word.substr(0, word.find('=')) + " could be " + names);
             }
-            if (i == kVersion && *on) {
-                out.write(std::string("bankshot ") + BANKSHOT_VERSION + "\n");
-                return kExitOk;
-            }
-            if (flags[i]) *flags[i] = *on;
-            continue;
+            return usage_error("unknown option " + word.substr(0, word.find('=')));
         }
-        double seconds = 0.0;
-        if (i == kAfter)
-            for (const auto& g : opt.given)
-                if (!seconds_in_range(g, seconds))
-                    return usage_error(name + ": Value " + g + " not in range 0.000000 to 86400.000000");
-        if (opt.given.size() > 1)
-            return usage_error(name + ": At Most 1 required but received " + std::to_string(opt.given.size()));
-        if (i == kAfter) o.after = seconds;
-        else *texts[i] = opt.given.back();
+        const OptionRow* row = row_of_code(code == ':' ? optopt : code);
+        if (!row) return usage_error("unknown option " + word);
+        if (code == ':') return usage_error(dashed(*row) + " needs " + row->value);
+        if (row->value) {
+            // A value in a word of its own that is itself an option ("--data-dir
+            // --headless") is a value left out, not a directory named so; such a
+            // name can still be given as --data-dir=--headless.
+            if (optarg == args[optind - 1] && std::strncmp(optarg, "--", 2) == 0)
+                return usage_error(dashed(*row) + " needs " + row->value + ", not the option " + optarg);
+            if (*optarg == '\0') return usage_error(dashed(*row) + " needs " + row->value + ", not an empty value");
+            if (given[row->which]) return usage_error(dashed(*row) + " is given more than once");
+            values[row->which] = optarg;
+        }
+        given[row->which] = true;
     }
-    if (!options[kHelp].given.empty()) {
-        out.write(help_text(options));
+    if (optind < argc) return usage_error(std::string("unexpected argument \"") + args[optind] + "\"");
+
+    if (given[kHelp]) {
+        out.write(help_text());
         return kExitOk;
     }
-    if (unexpected > 0) {
-        std::string list;
-        for (auto it = extras.rbegin(); it != extras.rend(); ++it) list += (it != extras.rbegin() ? " " : "") + *it;
-        return usage_error(std::string(extras.size() > 1 ? "The following arguments were not expected: "
-                                                         : "The following argument was not expected: ") +
-                           list);
+    if (given[kVersion]) {
+        out.write(std::string("bankshot ") + BANKSHOT_VERSION + "\n");
+        return kExitOk;
     }
-    auto given = [&](Which w) { return !options[w].given.empty(); };
 
-    if (!whole_number(scene, o.scene))
+    o.headless = given[kHeadless];
+    o.verbose = given[kVerbose];
+    o.check_content = given[kCheckContent];
+    o.watch = given[kWatch];
+    o.fullscreen = given[kFullscreen];
+    o.script = values[kScript];
+    o.ads = values[kAds];
+    if (given[kScene] && !whole_number(values[kScene], o.scene))
         return usage_error("--scene must be a build index, a whole number from 0 to " +
-                           std::to_string(std::numeric_limits<int>::max()) + ", not \"" + scene + "\"");
-    if (!whole_number(seed, o.seed))
+                           std::to_string(std::numeric_limits<int>::max()) + ", not \"" + values[kScene] + "\"");
+    if (given[kSeed] && !whole_number(values[kSeed], o.seed))
         return usage_error("--seed must be a whole number from 0 to " +
-                           std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + seed + "\"");
-    if (given(kDataDir) && data_dir.empty())
-        return usage_error("--data-dir needs a directory; leave it out for the default one");
-    o.window_given = given(kWindow);
-    if (!parse_size(window, o.width, o.height))
-        return usage_error("--window must look like 540x960, not \"" + window + "\"");
+                           std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + values[kSeed] +
+                           "\"");
+    o.window_given = given[kWindow];
+    if (given[kWindow] && !parse_size(values[kWindow], o.width, o.height))
+        return usage_error("--window must look like 540x960, not \"" + values[kWindow] + "\"");
     // With no window the game plays on a phone-sized screen unless told otherwise.
-    if (o.headless && !given(kWindow)) {
+    if (o.headless && !given[kWindow]) {
         o.width = kHeadlessWidth;
         o.height = kHeadlessHeight;
     }
     if (o.width < 90 || o.height < 160 || o.width > 16384 || o.height > 16384)
         return usage_error("--window must be between 90x160 and 16384x16384");
+    if (given[kAfter] && !seconds_in_range(values[kAfter], o.after))
+        return usage_error("--after must be a number of seconds from 0 to 86400, not \"" + values[kAfter] + "\"");
 
-    if (given(kAfter) && screenshot.empty()) return usage_error("--after needs --screenshot FILE");
-    if (!screenshot.empty() && o.headless)
+    if (given[kAfter] && !given[kScreenshot]) return usage_error("--after needs --screenshot FILE");
+    if (given[kScreenshot] && o.headless)
         return usage_error("--screenshot draws through the window backend and cannot go with --headless");
-    if (o.watch && (o.headless || !screenshot.empty() || o.check_content))
+    if (o.watch && (o.headless || given[kScreenshot] || o.check_content))
         return usage_error("--watch reloads the scene in the window: it cannot go with --headless, --screenshot "
                            "or --check-content");
-    if (given(kRecord) && record.empty()) return usage_error("--record needs a file name");
-    if (!record.empty() && (o.headless || !screenshot.empty() || given(kScript) || o.check_content || o.watch))
+    if (given[kRecord] && (o.headless || given[kScreenshot] || given[kScript] || o.check_content || o.watch))
         return usage_error("--record writes down a player at the window; it cannot go with --headless, "
                            "--screenshot, --script, --watch or --check-content");
-    if (given(kScript) && o.script.empty()) return usage_error("--script needs a file name or '-'");
 
-    o.content_dir = content_dir;
-    o.screenshot = screenshot;
-    o.record = record;
-    o.data_dir = data_dir.empty() ? default_data_dir() : data_dir;
+    o.content_dir = given[kContent] ? values[kContent] : default_content_dir();
+    o.screenshot = values[kScreenshot];
+    o.record = values[kRecord];
+    o.data_dir = given[kDataDir] ? values[kDataDir] : default_data_dir();
     if (o.data_dir.empty() && !o.check_content)
         return usage_error("no data directory: set --data-dir, XDG_DATA_HOME or HOME");
     return std::nullopt;

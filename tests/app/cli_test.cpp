@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <tuple>
 
 #include "app/app_support.hpp"
 
@@ -20,8 +23,13 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheName) {
     EXPECT_EQ(help.exit_code, 0);
     for (const char* option : {"--headless", "--script", "--scene", "--data-dir", "--content", "--seed", "--verbose",
                                "--check-content", "--ads", "--window", "--fullscreen", "--screenshot", "--after",
-                               "--help", "--version"})
+                               "--record", "--watch", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Both defaults of --window: the window's and the headless screen's.
+    EXPECT_NE(help.out.find("window size (default 540x960); headless, the screen size\n"
+                            "                        (default 1080x1920)"),
+              std::string::npos)
+        << help.out;
 
     const RunResult version = run_bankshot({"--version"});
     EXPECT_EQ(version.exit_code, 0);
@@ -72,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--scene", "2147483648"}, "--scene must be a build index"},
                       UsageCase{{"--seed", "18446744073709551616"}, "--seed must be a whole number from 0 to 18446744073709551615"},
                       UsageCase{{"--seed", "-1"}, "--seed must be a whole number"},
-                      UsageCase{{"--headless", "--data-dir", ""}, "--data-dir needs a directory"},
+                      UsageCase{{"--headless", "--data-dir", ""}, "--data-dir needs DIR, not an empty value"},
                       UsageCase{{"--after", "2"}, "--screenshot"},
                       UsageCase{{"--headless", "--screenshot", "@/x.png"}, "--headless"},
                       UsageCase{{"--ads", "primary=maybe"}, "fill or nofill"},
@@ -111,10 +119,58 @@ TEST(CommandLine, ADataDirectoryThePlayerMayNotWriteIsRefusedWithTheReason) {
     }
 }
 
-TEST(CommandLine, HelpReadsAsItAlwaysHas) {
-    const RunResult r = run_bankshot({"--help"}, "", "BANKSHOT_CONTENT=/usr/share/bankshot");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, slurp(app_fixture("help.txt")));
+// The options as the help lists them: name, value (or ""), short letter.
+using OptionList = std::vector<std::tuple<std::string, std::string, std::string>>;
+
+OptionList options_in_help(const std::string& help) {
+    OptionList out;
+    const std::regex row(R"(^  (?:-([a-z]), )?--([a-z-]+)(?: ([A-Z]\S*))? )");
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);)
+        if (std::smatch m; std::regex_search(line, m, row)) out.emplace_back(m[2], m[3], m[1]);
+    return out;
+}
+
+// The options the man page's OPTIONS section describes, each the first line
+// after a .TP: ".B \-\-name", ".BI \-\-name " VALUE"" or ".BR \-h ", " \-\-help".
+OptionList options_in_man_page(const std::string& page) {
+    OptionList out;
+    const std::regex entry(R"re(^\.B[IR]? (?:\\-([a-z]) ", " )?\\-\\-([a-z\\-]+)(?: " ([A-Z]\S*)")?$)re");
+    std::istringstream in(page);
+    bool in_options = false, after_tp = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+        if (in_options && after_tp) {
+            std::smatch m;
+            if (std::regex_match(line, m, entry))
+                out.emplace_back(std::regex_replace(m[2].str(), std::regex(R"(\\-)"), "-"), m[3], m[1]);
+            else out.emplace_back("unreadable entry: " + line, "", "");
+        }
+        after_tp = line == ".TP";
+    }
+    return out;
+}
+
+// The README's option list and the man page come from the same table as the
+// help: the README shows the help as it is, the man page describes the same
+// options, in the same order, with the same values.
+TEST(CommandLine, TheReadmeAndTheManPageListTheOptionsOfTheHelp) {
+    const RunResult r = run_bankshot({"--help"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto usage_line = r.out.find("bankshot [options]\n");
+    ASSERT_NE(usage_line, std::string::npos) << r.out;
+    const std::string listed = r.out.substr(usage_line);
+
+    const std::string readme = slurp(fs::path(BANKSHOT_SOURCE_DIR) / "README.md");
+    const auto heading = readme.find("## The command line\n\n```\n");
+    ASSERT_NE(heading, std::string::npos);
+    const auto first = readme.find("```\n", heading) + 4;
+    EXPECT_EQ(readme.substr(first, readme.find("```", first) - first), listed)
+        << "paste the help from its \"bankshot [options]\" line into the README";
+
+    const OptionList help = options_in_help(listed);
+    ASSERT_GE(help.size(), 15u) << listed;
+    EXPECT_EQ(options_in_man_page(slurp(fs::path(BANKSHOT_SOURCE_DIR) / "dist" / "bankshot.6.in")), help);
 }
 
 // The command line's own messages, word for word, and which one wins when
@@ -147,31 +203,38 @@ TEST_P(CommandLineMessages, AreWordForWord) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineMessages,
     ::testing::Values(
-        MessageCase{{"--foo"}, 2, usage("The following argument was not expected: --foo")},
-        // Listed last first; after "--" every word is one, but "--" alone is none.
-        MessageCase{{"--scr", "x", ""}, 2, usage("The following arguments were not expected:  x --scr")},
-        MessageCase{{"--", "--scene", "4"}, 2, usage("The following arguments were not expected: 4 --scene --")},
+        MessageCase{{"--foo"}, 2, usage("unknown option --foo")},
+        MessageCase{{"--foo=1"}, 2, usage("unknown option --foo")},
+        MessageCase{{"-x"}, 2, usage("unknown option -x")},
+        // A name may be shortened while it names one option alone.
+        MessageCase{{"--scr", "x"}, 2, usage("--scr could be --script or --screenshot")},
+        MessageCase{{"--check", "--verb"}, 2, kNoContent},
+        MessageCase{{"x", "--verbose"}, 2, usage("unexpected argument \"x\"")},
+        MessageCase{{"--", "--scene", "4"}, 2, usage("unexpected argument \"--scene\"")},
         MessageCase{{"--"}, 2, kNoContent},
-        MessageCase{{"--scene"}, 2, usage("--scene: 1 required N missing")},
-        MessageCase{{"--after="}, 2, usage("--after: 1 required SECONDS:FLOAT in [0 - 86400] missing")},
-        MessageCase{{"--scene=3", "--scene", "4"}, 2, usage("--scene: At Most 1 required but received 2")},
-        // A value is taken whatever it looks like.
-        MessageCase{{"--scene", "--headless"}, 2,
-                    usage("--scene must be a build index, a whole number from 0 to 2147483647, not \"--headless\"")},
-        MessageCase{{"--after", "abc"}, 2, usage("--after: Value abc not in range 0.000000 to 86400.000000")},
+        // A value missing, empty, or left out before the next option.
+        MessageCase{{"--scene"}, 2, usage("--scene needs N")},
+        MessageCase{{"--after="}, 2, usage("--after needs SECONDS, not an empty value")},
+        MessageCase{{"--data-dir=", "--headless", "--script", "s.txt"}, 2,
+                    usage("--data-dir needs DIR, not an empty value")},
+        MessageCase{{"--data-dir", "--headless"}, 2, usage("--data-dir needs DIR, not the option --headless")},
+        MessageCase{{"--scene", "--headless"}, 2, usage("--scene needs N, not the option --headless")},
+        MessageCase{{"--data-dir=--headless", "--headless"}, 2, kNoContent},
+        MessageCase{{"--scene=3", "--scene", "4"}, 2, usage("--scene is given more than once")},
+        MessageCase{{"--watch=off"}, 2, usage("--watch takes no value")},
+        MessageCase{{"--help=yes"}, 2, usage("--help takes no value")},
+        MessageCase{{"--after", "abc"}, 2, usage("--after must be a number of seconds from 0 to 86400, not \"abc\"")},
         MessageCase{{"--after", "nan", "--screenshot", "x.png"}, 2,
-                    usage("--after: Value nan not in range 0.000000 to 86400.000000")},
+                    usage("--after must be a number of seconds from 0 to 86400, not \"nan\"")},
         MessageCase{{"--after", "0x10"}, 2, usage("--after needs --screenshot FILE")},
-        MessageCase{{"--watch", "--watch=maybe"}, 2, usage("Could not convert: --watch = true,maybe")},
-        MessageCase{{"--watch=off", "--check-content"}, 2, kNoContent},
-        MessageCase{{"--watch=0", "--watch=TRUE", "--check-content"}, 2,
+        MessageCase{{"--watch", "--check-content"}, 2,
                     usage("--watch reloads the scene in the window: it cannot go with --headless, --screenshot or "
                           "--check-content")},
-        // Values are read before help is given, the version before the rest.
-        MessageCase{{"--foo", "-h"}, 0, "", "help"},
-        MessageCase{{"--help", "--after", "abc"}, 2, usage("--after: Value abc not in range 0.000000 to 86400.000000")},
-        MessageCase{{"--after", "abc", "--version"}, 0, "", kVersion},
-        MessageCase{{"--version=false", "--help"}, 0, "", "help"}));
+        // A word that is no option is a mistake even beside --help; help and
+        // the version come before the values are read.
+        MessageCase{{"--foo", "-h"}, 2, usage("unknown option --foo")},
+        MessageCase{{"-h", "--after", "abc"}, 0, "", "help"},
+        MessageCase{{"--after", "abc", "--version"}, 0, "", kVersion}));
 
 TEST(CheckContent, TheShippedContentPasses) {
     const RunResult r = run_bankshot({"--check-content"});
