@@ -5,7 +5,7 @@
 namespace bankshot::headless {
 
 int HeadlessBackend::play_sound(const std::string& sound, float volume, bool loop) {
-    sounds_.push_back({sound, volume, loop});
+    sounds_.push({sound, volume, loop});
     const int voice = ++last_voice_;
     playing_.push_back(voice);
     return voice;
@@ -20,12 +20,6 @@ bool HeadlessBackend::sound_playing(int voice) const {
 bool HeadlessBackend::vibrate() {
     ++vibrations_;
     return has_haptics_;
-}
-
-std::vector<PlayedSound> HeadlessBackend::drain_sounds() {
-    std::vector<PlayedSound> out(sounds_.begin() + static_cast<std::ptrdiff_t>(drained_), sounds_.end());
-    drained_ = sounds_.size();
-    return out;
 }
 
 }  // namespace bankshot::headless

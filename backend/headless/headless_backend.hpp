@@ -2,10 +2,12 @@
 // the game asked of the device so that scripts and tests can read it back.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/backend.hpp"
+#include "engine/unread_queue.hpp"
 
 namespace bankshot::headless {
 
@@ -37,10 +39,12 @@ public:
     bool muted() const { return muted_; }
     bool quit_called() const { return quit_; }
     int vibrations() const { return vibrations_; }
-    const std::vector<PlayedSound>& sounds() const { return sounds_; }
+    // Sounds played and not drained yet, oldest first. A run that never
+    // drains keeps the newest ones only.
+    const std::deque<PlayedSound>& sounds() const { return sounds_.items(); }
     const std::vector<std::string>& urls() const { return urls_; }
-    // Sounds played since the last call.
-    std::vector<PlayedSound> drain_sounds();
+    // Sounds played since the last call; they are not kept after it.
+    std::vector<PlayedSound> drain_sounds() { return sounds_.take(); }
 
 private:
     bool has_haptics_ = true;
@@ -49,8 +53,7 @@ private:
     int vibrations_ = 0;
     int last_voice_ = 0;
     std::vector<int> playing_;
-    std::vector<PlayedSound> sounds_;
-    std::size_t drained_ = 0;
+    engine::UnreadQueue<PlayedSound> sounds_;
     std::vector<std::string> urls_;
 };
 

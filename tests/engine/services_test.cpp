@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/headless/headless_backend.hpp"
 #include "engine/ad_settings.hpp"
 #include "engine/analytics.hpp"
 #include "engine/log.hpp"
@@ -181,6 +182,34 @@ TEST(Log, KeepsOnlyTheNewestUnreadLinesAndEvents) {
     EXPECT_EQ(analytics.dropped(), 50u);
     analytics.send("after");
     EXPECT_EQ(analytics.drain().size(), 1u);
+}
+
+// A headless soak plays sounds for hours: what the driver has read is let go,
+// and with no reader only the newest wait.
+TEST(HeadlessSounds, KeepOnlyWhatHasNotBeenReadAndTheNewestWhenNobodyReads) {
+    headless::HeadlessBackend backend;
+    for (int win = 0; win < 5000; ++win) {
+        backend.play_sound("win1", 1.0f, false);
+        backend.play_sound("coin", 0.5f, false);
+        if (win % 10 != 9) continue;
+        const auto read = backend.drain_sounds();
+        ASSERT_EQ(read.size(), 20u);
+        EXPECT_EQ(read.back().name, "coin");
+        EXPECT_EQ(read.back().volume, 0.5f);
+        ASSERT_TRUE(backend.sounds().empty()) << "after " << win + 1 << " wins";
+    }
+    backend.play_sound("after", 1.0f, true);
+    ASSERT_EQ(backend.sounds().size(), 1u);
+    EXPECT_TRUE(backend.sounds().front().loop);
+    backend.drain_sounds();
+
+    constexpr std::size_t kKept = UnreadQueue<headless::PlayedSound>::kDefaultCapacity;
+    for (std::size_t i = 0; i < kKept + 30; ++i) backend.play_sound(std::string("s").append(std::to_string(i)), 1.0f, false);
+    EXPECT_EQ(backend.sounds().size(), kKept);
+    const auto newest = backend.drain_sounds();
+    ASSERT_EQ(newest.size(), kKept);
+    EXPECT_EQ(newest.front().name, "s30");
+    EXPECT_EQ(newest.back().name, std::string("s").append(std::to_string(kKept + 29)));
 }
 
 TEST(Log, TheLogAndTheAnalyticsFileRotateAtTheirSizeKeepingOnePreviousFile) {
