@@ -89,6 +89,7 @@ struct ButtonDesc {
     bool interactable = true;
     bool back = false;  // the platform's back action (Esc) presses it
     int pick = 0;       // 1..9: the number key that presses it; Tab steps through them
+    bool focus = false; // the keys' focus starts here when its screen or panel comes up
     std::vector<BindingDesc> on_click;
 };
 

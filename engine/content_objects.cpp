@@ -302,10 +302,11 @@ LabelDesc ObjectPass::parse_label(const json& j, const std::string& ptr) {
 ButtonDesc ObjectPass::parse_button(const json& j, const std::string& ptr) {
     ButtonDesc b;
     if (!r_.is_object(j, ptr)) return b;
-    r_.check_keys(j, ptr, {"size", "interactable", "back", "pick", "on_click"});
+    r_.check_keys(j, ptr, {"size", "interactable", "back", "pick", "focus", "on_click"});
     r_.opt(j, "size", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.size); });
     r_.opt(j, "interactable", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.interactable); });
     r_.opt(j, "back", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.back); });
+    r_.opt(j, "focus", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, b.focus); });
     r_.opt(j, "pick", ptr, [&](const json& v, const std::string& p) {
         if (r_.read(v, p, b.pick) && (b.pick < 1 || b.pick > 9)) error(p, "a pick is a number key, 1..9");
     });

@@ -115,9 +115,15 @@ void InputRouter::click(Node& button) {
     }
 }
 
+// Only a back button a hand could reach counts: a panel that offers no way
+// back covers the screen's own, and back then does nothing under it.
 bool InputRouter::back() {
     if (core_.services().ads().showing()) return false;
-    Node* best = topmost_button([](const Node& n) { return n.button->desc && n.button->desc->back && n.button->interactable; });
+    const Node* cam = core_.tree().main_camera();
+    Node* best = topmost_button([&](const Node& n) {
+        if (!n.button->desc || !n.button->desc->back || !n.button->interactable) return false;
+        return button_under(core_.world_to_screen(cam, n.world_position()).xy(), false) == &n;
+    });
     if (!best) return false;
     click(*best);
     return true;
@@ -160,7 +166,7 @@ std::vector<InputRouter::ButtonSpot> InputRouter::shown_buttons() const {
         const Vec3 at = core_.world_to_screen(cam, n.world_position());
         if (button_under(at.xy(), false) != &n) return;
         out.push_back({n.weak_from_this(), n.world_position().xy(), n.button->size, n.world_rotation(),
-                       n.button->desc->pick});
+                       n.button->desc->pick, n.button->desc->focus});
     });
     return out;
 }

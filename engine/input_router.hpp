@@ -61,6 +61,7 @@ public:
         Vec2 size;
         float rotation = 0.0f;
         int pick = 0;
+        bool focus = false;  // marked to take the focus first
     };
     // Shown, interactable buttons that do something and that a hand could
     // reach (no other button or panel over them), in scene order.

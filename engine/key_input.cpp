@@ -205,8 +205,8 @@ void KeyInput::pointer_pressed() {
 }
 
 // Nearest button whose centre lies that way, off-line ones counting double;
-// with no direction, or no focus yet, the largest button (the screen's main
-// action, as a rule).
+// with no direction, or no focus yet, the button marked to take it first,
+// else the largest (the screen's main action, as a rule).
 void KeyInput::move_focus(Vec2 direction) {
     const auto buttons = core_.input().shown_buttons();
     show_focus_ = true;
@@ -217,6 +217,11 @@ void KeyInput::move_focus(Vec2 direction) {
         if (b.node.lock() == current) from = &b;
     if (!from || (direction.x == 0.0f && direction.y == 0.0f)) {
         if (from) return;
+        const auto marked = std::find_if(buttons.begin(), buttons.end(), [](const auto& b) { return b.focus; });
+        if (marked != buttons.end()) {
+            focus_ = marked->node;
+            return;
+        }
         const auto largest = std::max_element(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) {
             return area(a.size) < area(b.size);
         });

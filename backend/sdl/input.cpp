@@ -23,9 +23,13 @@ bool Input::press(engine::Engine& engine, Vec2 game, const PixelRect& area, Effe
     return true;
 }
 
+// Back on an ad card: an interstitial closes only once its countdown is
+// over, as its close button does; a rewarded video may be left at any
+// time, giving up its reward.
 void Input::escape(engine::Engine& engine, Effect& effect) {
-    if (close_showing_ad(engine)) {
-        effect.redraw = true;
+    const engine::AdOverlay ad = engine.ads().overlay();
+    if (ad.showing) {
+        if (ad.format == "rewarded" || ad.elapsed >= ad.duration) effect.redraw = close_showing_ad(engine);
         return;
     }
     engine.key_down(engine::Key::Back);

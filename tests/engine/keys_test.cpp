@@ -33,5 +33,37 @@ TEST(KeyPicks, TabGoesRoundTheShownPicksAndNumbersPressTheirOwn) {
               (std::vector<std::string>{"A poke", "A poke2", "A poke", "A poke2", "A poke"}));
 }
 
+// Back presses only a back button a hand could reach: a panel that offers
+// none covers the screen's own. The keys' focus starts on the button a
+// panel marks for it, not on the first of its largest.
+TEST(BackAndFocus, APanelWithoutAWayBackCoversTheScreensAndItsMarkedButtonTakesTheFocus) {
+    Harness h{BANKSHOT_TEST_DATA_DIR "/engine"};
+    h.load(21);
+    h.frames(1);
+    auto presses = [] {
+        std::vector<std::string> out;
+        for (const auto& line : EngineProbe::journal)
+            if (line.find("poke") != std::string::npos || line.find("_op") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    EngineProbe::journal.clear();
+    EXPECT_TRUE(h.engine().back());
+    EXPECT_EQ(presses(), (std::vector<std::string>{"A poke"}));
+
+    h.engine().object_at("Panel").set_active(true);
+    h.frames(1);
+    EngineProbe::journal.clear();
+    EXPECT_FALSE(h.engine().back()) << "the shade lies over the screen's back button";
+    h.engine().key_down(Key::Back);
+    h.frames(1);
+    EXPECT_TRUE(presses().empty()) << presses().front();
+
+    h.engine().key_down(Key::Confirm);  // the first Enter shows where the focus is
+    h.engine().key_up(Key::Confirm);
+    h.frames(1);
+    ASSERT_TRUE(h.engine().focused());
+    EXPECT_EQ(h.engine().focused().name(), "Right");
+}
+
 }  // namespace
 }  // namespace bankshot::testing

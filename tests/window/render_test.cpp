@@ -652,6 +652,35 @@ TEST_F(Window, RewardedVideoPaysOnlyWhenClosedAfterItsCountdown) {
     EXPECT_EQ(w.closes, 2);
 }
 
+// Esc on an interstitial does what its close button does: nothing while
+// "You can close this ad in 3" counts down, close once the button shows.
+TEST_F(Window, EscapeClosesAnInterstitialOnlyWhenItsCloseButtonShows) {
+    engine::AdSettings quick;
+    quick.load_delay = 0.05;
+    open(540, 960, quick);
+    load(1);
+    step();
+    auto ad = engine_->ads().primary().create_interstitial("unit");
+    ad->load(AdRequest{});
+    for (int i = 0; i < 10 && !ad->is_loaded(); ++i) engine_->frame(0.1);
+    ASSERT_TRUE(ad->is_loaded());
+    ad->show();
+    ASSERT_TRUE(engine_->ads().showing());
+    step(10, 0.1);  // one of three seconds
+    click(kCloseX, kCloseY);
+    EXPECT_TRUE(engine_->ads().showing()) << "no close button to press yet";
+    key(SDLK_ESCAPE);
+    step(2);
+    EXPECT_TRUE(engine_->ads().showing()) << "Esc closes no more than the mouse can";
+    EXPECT_FALSE(engine_->find("ExitPanel")) << "nor does it reach the screen under the card";
+    step(25, 0.1);
+    ASSERT_TRUE(near(frame(), kButtonX, kCloseY, kCloseBlue, 20)) << "the close button shows";
+    key(SDLK_ESCAPE);
+    step(2);
+    EXPECT_FALSE(engine_->ads().showing());
+    EXPECT_FALSE(engine_->find("ExitPanel")) << "the Esc that closed the card does not also ask to quit";
+}
+
 TEST_F(Window, AdCardCoversTheGameAndTakesItsInput) {
     engine::AdSettings quick;
     quick.load_delay = 0.05;

@@ -25,8 +25,9 @@ TEST(Replay, APlayRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
                         "xdotool key --window \"$wid\" Left Left\n"
                         "drag_down\n"
                         "wait_for_event Level_Completed1 120\n"
-                        // Esc closes the interstitial the win brings, then the keys take the win screen.
-                        "sleep 1.5\n"
+                        // Esc closes the interstitial the win brings once its countdown is over,
+                        // then the keys take the win screen.
+                        "sleep 4\n"
                         "xdotool key --window \"$wid\" Escape\nsleep 0.5\n"
                         "xdotool key --window \"$wid\" Return\nsleep 0.3\n"
                         "xdotool key --window \"$wid\" Return\nsleep 1.5\n"
