@@ -31,6 +31,7 @@ void Start_Controller::start() {
         button.set_interactable(true);
         p.set_int(keys::kOneTimeLevelGet, 1);
     }
+    locked_note.set_active(!button.interactable());
 
     ruby = p.get_int(keys::kRuby);
     coins = p.get_int(keys::kCoins);
@@ -94,6 +95,7 @@ BANKSHOT_REGISTER(Start_Controller) {
     c.field("sharecanvas", &Start_Controller::sharecanvas);
     c.field("noad_btn", &Start_Controller::noad_btn);
     c.field("suretioexit", &Start_Controller::suretioexit);
+    c.field("locked_note", &Start_Controller::locked_note);
     c.op("StartGame", &Start_Controller::StartGame);
     c.op("store", &Start_Controller::store);
     c.op("getcoins", &Start_Controller::getcoins);

@@ -17,6 +17,7 @@ public:
     Object sharecanvas;
     Button noad_btn;
     Object suretioexit;
+    Object locked_note;  // says when `button` opens; hidden once it has
 
     // Buttons.
     void StartGame();

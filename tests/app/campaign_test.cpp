@@ -166,5 +166,21 @@ TEST(Campaign, TheStartScreenDoorsOpenTheLevelsTheyName) {
     }
 }
 
+// The note under the Challenge door says when it opens, and goes once it has.
+TEST(Campaign, TheChallengeDoorsNoteGoesOnceTheDoorOpens) {
+    for (const int finished : {0, 1}) {
+        TempDir data;
+        const RunResult r = run_script(BANKSHOT_CONTENT_DIR, 1,
+                                       "prefs set-int Level12finished " + std::to_string(finished) +
+                                           "\nload 1\nframes 2\nobject MainCanvas/GameInfo\ncount GameInfoNote\n",
+                                       data.path());
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        const auto lines = r.lines();
+        ASSERT_EQ(lines.size(), 5u) << r.out;
+        EXPECT_EQ(lines[3].value("interactable", !finished), finished == 1) << lines[3];
+        EXPECT_EQ(lines[4].value("count", -1), 1 - finished) << "Level12finished " << finished;
+    }
+}
+
 }  // namespace
 }  // namespace bankshot::testing

@@ -2,6 +2,8 @@
 // loss, pause, home and back, and balls that can no longer reach the floor.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -287,6 +289,53 @@ TEST_F(GroundWithAdsTest, LossAndPauseAskForAnInterstitialButAFloorContactAfterT
     drop_and_settle(kOnGround);
     EXPECT_EQ(count(h.log_lines(), kNoInterstitial), 0);
     EXPECT_EQ(count(h.events(), "Level_Lose9"), 0);
+}
+
+// Level 1 as shipped: its tutorial hand is drawn under the pause and loss
+// panels, never over their buttons. Taps and drags at real places on the
+// 1080x1920 screen.
+TEST(TutorialHand, LiesUnderThePausedAndBallLostPanels) {
+    const Color palm{0xFF / 255.0f, 0xE0 / 255.0f, 0xC2 / 255.0f, 1.0f};
+    const auto is_palm = [&](const engine::DrawItem& d) {
+        return d.kind == engine::DrawItem::Kind::Shape && std::fabs(d.fill.r - palm.r) < 0.01f &&
+               std::fabs(d.fill.g - palm.g) < 0.01f && std::fabs(d.fill.b - palm.b) < 0.01f;
+    };
+    // The first full-screen shade in the list; every palm piece must come before it.
+    const auto hand_under_shade = [&](Harness& h) {
+        engine::DrawList list;
+        h.engine().build_draw_list(list);
+        std::size_t shade = list.items.size(), palms = 0, last_palm = 0;
+        for (std::size_t i = 0; i < list.items.size(); ++i) {
+            const auto& d = list.items[i];
+            if (shade == list.items.size() && d.kind == engine::DrawItem::Kind::Shape && d.size.x > 5.0f &&
+                d.size.y > 9.0f && d.order > 0)
+                shade = i;
+            if (is_palm(d)) {
+                ++palms;
+                last_palm = i;
+            }
+        }
+        EXPECT_LT(shade, list.items.size()) << "a panel's shade is drawn";
+        EXPECT_GT(palms, 0u) << "the hand is drawn";
+        return last_palm < shade;
+    };
+    {
+        Harness h(BANKSHOT_CONTENT_DIR);
+        h.load(5);
+        h.frames(30);
+        h.tap({141.0f, 1809.0f});  // the pause button at (-2.08, 4.42)
+        ASSERT_TRUE(h.engine().find("PausePanel"));
+        EXPECT_TRUE(hand_under_shade(h)) << "paused";
+    }
+    {
+        Harness h(BANKSHOT_CONTENT_DIR);
+        h.load(5);
+        h.frames(30);
+        h.drag({540.0f, 960.0f}, {-200.0f, -40.0f});  // low to the right, off the wall, onto the floor
+        h.run_for(2.5);
+        ASSERT_TRUE(h.engine().find("LoseText"));
+        EXPECT_TRUE(hand_under_shade(h)) << "ball lost";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // of other scenes; the body that follows the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "play/MovingPlayer.hpp"
 #include "results/BonusRound_Controller.hpp"
 #include "results/Coin_Controller.hpp"
@@ -301,6 +304,42 @@ TEST(CoinPicker, FliesToTheOriginAndStaysThere) {
     EXPECT_FLOAT_EQ(p.z, 0.0f);
     h.run_for(0.5);
     EXPECT_EQ(flyer.position(), (Vec3{0.0f, 0.0f, 0.0f}));
+}
+
+// The "10" on the game's bonus coin reads against the coin: a contrast of
+// at least 4.5 to 1 (the usual bar for small text) with both ends of its
+// gradient.
+TEST(BonusRoundContent, TheCoinsValueStandsOutFromTheCoin) {
+    const auto luminance = [](const Color& c) {
+        const auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    const auto contrast = [&](const Color& a, const Color& b) {
+        const float la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    Harness h(BANKSHOT_CONTENT_DIR);
+    h.load(game::scenes::kBonusRound);
+    engine::DrawList list;
+    const engine::DrawItem* mark = nullptr;
+    for (int i = 0; i < 600 && !mark; ++i) {
+        h.frames(1);
+        h.engine().build_draw_list(list);
+        for (const auto& item : list.items)
+            if (item.kind == engine::DrawItem::Kind::Text && item.text == "10") mark = &item;
+    }
+    ASSERT_NE(mark, nullptr) << "no coin fell in ten seconds";
+    int coins = 0;
+    for (const auto& item : list.items) {
+        if (item.kind != engine::DrawItem::Kind::Shape || item.shape != engine::ShapeKind::Circle) continue;
+        if (std::fabs(item.center.x - mark->center.x) > 1e-3f || std::fabs(item.center.y - mark->center.y) > 1e-3f ||
+            item.size.x < 0.4f)
+            continue;
+        ++coins;
+        EXPECT_GE(contrast(mark->text_color, item.fill), 4.5f);
+        EXPECT_GE(contrast(mark->text_color, item.has_gradient ? item.gradient_bottom : item.fill), 4.5f);
+    }
+    EXPECT_EQ(coins, 1);
 }
 
 }  // namespace

@@ -57,9 +57,10 @@ LAVA_DEEP = "#B31200"
 LASER = "#FF2E63"
 DIM = "#07051AC4"
 
-# Sorting orders: play field 0-9, HUD 20-29, panels 40-59, intros 60+.
+# Sorting orders: play field 0-9, HUD 20-29, hints 30-39, panels 40-59, intros 60+.
 O_BACK, O_FIELD, O_GOAL, O_BALL, O_ARROW = 0, 3, 4, 6, 7
 O_HUD = 20
+O_HINT = 30  # a level's hand or pointer: over the play field, under every panel
 O_PANEL = 40
 O_INTRO = 60
 
@@ -158,9 +159,11 @@ STYLES = {
 
 
 def ui_button(name, position, size, text, clicks, style="primary", order=O_HUD, text_size=None,
-              interactable=None, active=None, children=None, radius=None, text_color=INK, back=False, pick=None):
+              interactable=None, active=None, children=None, radius=None, text_color=INK, back=False, pick=None,
+              focus=False):
     """A rounded button with a bold label drawn on it. `back`: the platform's back action presses it.
-    `pick`: the number key that presses it (Tab steps through the picks)."""
+    `pick`: the number key that presses it (Tab steps through the picks). `focus`: the keys' focus
+    starts on it when its screen or panel comes up."""
     fill, deep, edge = STYLES[style]
     b = {"size": [r3(size[0]), r3(size[1])], "on_click": clicks}
     if interactable is not None:
@@ -169,6 +172,8 @@ def ui_button(name, position, size, text, clicks, style="primary", order=O_HUD, 
         b["back"] = True
     if pick is not None:
         b["pick"] = pick
+    if focus:
+        b["focus"] = True
     return obj(name, position, children=children, active=active,
                sprite=sprite("rounded", size, fill, order, radius=radius if radius is not None else min(size) * 0.32,
                              gradient=deep, outline=(edge, 0.035)),
@@ -447,7 +452,7 @@ def templates():
                                                 target=[1.95, 4.15], audd=".")],
                           children=[obj("Shine", (-0.07, 0.07),
                                         sprite=sprite("circle", (0.14, 0.14), "#FFF6D0CC", O_BALL + 1)),
-                                    obj("Mark", (0, 0), label=label("10", 0.2, GOLD_DEEP, O_BALL + 2))])
+                                    obj("Mark", (0, 0), label=label("10", 0.2, INK_DARK, O_BALL + 2))])
     return t
 
 
@@ -633,7 +638,8 @@ def hud(level, balls, invisible_text="Lv20"):
                   children=[bomb_icon, obj("Count", (0.3, -0.16), label=label("0", 0.24, INK, o + 3))]),
         ui_button("InvisButton", (2.0, -4.33), (1.0, 0.62), None,
                   [call("BallController", "Ballcontroller.invisbleball")], "secondary", o, interactable=False, pick=2,
-                  children=[ghost_icon, obj("Count", (0.28, -0.16), label=label(invisible_text, 0.2, INK_DIM, o + 3))]),
+                  # "Lv20" fits between the icon and the border at every window size.
+                  children=[ghost_icon, obj("Count", (0.22, -0.17), label=label(invisible_text, 0.18, INK_DIM, o + 3))]),
     ])
 
 
@@ -667,7 +673,7 @@ def lose_panel(level):
                              [call("LosePanel", "gamelosecanvas_operator.Retry"), call("ground", "ground.Retry")],
                              "primary", o + 3, text_size=0.38),
                    ui_button("Home", (0, -2.2), (2.2, 0.66), "Home", [call("ground", "ground.Home")], "secondary",
-                             o + 3, text_size=0.3),
+                             o + 3, text_size=0.3, back=True),
                ])
 
 
@@ -817,7 +823,7 @@ def post_part():
 
 def tutorial_hand_part():
     """Level 1's hand: shows a pull down and release."""
-    o = O_INTRO
+    o = O_HINT + 1
     hand = obj("gametutorial", (0.55, -2.4), children=[
         obj("Palm", (0, -0.25), sprite=sprite("rounded", (0.5, 0.55), "#FFE0C2", o, radius=0.2, gradient="#F2B98C",
                                               outline=(INK_DARK, 0.03))),
@@ -837,7 +843,7 @@ def tutorial_hand_part():
 
 
 def pointer_hint_part():
-    o = O_INTRO
+    o = O_HINT
     return part([obj("PointerHint", None, children=[
         obj("Arrow", (0, 0.1), sprite=sprite("polygon", None, YELLOW, o,
                                              points=[(-0.18, -0.1), (0.18, -0.1), (0, 0.25)], outline=(ORANGE, 0.03))),
@@ -866,7 +872,7 @@ def bomb_intro_part():
                                                                   bold=False)),
                          ]),
                          ui_button("Play", (0, -1.55), (2.8, 0.82), "Got it!", [call("${path}", "BombBallIntro.play")],
-                                   "primary", o + 4, text_size=0.38),
+                                   "primary", o + 4, text_size=0.38, back=True),
                          obj("Pointer", (-2.0, -3.5), sprite=sprite("polygon", None, YELLOW, o + 2,
                                                                     points=[(-0.2, 0.1), (0.2, 0.1), (0, -0.3)],
                                                                     outline=(ORANGE, 0.03)),
@@ -1059,15 +1065,16 @@ def start_scene():
             ]),
         ]),
         ui_button("Close", (0, -1.3), (2.4, 0.75), "Close", [call("Start", "Start_Controller.Share_cancel")],
-                  "primary", O_PANEL + 3),
+                  "primary", O_PANEL + 3, back=True),
     ])
     exit_panel = obj("ExitPanel", active=False, children=[
         dim_layer(O_PANEL + 10),
         card("Card", (0, 0.3), (4.4, 3.6), O_PANEL + 11, title="Leave the game?", title_y=1.0),
         ui_button("Yes", (-1.0, -0.4), (1.7, 0.78), "Exit", [call("Start", "Start_Controller.exit")], "bad",
                   O_PANEL + 13),
+        # Back and the keys' first focus answer it by staying.
         ui_button("No", (1.0, -0.4), (1.7, 0.78), "Stay", [call("Start", "Start_Controller.cancel_exit")], "good",
-                  O_PANEL + 13),
+                  O_PANEL + 13, back=True, focus=True),
     ])
     return {"name": "Start", "index": 1, "objects": [
         camera_object(),
@@ -1082,7 +1089,7 @@ def start_scene():
                                            coins_text="MainCanvas/Wallet/CoinsText",
                                            startbtn="MainCanvas/StartButton", maincanvas="MainCanvas",
                                            sharecanvas="ShareCanvas", noad_btn="MainCanvas/NoAds",
-                                           suretioexit="ExitPanel")]),
+                                           suretioexit="ExitPanel", locked_note="MainCanvas/GameInfoNote")]),
     ]}
 
 
@@ -1211,8 +1218,9 @@ def win_scene():
         ]),
         ui_button("WatchAd", (0, -1.2), (3.6, 0.84), "Watch ad to play", [call("Win", "WinScreenController.WatchAdtoplayBonus")],
                   "good", O_PANEL + 3, text_size=0.32),
+        # Drawn over Home, so back answers the offer before it leaves the screen.
         ui_button("Cancel", (0, -2.15), (2.4, 0.7), "No thanks", [call("Win", "WinScreenController.Cancell")],
-                  "secondary", O_PANEL + 3, text_size=0.28),
+                  "secondary", O_PANEL + 4, text_size=0.28, back=True),
     ])
     return {"name": "WinScreen", "index": 3, "objects": [
         camera_object(),
@@ -1279,7 +1287,7 @@ def store_scene():
         ui_button("Get", (-1.0, -1.15), (1.8, 0.74), "Get coins", [call("Store", "storecontroller.Getcoins")], "gold",
                   O_PANEL + 3, text_size=0.28, text_color=INK_DARK),
         ui_button("Close", (1.0, -1.15), (1.8, 0.74), "OK", [call("Store", "storecontroller.cancel")], "primary",
-                  O_PANEL + 3, text_size=0.32),
+                  O_PANEL + 3, text_size=0.32, back=True),
     ])
     return {"name": "Store", "index": 4, "objects": [
         camera_object(),
@@ -1366,7 +1374,7 @@ def bonus_scene():
         ui_button("Collect", (0, -1.0), (3.2, 0.82), "Collect", [call("Bonus", "BonusRound_Controller.CollectBonus")],
                   "good", O_PANEL + 3, text_size=0.36),
         ui_button("Home", (0, -1.95), (2.2, 0.66), "Home", [call("Bonus", "BonusRound_Controller.CollectBonus")],
-                  "secondary", O_PANEL + 3, text_size=0.3),
+                  "secondary", O_PANEL + 3, text_size=0.3, back=True),
     ])
     player = obj("Player", (0, -3.4), tag="Player",
                  sprite=sprite("rounded", (1.2, 0.36), ORANGE, O_BALL, radius=0.16, gradient=ORANGE_DEEP,
