@@ -25,8 +25,10 @@ TEST(Replay, APlayRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
                         "xdotool key --window \"$wid\" Left Left\n"
                         "drag_down\n"
                         "wait_for_event Level_Completed1 120\n"
-                        // Esc closes the interstitial the win brings once its countdown is over,
-                        // then the keys take the win screen.
+                        // Esc closes the interstitial the win brings once its three seconds'
+                        // countdown is over, then the keys take the win screen.
+                        "for i in $(seq 120); do grep -q 'interstitial showing' \"$DATA/bankshot.log\" && break; "
+                        "sleep 0.25; done\n"
                         "sleep 4\n"
                         "xdotool key --window \"$wid\" Escape\nsleep 0.5\n"
                         "xdotool key --window \"$wid\" Return\nsleep 0.3\n"
