@@ -168,10 +168,11 @@ struct ScriptLine {
     Place at;
 };
 
-// The field of a reply that `expect` looks at: a JSON pointer ("/prefs/a.b")
-// or a dotted path whose numbers index arrays ("position.1"); null when the
-// reply has none.
+// The field of a reply that `expect` looks at: a JSON pointer ("/prefs/a.b"),
+// a dotted path whose numbers index arrays ("position.1"), or "." for the
+// whole reply; null when the reply has none.
 const json* field_of(const json& reply, const std::string& field) {
+    if (field == ".") return &reply;
     if (!field.empty() && field[0] == '/') {
         try {
             const json::json_pointer pointer(field);

@@ -76,11 +76,7 @@ public:
         tap("Pages/Page" + std::to_string(page) + "/Level" + std::to_string(level));
     }
 
-    void play_solution(int level) {
-        std::istringstream in(slurp(solution_of(level)));
-        for (std::string line; std::getline(in, line);)
-            if (auto cmd = command_of(line)) s_.send(*cmd);
-    }
+    void play_solution(int level) { s_.play_file(solution_of(level)); }
 
 private:
     Session& s_;
@@ -101,7 +97,6 @@ TEST(Campaign, EveryLevelInOrderFromTheLevelSelectPaysEachRewardOnce) {
     int rewards = 0;
     for (int level = 1; level <= last; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        s.section("level " + std::to_string(level));
         p.enter(level);
         ASSERT_EQ(p.scene(), level + 4) << s.transcript();
         p.play_solution(level);

@@ -505,7 +505,7 @@ TEST(Script, ObjectAnswersByPathAndForHiddenObjectsWithTheirSpriteAnimatorAndLis
     EXPECT_EQ(l[11]["listener"], false);
     EXPECT_EQ(l[14]["sprite"], false) << "the launcher hides its sprite while a ball flies";
     EXPECT_EQ(l[15]["animator"], "rutorialanim");
-    EXPECT_EQ(l[16], json::parse(R"({"error": "no object at \"HUD/Nope\"", "line": 25})"));
+    EXPECT_EQ(l[16], json::parse(R"({"error": "no object at \"HUD/Nope\"", "line": 27})"));
 }
 
 // `expect` looks at the last reply of any other command, says {"ok": true}
@@ -523,6 +523,7 @@ TEST(Script, ExpectChecksAFieldOfTheLastReply) {
         "prefs dump\n"
         "expect prefs {\"B.c\": \"two\", \"A\": 1}\n"  // members in any order
         "expect /prefs/B.c \"two\"\n"                  // a JSON pointer for a key with a point
+        "expect . {\"prefs\": {\"A\": 1, \"B.c\": \"two\"}}\n"  // the whole reply
         "wait 0.05\n"
         "object Count\n"
         "expect position.0 0\n"
@@ -530,9 +531,9 @@ TEST(Script, ExpectChecksAFieldOfTheLastReply) {
     const RunResult ok = run_script(app_fixture("launch"), 5, passing, data.path());
     ASSERT_EQ(ok.exit_code, 0) << ok.out << ok.err;
     const auto l = ok.lines();
-    ASSERT_EQ(l.size(), 13u) << ok.out;
-    for (const std::size_t i : {1, 2, 3, 7, 8, 11, 12}) EXPECT_EQ(l[i], json::parse(R"({"ok": true})")) << i;
-    EXPECT_EQ(l[10]["text"], "10");
+    ASSERT_EQ(l.size(), 14u) << ok.out;
+    for (const std::size_t i : {1, 2, 3, 7, 8, 9, 12, 13}) EXPECT_EQ(l[i], json::parse(R"({"ok": true})")) << i;
+    EXPECT_EQ(l[11]["text"], "10");
 
     struct Case {
         const char* last_lines;  // after "scene" on line 1

@@ -62,22 +62,19 @@ TEST(E2EControls, TapsOnButtonsOverThePlayFieldDoTheirJobAndLaunchNothing) {
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir data;
-        const std::string script = "## setup\n" + c.setup + "## act\n" + c.act +
-                                   "## after\nframes 3\ncount ballbrefab(Clone)\n" + c.check + "\n";
+        const std::string script = c.setup + c.act + "frames 3\ncount ballbrefab(Clone)\nexpect count 0\n" + c.check +
+                                   "\nexpect . " + c.want.dump() + "\n";
         const RunResult r = run_script(BANKSHOT_CONTENT_DIR, c.scene, script, data.path(), {c.ads});
-        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-        const Steps after = Steps::pair(script, r.lines()).in("after");
-        EXPECT_EQ(after.count("count ballbrefab(Clone)"), 0) << "the touch launched a ball";
-        EXPECT_EQ(after.reply(c.check), c.want);
+        EXPECT_EQ(r.exit_code, 0) << "the touch launched a ball or did not do its job\n" << r.out << r.err;
     }
 }
 
 TEST(E2EControls, AfterRetryTheNextDragAimsAndLaunchesAsAlways) {
     TempDir data;
-    const std::string script = kLoss + "tap 540 710\nframes 3\n## aim\ndrag 0 -300\nframes 3\ncount ballbrefab(Clone)\n";
+    const std::string script =
+        kLoss + "tap 540 710\nframes 3\ndrag 0 -300\nframes 3\ncount ballbrefab(Clone)\nexpect count 1\n";
     const RunResult r = run_script(BANKSHOT_CONTENT_DIR, kLevel6, script, data.path(), {kNoAds});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(Steps::pair(script, r.lines()).in("aim").count("count ballbrefab(Clone)"), 1);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Every screen around the levels, as shipped, from a fresh install: logo,
 // start screen and banner, level 1 and its win screen, the level select,
-// the rate-us dialog, the store, the bonus round, and a sound setting that
-// outlives the program.
+// the rate-us dialog and the store (scripts/parts/screens_to_bonus.txt
+// expects what they show), then the bonus round played by watching where
+// the coins and hurdles fall, and a sound setting that outlives the program.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -88,81 +89,13 @@ int catch_first_coin(Session& game) {
     return 0;
 }
 
-void check_start_to_bonus(const Steps& s) {
-    const Steps logo = s.in("logo");
-    EXPECT_EQ(logo.reply("scene", 0)["scene"], 0) << "3.95 s";
-    EXPECT_EQ(logo.reply("scene", 1)["scene"], 1) << "4.05 s";
-
-    const Steps start = s.in("start screen");
-    EXPECT_EQ(start.text("object CoinsText"), "0");
-    EXPECT_EQ(start.reply("ad", 0)["banner"], false) << "2.9 s into the start screen";
-    EXPECT_EQ(start.reply("ad", 1)["banner"], true) << "3.1 s into the start screen";
-    EXPECT_EQ(start.reply("events")["events"], json::parse(R"(["Logo_Screen", "Start_Screen"])"));
-
-    const Steps fresh = s.in("level select before any win");
-    EXPECT_EQ(fresh.reply("scene")["scene"], 2);
-    EXPECT_EQ(fresh.reply("ad")["format"], "interstitial");
-    EXPECT_EQ(fresh.count("count Ln"), 1) << "only level 1 shows its number";
-    EXPECT_EQ(fresh.reply("object Level2")["interactable"], false);
-    const int locks_at_first = fresh.count("count Lock");
-    EXPECT_GT(locks_at_first, 1);
-
-    EXPECT_EQ(s.in("level 1").reply("scene")["scene"], 5);
-    const Steps win = s.in("win screen");
-    EXPECT_EQ(win.reply("scene")["scene"], 3);
-    EXPECT_EQ(win.reply("ad")["format"], "interstitial");
-    EXPECT_EQ(win.text("object LevelName"), "Level 1");
-    EXPECT_EQ(win.text("object Coins"), "50");
-    EXPECT_EQ(win.reply("prefs get COINS")["int"], 50);
-
-    const Steps opened = s.in("level select after level 1");
-    EXPECT_EQ(opened.text("object CoinsText"), "50") << "the start screen shows the wallet";
-    EXPECT_EQ(opened.reply("object Level2")["interactable"], true);
-    EXPECT_EQ(opened.reply("object Level3")["interactable"], false);
-    EXPECT_EQ(opened.count("count Ln"), 2) << "levels 1 and 2 show their numbers";
-    EXPECT_EQ(opened.count("count Lock"), locks_at_first - 1) << "exactly one lock is gone";
-
-    const Steps rate = s.in("rate-us after level 6");
-    EXPECT_EQ(rate.reply("prefs get COINS", 0)["int"], 150) << "the level's 100 coins were paid";
-    EXPECT_EQ(rate.reply("scene", 0)["scene"], 3) << "0.95 s";
-    EXPECT_EQ(rate.reply("scene", 1)["scene"], 54) << "1.05 s";
-    EXPECT_EQ(rate.reply("scene", 2)["scene"], 3) << "Later returns to the win screen";
-    EXPECT_EQ(rate.reply("prefs get COINS", 1)["int"], 150) << "the return pays the level again";
-    EXPECT_EQ(rate.text("object LevelName"), "Level 6");
-    EXPECT_EQ(rate.reply("scene", 3)["scene"], 3) << "the dialog came a second time";
-    const auto events = rate.reply("events")["events"];
-    EXPECT_EQ(events.back(), "Rate_Us_Later");
-
-    const Steps store = s.in("store");
-    EXPECT_EQ(store.reply("scene")["scene"], 4);
-    EXPECT_EQ(store.reply("ad")["format"], "interstitial");
-    EXPECT_EQ(store.count("count OutOfCoins", 0), 1) << "499 coins buy no bomb ball";
-    EXPECT_EQ(store.reply("prefs get BOMBS", 0)["int"], 0);
-    EXPECT_EQ(store.reply("prefs get COINS", 0)["int"], 499);
-    EXPECT_EQ(store.count("count OutOfCoins", 1), 0) << "cancel hides the panel";
-    EXPECT_EQ(store.count("count OutOfCoins", 2), 0) << "500 coins buy one";
-    EXPECT_EQ(store.reply("prefs get BOMBS", 1)["int"], 1);
-    EXPECT_EQ(store.reply("prefs get COINS", 1)["int"], 0);
-    EXPECT_EQ(store.text("object BombCount"), "1");
-    EXPECT_EQ(store.text("object CoinsText"), "0");
-
-    const Steps offer = s.in("bonus offer after level 10");
-    EXPECT_EQ(offer.count("count BonusOffer"), 1);
-    EXPECT_EQ(offer.count("count WinContent"), 0) << "the offer replaces the win card";
-    EXPECT_EQ(offer.reply("prefs get COINS")["int"], 100) << "level 10's coins reach the wallet";
-    EXPECT_EQ(offer.reply("ad")["format"], "rewarded");
-    EXPECT_EQ(offer.reply("scene")["scene"], 55) << "the paid-out ad opens the bonus round";
-}
-
 TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSettingThatLasts) {
     TempDir data;
     Session game({"--headless", "--script", "-", "--content", BANKSHOT_CONTENT_DIR, "--data-dir",
                   data.path().string(), "--ads", "delay=0", "--window", "540x960", "--seed", "23"});
-    check_start_to_bonus(game.play("e2e_screens_to_bonus.txt"));
-    ASSERT_TRUE(game.alive()) << game.transcript();
+    ASSERT_TRUE(game.play("parts/screens_to_bonus.txt"));
 
     // The bonus round: hurdles from 1.5 s on, every 1.5 s; coins from 4.5 s.
-    game.section("bonus round");
     game.send("wait 1.6");
     std::string hurdle;
     for (auto& name : kHurdles)
@@ -199,28 +132,21 @@ TEST(E2EScreens, FromTheLogoThroughLevelOneTheStoreAndTheBonusRoundToASoundSetti
     EXPECT_EQ(bonus % 10, 0);
     EXPECT_EQ(game.send("object CoinText")["text"], std::to_string(bonus)) << "the counter shows the catch";
 
-    const Steps after = game.play("e2e_screens_after_bonus.txt");
-    const Steps collect = after.in("collect");
-    const int wallet = collect.reply("prefs get COINS", 0)["int"].get<int>();
-    EXPECT_EQ(collect.reply("prefs get BONUSCOINS", 0)["int"], bonus);
-    EXPECT_EQ(collect.reply("scene")["scene"], 1);
-    EXPECT_EQ(collect.reply("prefs get COINS", 1)["int"], wallet + bonus) << "caught " << bonus;
-    EXPECT_EQ(collect.reply("prefs get BONUSCOINS", 1)["int"], 0);
-    EXPECT_EQ(collect.text("object CoinsText"), std::to_string(wallet + bonus));
+    // Its coins go into the wallet.
+    const int wallet = game.send("prefs get COINS")["int"].get<int>();
+    game.send("press BonusRound_Controller.CollectBonus");
+    EXPECT_EQ(game.send("scene")["scene"], 1);
+    EXPECT_EQ(game.send("prefs get COINS")["int"], wallet + bonus) << "caught " << bonus;
+    EXPECT_EQ(game.send("prefs get BONUSCOINS")["int"], 0);
+    game.send("frames 1");  // the start screen's first frame shows the wallet
+    EXPECT_EQ(game.send("object CoinsText")["text"], std::to_string(wallet + bonus));
 
-    const Steps sound = after.in("sound off");
-    EXPECT_EQ(sound.count("count SoundOn", 0), 1);
-    EXPECT_EQ(sound.count("count SoundOff", 0), 0);
-    EXPECT_EQ(sound.count("count SoundOn", 1), 0);
-    EXPECT_EQ(sound.count("count SoundOff", 1), 1);
-    EXPECT_EQ(sound.reply("prefs get SOUND")["string"], "false");
+    ASSERT_TRUE(game.play("parts/screens_sound_off.txt"));
     EXPECT_EQ(game.finish(), 0) << game.transcript();
 
-    const ScriptRun again = play_script("e2e_screens_restart.txt", BANKSHOT_CONTENT_DIR, 1, data.path());
-    ASSERT_EQ(again.result.exit_code, 0) << again.transcript();
-    EXPECT_EQ(again.steps.reply("prefs get SOUND")["string"], "false");
-    EXPECT_EQ(again.steps.count("count SoundOn"), 0);
-    EXPECT_EQ(again.steps.count("count SoundOff"), 1);
+    // Sound stays off in the next run.
+    const RunResult again = run_script_file("parts/screens_restart.txt", BANKSHOT_CONTENT_DIR, 1, data.path());
+    EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
 }
 
 // No reward comes (no network fills): the offer stays, and Home and Next,
@@ -269,13 +195,12 @@ TEST(E2EScreens, WhileTheBonusOfferStaysUpHomeAndNextStillLeave) {
         SCOPED_TRACE(c.button);
         TempDir data;
         const std::string script = std::string("prefs set-int LevelNumber 10\nload 3\nframes 2\n") +
-                                   "tap 540 730\nframes 30\ncount BonusOffer\n" + c.tap + "\nframes 1\nscene\n";
+                                   "tap 540 730\nframes 30\ncount BonusOffer\nexpect count 1\n" + c.tap +
+                                   "\nframes 1\nscene\nexpect scene " + std::to_string(c.scene) + "\n";
         const RunResult r =
             run_script(BANKSHOT_CONTENT_DIR, 1, script, data.path(), {"--ads", "primary=nofill,secondary=nofill"});
-        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-        const Steps s = Steps::pair(script, r.lines());
-        EXPECT_EQ(s.count("count BonusOffer"), 1) << "Watch ad found no ad: the offer stays";
-        EXPECT_EQ(s.reply("scene")["scene"], c.scene);
+        EXPECT_EQ(r.exit_code, 0) << "Watch ad finds no ad, so the offer stays; then the button leaves\n"
+                                  << r.out << r.err;
     }
 }
 

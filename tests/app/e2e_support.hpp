@@ -1,8 +1,7 @@
-// End-to-end runs of the real program: a script's commands paired with the
-// JSON lines they printed and the frame at which each was printed, grouped
-// by the "## heading" comment lines of the script. An interactive session
-// drives the program a command at a time where a script cannot know its
-// next step in advance (catching coins that fall at random places).
+// The real program driven a command at a time, for what a script's own
+// `expect` cannot say: how many frames lie between two things (played frame
+// by frame until each shows), or a next step that depends on what came
+// (catching coins that fall at random places).
 #pragma once
 
 #include <fcntl.h>
@@ -12,8 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
-#include <optional>
 
 #include "app/app_support.hpp"
 #include "app/game_process.hpp"
@@ -23,152 +20,8 @@ namespace bankshot::testing {
 
 inline fs::path e2e_content() { return fs::path(BANKSHOT_TEST_DATA_DIR) / "e2e"; }
 
-// One command of a script and what it printed.
-struct Step {
-    std::string section;  // the last "## heading" above the command
-    std::string command;
-    nlohmann::json reply;
-    long long frame = 0;  // frames run since the start, this command's included
-};
-
-// The command that a script line sends, or nothing for blank and comment
-// lines, by the driver's rule: a word that begins with '#' starts a comment.
-inline std::optional<std::string> command_of(const std::string& line) {
-    std::string s = line;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (s[i] == '#' && (i == 0 || s[i - 1] == ' ' || s[i - 1] == '\t')) {
-            s.resize(i);
-            break;
-        }
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::nullopt;
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
-
-inline std::optional<std::string> heading_of(const std::string& line) {
-    if (line.rfind("## ", 0) != 0) return std::nullopt;
-    return line.substr(3);
-}
-
 inline long long frames_of(const nlohmann::json& reply) {
     return reply.contains("frames") ? reply["frames"].get<long long>() : 0;
-}
-
-class Steps {
-public:
-    Steps() = default;
-    explicit Steps(std::vector<Step> steps) : steps_(std::move(steps)) {}
-
-    // Pairs each command of `script` with its reply, in order; stops where the
-    // replies stop (a failed command ends a run).
-    static Steps pair(const std::string& script, const std::vector<nlohmann::json>& replies) {
-        std::vector<Step> out;
-        std::istringstream in(script);
-        std::string section;
-        long long frame = 0;
-        std::size_t next = 0;
-        for (std::string line; std::getline(in, line) && next < replies.size();) {
-            if (auto h = heading_of(line)) section = *h;
-            const auto cmd = command_of(line);
-            if (!cmd) continue;
-            frame += frames_of(replies[next]);
-            out.push_back({section, *cmd, replies[next], frame});
-            ++next;
-        }
-        return Steps(std::move(out));
-    }
-
-    // The steps under one heading. An unknown heading fails the test.
-    Steps in(const std::string& section) const {
-        std::vector<Step> out;
-        for (auto& s : steps_)
-            if (s.section == section) out.push_back(s);
-        if (out.empty()) ADD_FAILURE() << "no commands ran under the heading \"" << section << "\"";
-        return Steps(std::move(out));
-    }
-
-    std::vector<Step> of(const std::string& command) const {
-        std::vector<Step> out;
-        for (auto& s : steps_)
-            if (s.command == command) out.push_back(s);
-        return out;
-    }
-
-    // The reply of the n-th run of `command`; an empty object (and a failure)
-    // when it did not run that often.
-    nlohmann::json reply(const std::string& command, std::size_t nth = 0) const {
-        const auto found = of(command);
-        if (nth >= found.size()) {
-            ADD_FAILURE() << "\"" << command << "\" ran " << found.size() << " times, wanted run " << nth + 1;
-            return nlohmann::json::object();
-        }
-        return found[nth].reply;
-    }
-    Step step(const std::string& command, std::size_t nth = 0) const {
-        const auto found = of(command);
-        if (nth >= found.size()) {
-            ADD_FAILURE() << "\"" << command << "\" ran " << found.size() << " times, wanted run " << nth + 1;
-            return {};
-        }
-        return found[nth];
-    }
-
-    // The frame of the first reply of `command` that satisfies `pred`, or -1.
-    long long first_frame(const std::string& command, const std::function<bool(const nlohmann::json&)>& pred) const {
-        for (auto& s : steps_)
-            if (s.command == command && pred(s.reply)) return s.frame;
-        return -1;
-    }
-
-    int count(const std::string& command, std::size_t nth = 0) const {
-        const auto r = reply(command, nth);
-        return r.contains("count") ? r["count"].get<int>() : -1;
-    }
-    std::string text(const std::string& command, std::size_t nth = 0) const {
-        const auto r = reply(command, nth);
-        return r.contains("text") ? r["text"].get<std::string>() : std::string("<no text>");
-    }
-
-private:
-    std::vector<Step> steps_;
-};
-
-inline auto count_is(int n) {
-    return [n](const nlohmann::json& r) { return r.contains("count") && r["count"] == n; };
-}
-inline auto text_is(const std::string& t) {
-    return [t](const nlohmann::json& r) { return r.contains("text") && r["text"] == t; };
-}
-inline auto scene_is(int n) {
-    return [n](const nlohmann::json& r) { return r.contains("scene") && r["scene"] == n; };
-}
-
-// The debug log lines of every `log` command of `steps`, in order.
-inline std::vector<std::string> log_lines(const Steps& steps) {
-    std::vector<std::string> out;
-    for (auto& s : steps.of("log"))
-        for (auto& l : s.reply["log"]) out.push_back(l.get<std::string>());
-    return out;
-}
-
-struct ScriptRun {
-    RunResult result;
-    Steps steps;
-    std::string transcript() const { return result.out + result.err; }
-};
-
-// Plays tests/app/scripts/`name` headless from `scene` with `content` and
-// the data directory `data`.
-inline ScriptRun play_script(const std::string& name, const fs::path& content, int scene, const fs::path& data,
-                             const std::vector<std::string>& extra = {}) {
-    const fs::path file = app_script(name);
-    const std::string script = slurp(file);
-    if (script.empty()) ADD_FAILURE() << "no script " << file;
-    ScriptRun run;
-    run.result = run_script_file(name, content, scene, data, extra);
-    run.steps = Steps::pair(script, run.result.lines());
-    return run;
 }
 
 // The program driven one command at a time through its standard input.
@@ -207,28 +60,50 @@ public:
         }
         if (j.contains("error")) ADD_FAILURE() << "\"" << command << "\" failed\n" << transcript();
         frame_ += frames_of(j);
-        steps_.push_back({section_, command, j, frame_});
         return j;
     }
 
-    // Sends every command of tests/app/scripts/`name`; returns the steps of
-    // this script alone.
-    Steps play(const std::string& name) {
-        const std::string script = slurp(app_script(name));
-        if (script.empty()) ADD_FAILURE() << "no script " << name;
-        const std::size_t first = steps_.size();
-        std::istringstream in(script);
-        for (std::string line; std::getline(in, line);) {
-            if (auto h = heading_of(line)) section_ = *h;
-            if (auto cmd = command_of(line)) {
-                send(*cmd);
-                if (!alive()) break;
-            }
+    // Plays tests/app/scripts/`name` (or a file) with `call`, its own
+    // `expect`s checking it; false (and a failure) when a command of it failed.
+    bool play(const std::string& name) { return play_file(app_script(name)); }
+    bool play_file(const fs::path& file) {
+        const std::string name = file.filename().string();
+        const std::string line = "call " + file.string() + "\nprefs get " + kPlayed + "\n";
+        transcript_ += "> call " + name + "\n";
+        if (to_ < 0 || ::write(to_, line.data(), line.size()) != ssize_t(line.size())) {
+            ADD_FAILURE() << "the program is not listening\n" << transcript();
+            return false;
         }
-        return Steps(std::vector<Step>(steps_.begin() + long(first), steps_.end()));
+        for (std::string reply; read_line(&reply);) {
+            transcript_ += reply + "\n";
+            const auto j = nlohmann::json::parse(reply, nullptr, false);
+            if (j.is_object() && j.contains("error")) {
+                ADD_FAILURE() << name << " failed\n" << transcript();
+                return false;
+            }
+            frame_ += frames_of(j);
+            if (j.is_object() && j.value("key", "") == kPlayed) return true;
+        }
+        ADD_FAILURE() << name << " did not play to its end\n" << transcript();
+        return false;
     }
 
-    void section(const std::string& name) { section_ = name; }
+    // Plays a frame at a time until `command` replies with `field` equal to
+    // `value`; the frame it first did, or -1 (and a failure) after `limit` frames.
+    long long frame_when(const std::string& command, const std::string& field, const nlohmann::json& value,
+                         int limit = 300) {
+        for (int i = 0; i < limit; ++i) {
+            send("frames 1");
+            const nlohmann::json r = send(command);
+            if (r.contains(field) && r[field] == value) return frame_;
+        }
+        ADD_FAILURE() << command << " never gave " << field << " " << value << " in " << limit << " frames\n"
+                      << transcript();
+        return -1;
+    }
+
+    // Frames played so far.
+    long long frame() const { return frame_; }
     bool alive() const { return from_ >= 0; }
 
     // Ends the input and waits for the program; its exit code.
@@ -280,10 +155,9 @@ private:
     int from_ = -1;
     int exit_code_ = -1;
     std::string buffer_;
-    std::string section_;
     std::string transcript_;
     long long frame_ = 0;
-    std::vector<Step> steps_;
+    static constexpr const char* kPlayed = "played-to-the-end";
 };
 
 }  // namespace bankshot::testing
