@@ -147,9 +147,13 @@ bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<s
             errors.push_back(it.key() + ": " + what);
             continue;
         }
+        // Notes that sum past the peak turn the whole sound down rather than clip.
+        float loudest = 0.0f;
+        for (const float v : buf) loudest = std::max(loudest, std::fabs(v));
+        const float scale = loudest > kPeak ? kPeak / loudest : 1.0f;
         Samples s(buf.size());
         for (std::size_t i = 0; i < buf.size(); ++i) {
-            s[i] = static_cast<std::int16_t>(std::lround(std::clamp(buf[i], -1.0f, 1.0f) * 32767.0f));
+            s[i] = static_cast<std::int16_t>(std::lround(std::clamp(buf[i] * scale, -1.0f, 1.0f) * 32767.0f));
         }
         out[it.key()] = std::move(s);
     }
@@ -217,12 +221,19 @@ int Mixer::play(const std::string& name, float volume, bool loop) {
 
 void Mixer::stop(int voice) {
     std::lock_guard lock(mutex_);
-    std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
+    for (Voice& v : voices_) {
+        if (v.id != voice || v.fading >= 0) continue;
+        v.fading = static_cast<int>(kFadeOut * kSampleRate);
+        v.id = 0;  // the id is free: the fading voice is no one's
+    }
+    // One still waiting for its sound has nothing to fade.
+    std::erase_if(voices_, [](const Voice& v) { return v.fading >= 0 && !v.samples; });
 }
 
 bool Mixer::playing(int voice) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
+    return voice != 0 &&
+           std::any_of(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
 }
 
 void Mixer::set_muted(bool muted) {
@@ -237,32 +248,51 @@ bool Mixer::muted() const {
 
 int Mixer::voices() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(voices_.size());
+    return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.id != 0; }));
 }
 
 void Mixer::mix(float* out, int frames, int channels) {
     std::lock_guard lock(mutex_);
     const auto n = static_cast<std::size_t>(std::max(frames, 0));
     scratch_.assign(n, 0.0f);
+    const float fade_length = static_cast<float>(kFadeOut * kSampleRate);
     for (Voice& v : voices_) {
         if (!v.samples) continue;
         const Samples& s = *v.samples;
         const float gain = v.volume / 32767.0f;
         std::size_t i = 0;
-        while (i < n && v.position < s.size()) {
-            const std::size_t run = std::min(n - i, s.size() - v.position);
+        while (i < n && v.position < s.size() && v.fading != 0) {
+            std::size_t run = std::min(n - i, s.size() - v.position);
+            if (v.fading > 0) run = std::min(run, static_cast<std::size_t>(v.fading));
             if (!muted_) {
-                for (std::size_t k = 0; k < run; ++k) scratch_[i + k] += static_cast<float>(s[v.position + k]) * gain;
+                if (v.fading < 0) {
+                    for (std::size_t k = 0; k < run; ++k) scratch_[i + k] += static_cast<float>(s[v.position + k]) * gain;
+                } else {
+                    for (std::size_t k = 0; k < run; ++k) {
+                        const float left = static_cast<float>(v.fading - static_cast<int>(k)) / fade_length;
+                        scratch_[i + k] += static_cast<float>(s[v.position + k]) * gain * left;
+                    }
+                }
             }
+            if (v.fading > 0) v.fading -= static_cast<int>(run);
             i += run;
             v.position += run;
             if (v.position >= s.size() && v.loop) v.position = 0;
         }
     }
-    std::erase_if(voices_, [](const Voice& v) { return v.samples && !v.loop && v.position >= v.samples->size(); });
+    std::erase_if(voices_, [](const Voice& v) {
+        return v.samples && (v.fading == 0 || (!v.loop && v.position >= v.samples->size()));
+    });
+    // A peak limiter: the gain drops at once to keep the mix under kPeak and
+    // climbs back over kRelease, so loud moments are turned down, not clipped.
+    const float recover = 1.0f - std::exp(-1.0f / static_cast<float>(kRelease * kSampleRate));
     const int ch = std::max(channels, 1);
     for (std::size_t i = 0; i < n; ++i) {
-        const float x = std::clamp(scratch_[i], -1.0f, 1.0f);
+        limiter_gain_ = std::min(1.0f, limiter_gain_ + (1.0f - limiter_gain_) * recover);
+        if (limiter_gain_ > 0.999f) limiter_gain_ = 1.0f;  // back to untouched, not forever nearly
+        const float level = std::fabs(scratch_[i]) * limiter_gain_;
+        if (level > kPeak) limiter_gain_ *= kPeak / level;
+        const float x = scratch_[i] * limiter_gain_;
         for (int c = 0; c < ch; ++c) out[i * ch + c] = x;
     }
 }

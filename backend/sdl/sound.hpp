@@ -15,6 +15,11 @@ namespace bankshot::sdl {
 
 constexpr int kSampleRate = 44100;
 
+// The loudest a sound or the mix of all that play may be: a little under
+// full scale, so nothing clips. A sound described louder is scaled down as
+// a whole; the mix is held under it by a limiter.
+constexpr float kPeak = 0.89f;  // about -1 dB
+
 // One voice-ready sound: mono samples at kSampleRate.
 using Samples = std::vector<std::int16_t>;
 
@@ -53,8 +58,15 @@ public:
     void give_up();
     bool has_sound(const std::string& name) const;
 
+    // Mixing sums the voices; where the sum would pass kPeak the limiter
+    // turns the mix down at once and back up over kRelease.
+    static constexpr double kRelease = 0.08;  // seconds
+    // A stopped voice fades out over kFadeOut rather than being cut, which clicks.
+    static constexpr double kFadeOut = 0.005;  // seconds
+
     // A voice id (never 0), or 0 when there is no such sound.
     int play(const std::string& name, float volume, bool loop);
+    // The voice fades out and no longer counts as playing.
     void stop(int voice);
     bool playing(int voice) const;
     // Muted voices still run on, silently, so a looping sound carries on
@@ -76,11 +88,13 @@ private:
         std::size_t position = 0;
         float volume = 1.0f;
         bool loop = false;
+        int fading = -1;  // samples of the fade-out left once stopped; -1 while playing
     };
     mutable std::mutex mutex_;
     std::map<std::string, Samples> sounds_;
     std::vector<Voice> voices_;
     std::vector<float> scratch_;
+    float limiter_gain_ = 1.0f;
     int next_id_ = 1;
     bool muted_ = false;
     bool known_ = false;      // the sounds have been set

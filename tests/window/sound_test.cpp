@@ -54,7 +54,7 @@ TEST(Synthesis, EveryWaveSoundsAtItsFrequency) {
     for (const char* wave : {"sine", "square", "triangle", "saw"}) {
         auto s = synth(std::string(R"({"w": {"wave": ")") + wave + R"(", "freq": [300, 300], "duration": 1}})");
         EXPECT_NEAR(crossings(s.at("w"), 0, kSampleRate), 600, 6) << wave;
-        EXPECT_GT(peak(s.at("w")), 30000) << wave;
+        EXPECT_NEAR(peak(s.at("w")), kPeak * 32767, 40) << wave << ": full volume, just under full scale";
     }
     auto n = synth(R"({"hiss": {"wave": "noise", "duration": 0.2}})");
     // White noise crosses zero far more often than any tone here.
@@ -141,26 +141,90 @@ TEST(Mixer, VoicePlaysItsSamplesOnceAndEnds) {
 
 TEST(Mixer, LoopsWrapVoicesSumAndStopEndsOne) {
     Mixer m;
-    hold_flat(m, 30);
+    hold_flat(m, 30, 8192);
     const int loop = m.play("flat", 1.0f, true);
     const int once = m.play("flat", 1.0f, false);
     EXPECT_NE(loop, once);
     auto out = pull(m, 100, 2);
-    EXPECT_NEAR(out[0], 1.0f, 1e-3f);    // two voices at 0.5 each
+    EXPECT_NEAR(out[0], 0.5f, 1e-3f);    // two voices at 0.25 each
     EXPECT_EQ(out[0], out[1]);           // both channels carry the same
-    EXPECT_NEAR(out[2 * 50], 0.5f, 1e-3f);  // the single one has ended, the loop goes on
+    EXPECT_NEAR(out[2 * 50], 0.25f, 1e-3f);  // the single one has ended, the loop goes on
     EXPECT_TRUE(m.playing(loop));
     EXPECT_FALSE(m.playing(once));
     m.stop(loop);
     EXPECT_FALSE(m.playing(loop));
-    EXPECT_EQ(pull(m, 10)[0], 0.0f);
+    EXPECT_EQ(m.voices(), 0);
+    const auto after = pull(m, 1000);
+    EXPECT_EQ(after.back(), 0.0f) << "faded out and gone";
 }
 
-TEST(Mixer, LoudMixIsClipped) {
+// A stopped voice (a scene change cuts its sound) fades out over a few
+// milliseconds: no step in the wave, so no click.
+TEST(Mixer, AStoppedVoiceFadesOutInsteadOfStoppingDead) {
     Mixer m;
-    hold_flat(m, 10, 32000);
+    hold_flat(m, 100);  // 0.5
+    const int v = m.play("flat", 1.0f, true);
+    pull(m, 64);
+    m.stop(v);
+    EXPECT_FALSE(m.playing(v)) << "stopped at once, as far as the game can tell";
+    const int fade = static_cast<int>(Mixer::kFadeOut * kSampleRate);
+    ASSERT_GE(fade, 44) << "at least a millisecond";
+    const auto out = pull(m, fade + 50);
+    EXPECT_NEAR(out[0], 0.5f, 0.5f / fade + 1e-4f) << "goes on from where it was";
+    float steepest = 0.0f;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        EXPECT_LE(out[i], out[i - 1] + 1e-6f) << i;
+        steepest = std::max(steepest, std::fabs(out[i] - out[i - 1]));
+    }
+    EXPECT_LE(steepest, 0.5f / fade * 1.05f);
+    EXPECT_EQ(out[std::size_t(fade)], 0.0f);
+    EXPECT_EQ(out.back(), 0.0f);
+}
+
+// The mix never passes kPeak, however many voices sum; a sound that fits
+// plays exactly as it is, and the limiter lets go after a loud moment.
+TEST(Mixer, LoudMixIsHeldUnderThePeakAndQuietSoundsPassUntouched) {
+    Mixer m;
+    hold_flat(m, 4410, 32000);
     for (int i = 0; i < 3; ++i) m.play("flat", 1.0f, false);
-    EXPECT_EQ(pull(m, 5)[0], 1.0f);
+    const auto loud = pull(m, 4410);
+    for (const float x : loud) ASSERT_LE(std::fabs(x), kPeak + 1e-6f);
+    EXPECT_NEAR(loud.back(), kPeak, 1e-3f) << "held at the peak, not squashed below it";
+
+    pull(m, int(Mixer::kRelease * kSampleRate * 8));  // silence: the gain recovers
+    const int v = m.play("flat", 0.5f, false);
+    const auto quiet = pull(m, 100);
+    EXPECT_NEAR(quiet[0], 32000.0f / 32767.0f * 0.5f, 1e-4f);
+    EXPECT_TRUE(m.playing(v));
+}
+
+// Every sound the game ships, alone and all at once (a level's bounces, the
+// goal, the loss, lava, a blast, a click and a coin together), peaks under
+// full scale.
+TEST(Mixer, TheShippedSoundsNeverClipAloneOrTogether) {
+    std::map<std::string, Samples> sounds;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(load_sounds(std::string(BANKSHOT_CONTENT_DIR) + "/sounds.json", kSampleRate, sounds, errors));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(sounds.count("blast"));
+    for (const auto& [name, s] : sounds) {
+        EXPECT_LE(peak(s), int(kPeak * 32767.0f) + 1) << name << " alone";
+        EXPECT_GT(peak(s), 3000) << name << " is still heard";
+    }
+    Mixer m;
+    std::vector<std::string> names;
+    for (const auto& [name, s] : sounds) names.push_back(name);
+    m.set_sounds(sounds);
+    for (const auto& name : names) m.play(name, 1.0f, false);
+    for (int i = 0; i < 3; ++i) m.play("bounce", 1.0f, false);
+    m.play("blast", 1.0f, false);
+    float loudest = 0.0f;
+    for (int block = 0; block < 100 && m.voices() > 0; ++block) {
+        for (const float x : pull(m, 512)) loudest = std::max(loudest, std::fabs(x));
+    }
+    EXPECT_EQ(m.voices(), 0);
+    EXPECT_LE(loudest, kPeak + 1e-6f);
+    EXPECT_GT(loudest, 0.5f);
 }
 
 TEST(Mixer, MutedVoicesRunOnSilently) {
