@@ -38,11 +38,12 @@ void ground::ball_on_ground(Object ball) {
 
     if (tag == tags::kBall || tag == tags::kInvisibleBall) {
         shared.lostthegame = true;
-        audio.play();
         if (Ballcontroller::shared.invisibleball_active) Ballcontroller::shared.invisibleball_active = false;
         // Once the goal has its balls the level is won: a late ball on the
-        // floor is no loss, so neither the loss event nor an ad follows.
+        // floor is no loss, so neither the loss sound over the win, nor the
+        // loss event, nor an ad follows.
         if (Goal::shared.no_ball > 0) {
+            audio.play();
             shared.cameonground = true;
             destroy(ball);
             Ballcontroller::shared.invisibleball_active = false;
@@ -76,11 +77,12 @@ Sequence ground::lose_after_delay() {
 
 void ground::loose() {
     log().info("You losse");
-    audio.play();
     shared.lostthegame = true;
     ask_for_interstitial();
     if (Ballcontroller::shared.invisibleball_active) Ballcontroller::shared.invisibleball_active = false;
+    // Lava touched after the win plays no loss sound over it.
     if (Goal::shared.no_ball > 0) {
+        audio.play();
         shared.cameonground = true;
         Ballcontroller::shared.invisibleball_active = false;
         Ballcontroller::shared.ball_active = true;

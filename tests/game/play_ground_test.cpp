@@ -140,11 +140,16 @@ TEST_F(GroundTest, BallOnTheFloorAfterTheWinIsNoLoss) {
     h.events();
 
     Ballcontroller::shared.invisibleball_active = true;
+    h.backend().sounds_played.clear();
     Object late = drop_and_settle(kOnGround, "InvisibleHolder");
     EXPECT_EQ(lose_events(), 0);
     EXPECT_FALSE(panel_up());
     EXPECT_TRUE(late.exists());
     EXPECT_FALSE(Ballcontroller::shared.invisibleball_active) << "the invisible ball's selection still ends";
+    // Lava after the win loses nothing either (its loss, half a second on).
+    floor().loose();
+    EXPECT_FALSE(panel_up());
+    EXPECT_EQ(count(h.backend().sounds_played, "lose"), 0) << "no loss sound over the win";
 }
 
 TEST_F(GroundTest, LavaLossShowsThePanelHalfASecondLaterWithoutAnEvent) {
@@ -162,6 +167,7 @@ TEST_F(GroundTest, LavaLossShowsThePanelHalfASecondLaterWithoutAnEvent) {
     expect_lost(false);
     EXPECT_EQ(lose_events(), 0);
     EXPECT_TRUE(ground::shared.lostthegame);
+    EXPECT_TRUE(floor().audio.playing()) << "the loss sound";
 }
 
 TEST_F(GroundTest, LavaLossOffersTheAdOnlyWithARewardedAdLoaded) {
