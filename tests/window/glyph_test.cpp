@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_support.hpp"
 #include "backend/sdl/glyph_font.hpp"
 #include "backend/sdl/outline_raster.hpp"
 
@@ -196,6 +197,53 @@ TEST_F(Glyphs, KerningAndLookUpReadTheFile) {
     EXPECT_EQ(face.kern(*o, *o), 0);
     EXPECT_EQ(face.find(U'\u00E9'), nullptr) << "no text of the game has it";
     EXPECT_EQ(face.find(U' ')->contours, 0u);
+}
+
+// The window's own strings are in the file too: the ad card's "primary
+// network \u00B7 interstitial" is written with an escape in its source.
+TEST_F(Glyphs, TheCharactersTheWindowDrawsAreInTheFile) {
+    for (const int which : {gf::kRegular, gf::kBold}) {
+        EXPECT_NE(file_->face(which)->find(U'\u00B7'), nullptr) << "face " << which;
+        EXPECT_NE(file_->face(which)->find(U'\uFFFD'), nullptr) << "face " << which;
+    }
+}
+
+// make_glyphs on sources of its own: what a C++ string literal holds is
+// collected, escapes and joined literals included, and comments are not;
+// a drawn character that the fonts lack fails the run and names its file.
+TEST(MakeGlyphs, CollectsWhatStringsHoldAndFailsOnACharacterTheFontsLack) {
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir / "src");
+    std::ofstream(dir / "src" / "card.cpp")
+        << "// a comment may say \"\u4E2D\" or \xE4\xB8\xAD and is never drawn\n"
+           "/* nor is \xE2\x80\x9C this */\n"
+           "const char* a = \"network \\xC2\\xB7 \" \"ad\";\n"
+           "const char* b = \"split \\xC3\" \"\\xA9\";\n"  // one character across two literals
+           "const char* c = u8\"\\u00E5 \\U000000F6\";\n"
+           "const char* d = R\"x(\xC3\xBC \"quoted\")x\";\n"
+           "const char e = '\"'; int f = 1'000; const char* g = \"\xC3\xB1\";\n";
+    std::ofstream(dir / "src" / "texts.json") << "{\"text\": \"\\u00E6 \xC3\xB8\"}\n";
+    const std::filesystem::path out = dir / "glyphs.bin";
+    const testing::RunResult r =
+        testing::run_program(BANKSHOT_MAKE_GLYPHS, {out.string(), BANKSHOT_FONT_REGULAR, BANKSHOT_FONT_BOLD,
+                                                    (dir / "src").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    GlyphFile file;
+    std::string error;
+    ASSERT_TRUE(file.load(out.string(), error)) << error;
+    const GlyphFace& face = *file.face(gf::kBold);
+    for (const char32_t cp : {U'\u00B7', U'\u00E9', U'\u00E5', U'\u00F6', U'\u00FC', U'\u00F1', U'\u00E6', U'\u00F8'})
+        EXPECT_NE(face.find(cp), nullptr) << "U+" << std::hex << unsigned(cp);
+    for (const char32_t cp : {U'\u4E2D', U'\u201C', U'\u00C3'})
+        EXPECT_EQ(face.find(cp), nullptr) << "U+" << std::hex << unsigned(cp) << " is in no string";
+
+    std::ofstream(dir / "src" / "wide.cpp") << "const char* h = \"\\u4E2D\";\n";
+    const testing::RunResult bad =
+        testing::run_program(BANKSHOT_MAKE_GLYPHS, {(dir / "bad.bin").string(), BANKSHOT_FONT_REGULAR,
+                                                    BANKSHOT_FONT_BOLD, (dir / "src").string()});
+    EXPECT_NE(bad.exit_code, 0) << bad.out << bad.err;
+    EXPECT_NE(bad.err.find("wide.cpp: U+4E2D is drawn but"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.bin")) << "no glyph file from a failed run";
 }
 
 }  // namespace

@@ -3,20 +3,25 @@
 // needs FreeType:
 //   make_glyphs OUT REGULAR.ttf BOLD.ttf [TEXT_DIR...]
 // The glyphs are printable ASCII, U+FFFD (what broken UTF-8 reads as) and
-// every other code point found in the files under the TEXT_DIRs (the
-// content and the game's sources): their UTF-8 and, in JSON, their \u
-// escapes.
+// every other code point that the files under the TEXT_DIRs (the content
+// and every source that can draw text) can put on screen: in C++ sources
+// the characters of string literals, escapes included ("\xC2\xB7" is a
+// middle dot), in other files their UTF-8 and, in JSON, their \u escapes.
+// A code point that either font lacks fails the run, naming the file it
+// came from, so a text the game would draw as a replacement never builds.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +75,110 @@ void json_escapes(const std::string& s, std::set<char32_t>& out) {
         if (printable(v) && !(v >= 0xD800 && v < 0xE000)) out.insert(v);
         i += 5;
     }
+}
+
+bool is_cpp(const fs::path& p) {
+    const std::string e = p.extension().string();
+    return e == ".cpp" || e == ".hpp" || e == ".h" || e == ".cc" || e == ".inc";
+}
+
+int hex_digit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The bytes that the string literals of C++ source `s` hold, escapes worked
+// out, one literal after another; comments and character literals are
+// skipped. Adjacent literals join, as the compiler joins them, so a UTF-8
+// sequence split across two ("\xC2" "\xB7") still reads whole.
+std::string cpp_string_bytes(const std::string& s) {
+    std::string out;
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const char c = s[i];
+        if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+            while (i < n && s[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const std::size_t end = s.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (c == '\'') {
+            // A character literal, or a digit separator (1'000): skip to its end on the line.
+            if (i > 0 && std::isxdigit(static_cast<unsigned char>(s[i - 1])) && i + 1 < n &&
+                std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
+                ++i;
+                continue;
+            }
+            for (++i; i < n && s[i] != '\'' && s[i] != '\n'; ++i)
+                if (s[i] == '\\') ++i;
+            ++i;
+        } else if (c == 'R' && i + 1 < n && s[i + 1] == '"' &&
+                   (i == 0 || !(std::isalnum(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '_') ||
+                    s[i - 1] == '8' || s[i - 1] == 'u' || s[i - 1] == 'U' || s[i - 1] == 'L')) {
+            const std::size_t open = s.find('(', i + 2);
+            if (open == std::string::npos) break;
+            const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
+            const std::size_t end = s.find(close, open + 1);
+            const std::size_t stop = end == std::string::npos ? n : end;
+            out.append(s, open + 1, stop - open - 1);
+            out += '\n';
+            i = end == std::string::npos ? n : end + close.size();
+        } else if (c == '"') {
+            for (++i; i < n && s[i] != '"' && s[i] != '\n'; ++i) {
+                if (s[i] != '\\') {
+                    out += s[i];
+                    continue;
+                }
+                if (++i >= n) break;
+                const char e = s[i];
+                if (e == 'x') {
+                    unsigned v = 0;
+                    int k = 0;
+                    for (; i + 1 < n && hex_digit(s[i + 1]) >= 0; ++k) v = v * 16 + static_cast<unsigned>(hex_digit(s[++i]));
+                    if (k > 0) out += static_cast<char>(v & 0xFF);
+                } else if (e == 'u' || e == 'U') {
+                    const int digits = e == 'u' ? 4 : 8;
+                    char32_t v = 0;
+                    int k = 0;
+                    for (; k < digits && i + 1 < n && hex_digit(s[i + 1]) >= 0; ++k)
+                        v = v * 16 + static_cast<char32_t>(hex_digit(s[++i]));
+                    if (k == digits && v <= 0x10FFFF) append_utf8(out, v);
+                } else if (e >= '0' && e <= '7') {
+                    unsigned v = static_cast<unsigned>(e - '0');
+                    for (int k = 1; k < 3 && i + 1 < n && s[i + 1] >= '0' && s[i + 1] <= '7'; ++k)
+                        v = v * 8 + static_cast<unsigned>(s[++i] - '0');
+                    out += static_cast<char>(v & 0xFF);
+                } else {
+                    out += ' ';  // \n, \t, \" and the like: nothing the glyphs need
+                }
+            }
+            ++i;
+            // The literal ends here; the next joins it only if nothing but space lies between.
+            std::size_t j = i;
+            while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+            if (j >= n || s[j] != '"') out += '\n';
+        } else {
+            ++i;
+        }
+    }
+    return out;
 }
 
 struct Face {
@@ -159,7 +268,11 @@ struct Decomposer {
 
 bool fits16(long v) { return v >= -32768 && v <= 32767; }
 
-bool read_face(FT_Library library, const std::string& file, const std::set<char32_t>& wanted, Face& out) {
+// Where each code point beyond ASCII was first found, for the message when a font lacks it.
+using Sources = std::map<char32_t, std::string>;
+
+bool read_face(FT_Library library, const std::string& file, const std::set<char32_t>& wanted,
+               const Sources& found_in, Face& out) {
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
         std::fprintf(stderr, "make_glyphs: cannot open the font %s\n", file.c_str());
@@ -174,8 +287,11 @@ bool read_face(FT_Library library, const std::string& file, const std::set<char3
     for (const char32_t cp : wanted) {
         const FT_UInt index = FT_Get_Char_Index(face, cp);
         if (index == 0) {
-            std::fprintf(stderr, "make_glyphs: %s has no glyph for U+%04X; the game draws a replacement\n",
-                         file.c_str(), static_cast<unsigned>(cp));
+            const auto from = found_in.find(cp);
+            std::fprintf(stderr, "make_glyphs: %s: U+%04X is drawn but %s has no glyph for it\n",
+                         from == found_in.end() ? "the game" : from->second.c_str(), static_cast<unsigned>(cp),
+                         file.c_str());
+            ok = false;
             continue;
         }
         if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
@@ -216,9 +332,10 @@ bool read_face(FT_Library library, const std::string& file, const std::set<char3
         }
     }
     FT_Done_Face(face);
-    for (const Face::Point& p : out.points) ok = ok && fits16(p.x) && fits16(p.y);
-    if (!ok) std::fprintf(stderr, "make_glyphs: %s cannot be written as a glyph file\n", file.c_str());
-    return ok;
+    bool fits = true;
+    for (const Face::Point& p : out.points) fits = fits && fits16(p.x) && fits16(p.y);
+    if (!fits) std::fprintf(stderr, "make_glyphs: %s cannot be written as a glyph file\n", file.c_str());
+    return ok && fits;
 }
 
 struct Writer {
@@ -274,14 +391,23 @@ int main(int argc, char** argv) {
     }
     std::set<char32_t> wanted{0xFFFD};
     for (char32_t cp = 0x20; cp < 0x7F; ++cp) wanted.insert(cp);
+    Sources found_in;
     for (int a = 4; a < argc; ++a) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(argv[a], ec), end; !ec && it != end; it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
             std::ifstream in(it->path(), std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            utf8_code_points(text, wanted);
-            if (it->path().extension() == ".json") json_escapes(text, wanted);
+            std::set<char32_t> here;
+            if (is_cpp(it->path())) {
+                utf8_code_points(cpp_string_bytes(text), here);
+            } else {
+                utf8_code_points(text, here);
+                if (it->path().extension() == ".json") json_escapes(text, here);
+            }
+            for (const char32_t cp : here) {
+                if (wanted.insert(cp).second) found_in[cp] = it->path().string();
+            }
         }
         if (ec) {
             std::fprintf(stderr, "make_glyphs: cannot read %s: %s\n", argv[a], ec.message().c_str());
@@ -294,8 +420,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     Face faces[gf::kFaces];
-    const bool ok = read_face(library, argv[2], wanted, faces[gf::kRegular]) &&
-                    read_face(library, argv[3], wanted, faces[gf::kBold]);
+    // Both faces are read to the end, so every missing glyph is told at once.
+    const bool regular = read_face(library, argv[2], wanted, found_in, faces[gf::kRegular]);
+    const bool bold = read_face(library, argv[3], wanted, found_in, faces[gf::kBold]);
+    const bool ok = regular && bold;
     FT_Done_FreeType(library);
     if (!ok) return 1;
 
