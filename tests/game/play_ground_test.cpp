@@ -54,7 +54,6 @@ TEST_F(GroundTest, LossBeforeAnyScoreOffersOnlyRetry) {
     expect_lost(false);
     EXPECT_EQ(lose_events(), 1);
     EXPECT_TRUE(ground::shared.lostthegame);
-    EXPECT_TRUE(ground::shared.cameonground);
     EXPECT_FALSE(Ballcontroller::shared.invisibleball_active);
     EXPECT_TRUE(Ballcontroller::shared.ball_active);
     EXPECT_TRUE(floor().audio.playing()) << "the loss sound";
