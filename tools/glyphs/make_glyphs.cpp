@@ -134,7 +134,10 @@ std::string cpp_string_bytes(const std::string& s) {
                     s[i - 1] == '8' || s[i - 1] == 'u' || s[i - 1] == 'U' || s[i - 1] == 'L')) {
             const std::size_t open = s.find('(', i + 2);
             if (open == std::string::npos) break;
-            const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
+            // Put together piece by piece: GCC 12 at -O3 takes "literal" + std::string&&
+            // for an overlapping copy (a false -Wrestrict).
+            std::string close(1, ')');
+            close.append(s, i + 2, open - i - 2).append(1, '"');
             const std::size_t end = s.find(close, open + 1);
             const std::size_t stop = end == std::string::npos ? n : end;
             out.append(s, open + 1, stop - open - 1);
