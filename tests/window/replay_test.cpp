@@ -26,11 +26,15 @@ TEST(Replay, APlayRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
                         "drag_down\n"
                         "wait_for_event Level_Completed1 120\n"
                         // Esc closes the interstitial the win brings once its three seconds'
-                        // countdown is over, then the keys take the win screen.
+                        // countdown is over (a loaded machine may take longer), then the keys
+                        // take the win screen.
                         "for i in $(seq 120); do grep -q 'interstitial showing' \"$DATA/bankshot.log\" && break; "
                         "sleep 0.25; done\n"
-                        "sleep 4\n"
-                        "xdotool key --window \"$wid\" Escape\nsleep 0.5\n"
+                        "sleep 3\n"
+                        "for i in $(seq 40); do\n"
+                        "  xdotool key --window \"$wid\" Escape; sleep 0.5\n"
+                        "  grep -qE 'interstitial (finished|closed)' \"$DATA/bankshot.log\" && break\n"
+                        "done\n"
                         "xdotool key --window \"$wid\" Return\nsleep 0.3\n"
                         "xdotool key --window \"$wid\" Return\nsleep 1.5\n"
                         "kill $pid\nwait $pid\n");
