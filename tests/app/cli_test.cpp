@@ -304,50 +304,13 @@ TEST(Program, AMissingStartSceneIsAReadableError) {
     EXPECT_TRUE(r.out.empty());
 }
 
-TEST(Script, AFailingCommandPrintsAnErrorAndEndsTheRun) {
-    TempDir data;
-    const RunResult r = run_script_file("failing_command.txt", app_fixture("launch"), 5, data.path());
-    EXPECT_EQ(r.exit_code, 1);
-    const auto lines = r.lines();
-    ASSERT_EQ(lines.size(), 2u) << r.out;  // comments and blanks print nothing; nothing runs after the error
-    EXPECT_EQ(lines[0], json::parse(R"({"ok": true, "frames": 2})"));
-    ASSERT_TRUE(lines[1].contains("error"));
-    EXPECT_NE(lines[1]["error"].get<std::string>().find("bogus-command"), std::string::npos);
-}
-
 TEST(Script, CommandsPrintOneCompactJsonLineEachAndTheDataDirKeepsTheRun) {
     TempDir data;
     const RunResult r = run_script_file("driver_basics.txt", app_fixture("launch"), 5, data.path());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const auto l = r.lines();
-    ASSERT_EQ(l.size(), 22u) << r.out;
-    EXPECT_EQ(l[0], json::parse(R"({"scene": 5, "name": "Level 1", "timescale": 1})"));
-    EXPECT_EQ(l[1], json::parse(R"({"ok": true, "frames": 3})"));
-    // Whole numbers print without a fraction, keys in the documented order.
+    // What each reply holds, the script expects; here, how it is written:
+    // whole numbers without a fraction, keys in the documented order.
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), R"({"scene":5,"name":"Level 1","timescale":1})");
-    EXPECT_EQ(l[2], json::parse(R"({"name": "Count", "active": true, "tag": "Untagged", "layer": 0,
-                                    "position": [0, 4.5], "rotation": 0, "text": "10"})"));
-    EXPECT_EQ(l[3]["tag"], "Player");
-    EXPECT_EQ(l[3]["position"], json::parse("[0, -3.5]"));
-    EXPECT_FALSE(l[3].contains("velocity"));  // the launcher has no body
-    EXPECT_EQ(l[4], json::parse(R"({"count": 0})"));
-    EXPECT_EQ(l[5], json::parse(R"({"tagged": ["Player"]})"));
-    // The value is the rest of the line, blanks and '#' included.
-    EXPECT_EQ(l[8], json::parse(R"({"key": "Motto", "int": 0, "string": " aim # low, then  "})"));
-    EXPECT_EQ(l[9], json::parse(R"({"key": "COINS", "int": -2147483648, "string": ""})"));
-    EXPECT_EQ(l[10], json::parse(R"({"key": "never-written", "int": 0, "string": ""})"));
-    // The goal saved its ball count when it started.
-    EXPECT_EQ(l[11], json::parse(R"({"prefs": {"COINS": -2147483648, "Motto": " aim # low, then  ",
-                                               "no_ofballs": 10}})"));
-    EXPECT_EQ(l[12], json::parse(R"({"events": ["Level_Started3"]})"));
-    const auto log = l[13]["log"];
-    EXPECT_NE(std::find(log.begin(), log.end(), "analytics: Level_Started3"), log.end()) << log;
-    EXPECT_EQ(l[14], json::parse(R"({"events": []})"));  // drained by the first call
-    EXPECT_EQ(l[15], json::parse(R"({"showing": false, "banner": false})"));
-    EXPECT_EQ(l[16], json::parse(R"({"vibrations": 0})"));
-    EXPECT_EQ(l[17], l[0]);
-    EXPECT_EQ(l[19], l[0]);
-    EXPECT_EQ(l[21], json::parse(R"({"ok": true, "primary": "fill", "secondary": "nofill", "delay": 0.25})"));
 
     // Both loads started the level again: three starts in the analytics file.
     std::ifstream analytics(data / "analytics.jsonl");
@@ -484,28 +447,6 @@ TEST(Script, AnOverlongLineIsRefusedWithoutReadingItWhole) {
     const RunResult zero = run_bankshot(headless_args("/dev/zero", app_fixture("launch"), 5, data.path()));
     EXPECT_EQ(zero.exit_code, 1);
     EXPECT_EQ(zero.out, "{\"error\":\"line 1 is longer than 65536 bytes\",\"line\":1}\n");
-}
-
-TEST(Script, ObjectAnswersByPathAndForHiddenObjectsWithTheirSpriteAnimatorAndListener) {
-    TempDir data;
-    const RunResult r = run_bankshot(headless_args(app_script("driver_queries.txt").string(), BANKSHOT_CONTENT_DIR, 5,
-                                                   data.path(), {"--ads", "primary=nofill,secondary=nofill"}));
-    EXPECT_EQ(r.exit_code, 1) << "the unknown path ends the run";
-    const auto l = r.lines();
-    ASSERT_EQ(l.size(), 17u) << r.out << r.err;
-    EXPECT_EQ(l[1]["listener"], true);
-    EXPECT_EQ(l[2], json::parse(R"({"muted": false})"));
-    EXPECT_EQ(l[3], json::parse(R"({"name": "LosePanel", "active": false, "tag": "Untagged", "layer": 0,
-                                    "position": [0, 0], "rotation": 0})"));
-    EXPECT_EQ(l[4]["name"], "Count");
-    EXPECT_EQ(l[4]["text"], "1");
-    EXPECT_EQ(l[5]["animator"], "movinngfinger");
-    // The setting reaches the listener at the first step after the pause.
-    EXPECT_EQ(l[10], json::parse(R"({"muted": true})"));
-    EXPECT_EQ(l[11]["listener"], false);
-    EXPECT_EQ(l[14]["sprite"], false) << "the launcher hides its sprite while a ball flies";
-    EXPECT_EQ(l[15]["animator"], "rutorialanim");
-    EXPECT_EQ(l[16], json::parse(R"({"error": "no object at \"HUD/Nope\"", "line": 27})"));
 }
 
 // `expect` looks at the last reply of any other command, says {"ok": true}

@@ -1,7 +1,11 @@
-// Aiming and launching end to end: the real program plays scripts on small
-// fixture levels and on the shipped level 1.
+// Aiming and launching end to end, frame by frame: the real program plays
+// scripts on small fixture levels and on the shipped level 1, and the order
+// in which balls leave is read from what each frame answered. An upward
+// drag launching nothing, scripts/upward_drag.txt and level1_upward_drag.txt
+// expect themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "app/app_support.hpp"
@@ -101,26 +105,18 @@ TEST(Launch, ADragReleasedInFlightWaitsAndFiresWhenTheBallIsGone) {
     EXPECT_EQ(lines[lines.size() - 2]["count"], 0);
 }
 
-TEST(Launch, AnUpwardDragNeverShowsTheArrowAndLaunchesNothing) {
-    TempDir data;
-    const RunResult r = play(app_fixture("launch"), 5, "upward_drag.txt", data);
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const auto c = counts(r.lines());
-    ASSERT_EQ(c.size(), 7u);
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(c[i], 0) << "arrow shown at check " << i;
-    EXPECT_EQ(c[5], 0) << "a ball was launched";
-    // The same screen shows the arrow for a downward drag: the checks above can see it.
-    EXPECT_EQ(c[6], 1);
-}
-
-TEST(ShippedLevel1, ADragStraightDownLaunchesOneBallStraightUpIntoTheGoal) {
+// What the level shows and saves on the way, scripts/level1_straight_down.txt
+// expects; here, the ball's speed within what two physics steps take off it,
+// and how the numbers are written.
+TEST(ShippedLevel1, ADragStraightDownLaunchesOneBallStraightUpAtLaunchSpeed) {
     TempDir data;
     const RunResult r = play(BANKSHOT_CONTENT_DIR, 5, "level1_straight_down.txt", data);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const auto lines = r.lines();
-    ASSERT_EQ(lines.size(), 12u) << r.out;
-    EXPECT_EQ(lines[3]["name"], "ballbrefab(Clone)");
-    expect_straight_up_at_launch_speed(lines[3]);
+    const auto ball = std::find_if(lines.begin(), lines.end(), [](const json& l) { return l.contains("velocity"); });
+    ASSERT_NE(ball, lines.end()) << r.out;
+    EXPECT_EQ((*ball)["name"], "ballbrefab(Clone)");
+    expect_straight_up_at_launch_speed(*ball);
     // Floats print rounded to 4 decimals: "velocity":[0,12.6076].
     const auto at = r.out.find("\"velocity\":[");
     ASSERT_NE(at, std::string::npos);
@@ -131,27 +127,6 @@ TEST(ShippedLevel1, ADragStraightDownLaunchesOneBallStraightUpIntoTheGoal) {
             ++digits;
         EXPECT_LE(digits, 4u) << numbers;
     }
-    EXPECT_EQ(lines[5]["count"], 1) << "level 1 launches one ball a drag";
-    EXPECT_EQ(lines[7]["scene"], 3) << "the win screen follows the goal";
-    EXPECT_EQ(lines[8]["events"], json::parse(R"(["Level_Started1", "Level_Completed1"])"));
-    // The headless backend recorded the device calls, and `sounds` drains them.
-    EXPECT_GE(lines[9]["vibrations"].get<int>(), 1);
-    const auto sounds = lines[10]["sounds"];
-    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "goal"), sounds.end()) << sounds;
-    EXPECT_EQ(lines[11]["sounds"], json::array());
-}
-
-TEST(ShippedLevel1, AnUpwardDragShowsNoArrowAndLaunchesNothing) {
-    TempDir data;
-    const RunResult r = play(BANKSHOT_CONTENT_DIR, 5, "level1_upward_drag.txt", data);
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const auto lines = r.lines();
-    const auto c = counts(lines);
-    ASSERT_EQ(c.size(), 7u);
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(c[i], 0) << "arrow shown at check " << i;
-    EXPECT_EQ(c[5], 0) << "a ball was launched";
-    EXPECT_EQ(c[6], 1) << "a downward hold shows the arrow on the same level";
-    EXPECT_EQ(lines[lines.size() - 6]["scene"], 5);
 }
 
 }  // namespace

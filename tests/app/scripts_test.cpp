@@ -3,6 +3,7 @@
 // script. Its comment lines say how it runs:
 //   # run: --content e2e --scene 12 --ads ...   (content under tests/data/, else the game's own)
 //   # exit: 1                                   (when it is to fail; 0 otherwise)
+//   # last: {"error": "...", "line": 9}         (the last line it prints, as JSON)
 // Fragments that other scripts `call` live in scripts/parts/ and do not run alone.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ struct Header {
     std::vector<std::string> args;
     int exit_code = 0;
     bool has_run = false;
+    std::string last;  // JSON, when given
 };
 
 Header header_of(const fs::path& script) {
@@ -29,6 +31,7 @@ Header header_of(const fs::path& script) {
         words >> hash >> key;
         if (hash != "#") continue;
         if (key == "exit:") words >> h.exit_code;
+        if (key == "last:") std::getline(words >> std::ws, h.last);
         if (key != "run:") continue;
         h.has_run = true;
         for (std::string w; words >> w;) h.args.push_back(w);
@@ -69,6 +72,9 @@ TEST_P(Scripts, PlayToTheEndTheyExpect) {
     // A failing script fails where it means to: not at an `expect`.
     if (h.exit_code != 0) {
         EXPECT_FALSE(lines.back().contains("wanted")) << r.out;
+    }
+    if (!h.last.empty()) {
+        EXPECT_EQ(lines.back(), nlohmann::json::parse(h.last)) << r.out;
     }
 }
 
