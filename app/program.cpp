@@ -17,8 +17,10 @@
 #include "app/watch.hpp"
 #include "backend/headless/headless_backend.hpp"
 #include "engine/ad_settings.hpp"
+#include "engine/analytics.hpp"
 #include "engine/engine.hpp"
 #include "engine/file_io.hpp"
+#include "engine/log.hpp"
 
 #ifdef BANKSHOT_HAVE_WINDOW
 #include "app/window_module.hpp"
@@ -303,6 +305,9 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
             if (driver.run(script) != kExitOk) return kExitFailed;
             if (engine.quit_requested()) return kExitOk;
         }
+        // Nobody reads the log or the events from here on; the files get them.
+        engine.log().stop_keeping_unread();
+        engine.analytics().stop_keeping_unread();
         if (!o.watch) return backend.run(engine);
         watch = std::make_unique<SceneWatch>(engine, o.content_dir, engine::standard_error());
         watched.show_mistakes_of(watch.get());

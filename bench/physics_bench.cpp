@@ -382,6 +382,24 @@ void BM_RawBox2d(benchmark::State& state) {
     state.counters["steps"] = kStepsPerBatch;  // the time shown is of a whole batch
 }
 
+// A frame of level 1 with its ball in flight, in an engine that has loaded
+// the level `range(0)` times: nothing it keeps may grow with the loads and
+// cost the frames. Each repetition is an engine of its own.
+void BM_FrameAfterLoads(benchmark::State& state) {
+    Game game(kContent, kLevelOne, true);
+    for (long long i = 1; game.engine && i < state.range(0); ++i)
+        if (!game.engine->load_scene(kLevelOne)) break;
+    if (!game.engine || !game.restart()) {
+        state.SkipWithError("level 1 did not load or the ball did not launch");
+        return;
+    }
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        game.engine->frame(kFrame);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+}
+
 // Negative ids are level scenes, the others fixture scenes. Each batch
 // begins with an untimed restart of its scene (for a level that writes saved
 // keys to disk), so a repetition plays a fixed number of batches: a minimum
@@ -402,6 +420,13 @@ int main(int argc, char** argv) {
                 ->Iterations(w.batches)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
+    // The ball flies for well over these frames.
+    for (long long loads : {1, 3000})
+        benchmark::RegisterBenchmark("BM_FrameAfterLoads", &BM_FrameAfterLoads)
+            ->Arg(loads)
+            ->Iterations(100)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

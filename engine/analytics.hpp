@@ -31,6 +31,8 @@ public:
     std::vector<AnalyticsEvent> drain();
     const std::deque<AnalyticsEvent>& unread() const { return unread_.items(); }
     std::size_t dropped() const { return unread_.dropped(); }
+    // No reader from now on: events only go to the file and the log.
+    void stop_keeping_unread() { unread_.stop_keeping(); }
 
 private:
     RotatingFile file_;

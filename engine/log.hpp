@@ -30,6 +30,8 @@ public:
     // The same lines, left in place.
     const std::deque<LogLine>& unread() const { return unread_.items(); }
     std::size_t dropped() const { return unread_.dropped(); }
+    // No reader from now on (the window once a script is done): lines only go to the file.
+    void stop_keeping_unread() { unread_.stop_keeping(); }
 
 private:
     void write(bool warning, const std::string& line);

@@ -30,6 +30,11 @@ public:
         return out;
     }
     const std::deque<T>& items() const { return items_; }
+    // For a session that nobody will read: what waits goes, and nothing more is kept.
+    void stop_keeping() {
+        capacity_ = 0;
+        items_ = {};
+    }
     // Entries pushed out unread since the start.
     std::size_t dropped() const { return dropped_; }
 

@@ -184,6 +184,24 @@ TEST(Log, KeepsOnlyTheNewestUnreadLinesAndEvents) {
     EXPECT_EQ(analytics.drain().size(), 1u);
 }
 
+// A window with no script to read them: every load's lines and events go
+// to the files only, rather than piling up to the cap in memory.
+TEST(Log, ASessionWithNoReaderKeepsNothingUnreadButStillWritesTheFiles) {
+    TempDir dir;
+    EngineLog log(dir / "bankshot.log");
+    FileAnalytics analytics(dir / "analytics.jsonl", log, nullptr);
+    analytics.send("before");
+    log.stop_keeping_unread();
+    analytics.stop_keeping_unread();
+    EXPECT_TRUE(log.unread().empty());
+    EXPECT_TRUE(analytics.unread().empty());
+    for (int i = 0; i < 100; ++i) analytics.send(std::string("e").append(std::to_string(i)));
+    EXPECT_TRUE(log.drain().empty());
+    EXPECT_TRUE(analytics.drain().empty());
+    EXPECT_EQ(read_lines(dir / "analytics.jsonl").size(), 101u);
+    EXPECT_EQ(read_lines(dir / "bankshot.log").size(), 101u);
+}
+
 // A headless soak plays sounds for hours: what the driver has read is let go,
 // and with no reader only the newest wait.
 TEST(HeadlessSounds, KeepOnlyWhatHasNotBeenReadAndTheNewestWhenNobodyReads) {
