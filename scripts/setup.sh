@@ -12,7 +12,8 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   xvfb xdotool x11-utils
   clang libclang-rt-dev
-  dpkg-dev desktop-file-utils appstream groff-base
+  # The Debian package: its build, and the checks its test runs.
+  dpkg-dev debhelper lintian desktop-file-utils appstream groff-base
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
