@@ -30,11 +30,19 @@ class SqlitePreferences : public Preferences {
 public:
     struct Entry { bool is_int = true; std::int32_t i = 0; std::string s; };
     using Rows = std::map<std::string, Entry>;
+    // Rows a store holds that the game cannot use (a value out of range, an
+    // unknown type), left out of what is read.
+    struct LeftOut {
+        std::size_t rows = 0;
+        std::set<std::string> keys;
+    };
 
     // Opens (or creates) the store at `file` after checking it whole, index
     // included. A damaged store is moved aside and every row that can still
-    // be read, filled in from the last good copy, goes into a fresh store.
-    // A path that cannot hold a store keeps progress in memory. Whatever the
+    // be read, filled in from the last good copy, goes into a fresh store; so
+    // does a store none of whose rows the game can use. A row the game cannot
+    // use takes the copy's value, saved again. A path that cannot hold a store,
+    // or side files SQLite cannot use, keep progress in memory. Whatever the
     // player must know is written to `tell` (once per kind of trouble) and
     // queued for the screen. An empty path keeps everything in memory (tests).
     SqlitePreferences(const std::string& file, EngineLog& log, TextOut* tell = nullptr);
@@ -74,8 +82,15 @@ private:
 
     enum class Opened { Ok, Damaged, Unusable };
     void open();
-    Opened attempt(Rows& rows, std::string& why, int& code);
+    Opened attempt(Rows& rows, std::string& why, int& code, LeftOut* left_out = nullptr);
     void recover(const std::string& why);
+    // A side file SQLite cannot use stands beside the store: nothing is saved
+    // this run, and the store is read only where that cannot hang.
+    void open_beside(const std::string& reason, bool store_readable);
+    // Keys the store holds no usable value for, from the last good copy.
+    void take_from_copy(const std::set<std::string>& keys, bool save);
+    // Leftovers of copies and repairs that a kill interrupted.
+    void clean_after_kill();
     bool rebuild(const Rows& rows, std::string* aside, std::string& why);
     // Progress the player keeps seeing while nothing can be saved.
     void read_copy_for_this_run();

@@ -22,10 +22,17 @@ void SqlitePreferences::open() {
         read_copy_for_this_run();
         return;
     }
+    clean_after_kill();
+    bool only_folders = false;
+    if (auto reason = unusable_side_file(file_, only_folders)) {
+        open_beside(*reason, only_folders);
+        return;
+    }
     Rows rows;
     std::string why;
     int code = SQLITE_OK;
-    const Opened opened = attempt(rows, why, code);
+    LeftOut left_out;
+    const Opened opened = attempt(rows, why, code, &left_out);
     if (opened == Opened::Damaged) {
         recover(why);
         return;
@@ -39,7 +46,14 @@ void SqlitePreferences::open() {
     }
     cache_ = std::move(rows);
     copy_due_ = !cache_.empty() && !path_exists(last_good_copy_of(file_));
-    if (sqlite3_db_readonly(db_.get(), "main") == 1) {
+    const bool read_only = sqlite3_db_readonly(db_.get(), "main") == 1;
+    if (!read_only && cache_.empty() && left_out.rows > 0) {
+        // Not a new store: every row in it holds something the game cannot use.
+        recover("none of its " + std::to_string(left_out.rows) + " rows holds a value the game can use");
+        return;
+    }
+    if (!left_out.keys.empty()) take_from_copy(left_out.keys, !read_only);
+    if (read_only) {
         // What is there still reads; nothing new will stay.
         tell({kCantSave, "the save file is read-only"}, file_);
         return;
@@ -58,7 +72,52 @@ void SqlitePreferences::open() {
     }
 }
 
-SqlitePreferences::Opened SqlitePreferences::attempt(Rows& rows, std::string& why, int& code) {
+void SqlitePreferences::clean_after_kill() {
+    // A last good copy being made: the store it was made from is still here.
+    remove_store_files(last_good_copy_of(file_) + ".new");
+    // A repair: the damaged store is moved aside before the repaired one takes
+    // its name, so a repaired store with no store beside it is the newest there is.
+    const std::string repaired = file_ + ".new";
+    if (!path_exists(repaired)) return;
+    Rows rows;
+    std::string why;
+    if (!path_exists(file_) && read_store(repaired, rows, log_, why) && rename_path(repaired, file_) == 0) {
+        sync_dir(parent_path(file_));
+        tell({kDamaged, "the repair that was under way when the game stopped was finished"},
+             repaired + " became " + file_);
+        return;
+    }
+    remove_store_files(repaired);
+}
+
+void SqlitePreferences::open_beside(const std::string& reason, bool store_readable) {
+    Rows rows;
+    std::string why;
+    int code = SQLITE_OK;
+    // SQLite gets past a folder, and what the store holds is newer than the copy.
+    const bool read = store_readable && attempt(rows, why, code) == Opened::Ok;
+    go_offline(reason, file_);
+    if (read) cache_ = std::move(rows);
+    else read_copy_for_this_run();
+}
+
+void SqlitePreferences::take_from_copy(const std::set<std::string>& keys, bool save) {
+    Rows copy;
+    std::string why;
+    if (!read_store(last_good_copy_of(file_), copy, log_, why)) return;
+    for (const std::string& key : keys) {
+        const auto it = copy.find(key);
+        if (it == copy.end()) continue;
+        const Entry& e = it->second;
+        log_.warning("preferences: \"" + key + "\" is taken from the last good copy: " +
+                     (e.is_int ? std::to_string(e.i) : "\"" + e.s + "\""));
+        // Saved again, so that the next copy does not take the unusable row for good.
+        if (save) write(key, e);
+        else cache_[key] = e;
+    }
+}
+
+SqlitePreferences::Opened SqlitePreferences::attempt(Rows& rows, std::string& why, int& code, LeftOut* left_out) {
     rows.clear();
     why.clear();
     db_ = sqlite::open(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why, code);
@@ -79,7 +138,7 @@ SqlitePreferences::Opened SqlitePreferences::attempt(Rows& rows, std::string& wh
         if (int rc = sqlite::exec(db, "PRAGMA synchronous=FULL"); rc != SQLITE_OK) return failed(rc);
         if (int rc = sqlite::exec(db, kCreate); rc != SQLITE_OK) return failed(rc);
     }
-    if (int rc = read_rows(db, rows, log_, why); rc != SQLITE_DONE) return failed(rc);
+    if (int rc = read_rows(db, rows, log_, why, left_out); rc != SQLITE_DONE) return failed(rc);
     return Opened::Ok;
 }
 

@@ -13,6 +13,7 @@ namespace bankshot::engine::prefs_store {
 
 using Rows = SqlitePreferences::Rows;
 using Entry = SqlitePreferences::Entry;
+using LeftOut = SqlitePreferences::LeftOut;
 
 inline constexpr const char* kCreate =
     "CREATE TABLE IF NOT EXISTS prefs ("
@@ -33,9 +34,10 @@ int check_whole(sqlite3* db, std::string& why);
 // SQLITE_OK for an empty database or one whose only table is ours with our
 // columns; SQLITE_NOTADB for anything else that reads.
 int check_layout(sqlite3* db, std::string& why);
-// Reads the whole table; SQLITE_DONE when every row was read.
-int read_rows(sqlite3* db, Rows& rows, EngineLog& log, std::string& why);
-// Every row a damaged store still gives up; how many were found.
+// Reads the whole table; SQLITE_DONE when every row was read. Rows the game
+// cannot use are left out, with a warning, and counted in `left_out`.
+int read_rows(sqlite3* db, Rows& rows, EngineLog& log, std::string& why, LeftOut* left_out = nullptr);
+// Every row a damaged store still gives up; how many of them the game can use.
 std::size_t salvage_rows(sqlite3* db, Rows& rows, EngineLog& log);
 // Reads a whole store that must check out sound (the last good copy).
 bool read_store(const std::string& file, Rows& rows, EngineLog& log, std::string& why);
@@ -49,6 +51,11 @@ bool is_damage(int rc);
 std::string reason_for(int rc, int sys_errno);
 // Why nothing can be opened at `file`, before SQLite tries.
 std::optional<std::string> unusable_path(const std::string& file);
+// Why SQLite cannot use the side files of the store at `file` (its -wal,
+// -shm or -journal is a folder, a FIFO, ...). `only_folders` says whether
+// every such thing is a folder, which SQLite refuses at once; a FIFO can
+// block it for good.
+std::optional<std::string> unusable_side_file(const std::string& file, bool& only_folders);
 // Removes a store and its side files.
 void remove_store_files(const std::string& p);
 // A rename is durable once the directory that holds it is.

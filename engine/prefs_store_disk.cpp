@@ -69,6 +69,25 @@ std::optional<std::string> unusable_path(const std::string& file) {
     return std::nullopt;
 }
 
+std::optional<std::string> unusable_side_file(const std::string& file, bool& only_folders) {
+    only_folders = true;
+    std::optional<std::string> reason;
+    for (const char* s : kSideFiles) {
+        const std::string side = file + s;
+        struct stat st {};
+        // Nothing there (or a link to nothing): SQLite makes the file when it needs it.
+        if (::stat(side.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+        const std::string name = file_name(side);
+        if (S_ISDIR(st.st_mode)) {
+            if (!reason) reason = "there is a folder where the save's working file " + name + " should be";
+            continue;
+        }
+        only_folders = false;
+        return "there is something other than a file where the save's working file " + name + " should be";
+    }
+    return reason;
+}
+
 void remove_store_files(const std::string& p) {
     remove_path(p);
     for (const char* s : kSideFiles) remove_path(p + s);

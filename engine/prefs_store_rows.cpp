@@ -19,10 +19,11 @@ constexpr const char* kColumns = "SELECT rowid, key, type, int_value, text_value
 // How far past a broken page a salvage looks for rows, one rowid at a time.
 constexpr std::int64_t kSalvageReach = 100000;
 
-// One row of kColumns into `rows`. A value the game cannot hold reads as
-// the key's default: the row is left out, with a warning.
-void take_row(const Statement& st, Rows& rows, EngineLog& log) {
-    if (st.type(1) != SQLITE_TEXT) return;
+// One row of kColumns into `rows`; false when it holds nothing the game
+// can use. Such a row is left out, with a warning: the key then reads as its
+// default unless the caller finds it elsewhere.
+bool take_row(const Statement& st, Rows& rows, EngineLog& log) {
+    if (st.type(1) != SQLITE_TEXT) return false;
     const std::string key = st.text(1);
     const std::string type = st.text(2);
     Entry e;
@@ -31,22 +32,23 @@ void take_row(const Statement& st, Rows& rows, EngineLog& log) {
         if (st.type(3) != SQLITE_INTEGER || v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max()) {
             log.warning("preferences: \"" + key + "\" holds " + (st.type(3) == SQLITE_INTEGER ? std::to_string(v) : st.text(3)) +
-                        ", which is not a 32-bit whole number; it reads as 0");
-            return;
+                        ", which is not a 32-bit whole number; it is left out");
+            return false;
         }
         e.i = static_cast<std::int32_t>(v);
     } else if (type == "string") {
         if (st.type(4) != SQLITE_TEXT && st.type(4) != SQLITE_NULL) {
-            log.warning("preferences: \"" + key + "\" holds something that is not text; it reads as \"\"");
-            return;
+            log.warning("preferences: \"" + key + "\" holds something that is not text; it is left out");
+            return false;
         }
         e.is_int = false;
         e.s = st.text(4);
     } else {
-        log.warning("preferences: key \"" + key + "\" has an unknown type \"" + type + "\"; ignored");
-        return;
+        log.warning("preferences: key \"" + key + "\" has an unknown type \"" + type + "\"; it is left out");
+        return false;
     }
     rows[key] = std::move(e);
+    return true;
 }
 
 }  // namespace
@@ -100,9 +102,13 @@ int check_layout(sqlite3* db, std::string& why) {
     return SQLITE_OK;
 }
 
-int read_rows(sqlite3* db, Rows& rows, EngineLog& log, std::string& why) {
+int read_rows(sqlite3* db, Rows& rows, EngineLog& log, std::string& why, LeftOut* left_out) {
     Statement st(db, kColumns);
-    while (st.step() == SQLITE_ROW) take_row(st, rows, log);
+    while (st.step() == SQLITE_ROW) {
+        if (take_row(st, rows, log) || !left_out) continue;
+        ++left_out->rows;
+        if (st.type(1) == SQLITE_TEXT) left_out->keys.insert(st.text(1));
+    }
     if (st.code() != SQLITE_DONE) why = st.message();
     return st.code();
 }
@@ -119,8 +125,7 @@ std::size_t salvage_rows(sqlite3* db, Rows& rows, EngineLog& log) {
         if (!scan.prepared()) return 0;
         while (scan.step() == SQLITE_ROW) {
             last = scan.integer(0);
-            take_row(scan, rows, log);
-            ++found;
+            found += take_row(scan, rows, log);
         }
         if (scan.code() == SQLITE_DONE) return found;
     }
@@ -134,10 +139,7 @@ std::size_t salvage_rows(sqlite3* db, Rows& rows, EngineLog& log) {
     for (std::int64_t id = last + 1; one.prepared() && id <= top; ++id) {
         one.reset();
         one.bind(1, id);
-        if (one.step() == SQLITE_ROW) {
-            take_row(one, rows, log);
-            ++found;
-        }
+        if (one.step() == SQLITE_ROW) found += take_row(one, rows, log);
     }
     return found;
 }
@@ -145,6 +147,11 @@ std::size_t salvage_rows(sqlite3* db, Rows& rows, EngineLog& log) {
 bool read_store(const std::string& file, Rows& rows, EngineLog& log, std::string& why) {
     if (!is_regular_file(file)) {
         why = "there is none";
+        return false;
+    }
+    bool only_folders = false;
+    if (auto side = unusable_side_file(file, only_folders)) {
+        why = *side;
         return false;
     }
     int code = SQLITE_OK;

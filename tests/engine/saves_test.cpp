@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -28,6 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using bankshot::testing::TempDir;
 using nlohmann::json;
+
+bool has_warning(const EngineLog& log, const std::string& part) {
+    for (const auto& l : log.unread())
+        if (l.warning && l.text.find(part) != std::string::npos) return true;
+    return false;
+}
 
 void sql(const fs::path& file, const std::string& statements) {
     sqlite3* db = nullptr;
@@ -254,6 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
                       sql(f, "CREATE TABLE scores (who TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 1)");
                   },
                   "damaged: it was restored from the last good copy", 120, true, 999},
+        StoreCase{"every_row_unusable",
+                  [](const fs::path& f) { sql(f, "UPDATE prefs SET type = 'int', int_value = 99999999999"); },
+                  "damaged: it was restored from the last good copy", 120, true, 999},
         StoreCase{"missing", [](const fs::path& f) { fs::remove(f); },
                   "missing: it was restored from the last good copy", 120, true, 999},
         StoreCase{"no_copy_either",
@@ -281,6 +292,18 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Progress can't be saved: the save file is a link to a file that does not exist", 120, false,
                   120},
+        // SQLite still reads the store past a folder in the way of its shared memory.
+        StoreCase{"folder_for_its_shared_memory",
+                  [](const fs::path& f) { fs::create_directory(f.string() + "-shm"); },
+                  "Progress can't be saved: there is a folder where the save's working file prefs.sqlite3-shm "
+                  "should be",
+                  150, false, 150},
+        // A FIFO where SQLite looks for a journal would stop the game for good.
+        StoreCase{"fifo_for_its_journal",
+                  [](const fs::path& f) { ASSERT_EQ(::mkfifo((f.string() + "-journal").c_str(), 0600), 0); },
+                  "Progress can't be saved: there is something other than a file where the save's working file "
+                  "prefs.sqlite3-journal should be",
+                  120, false, 120},
         StoreCase{"read_only", nullptr, "Progress can't be saved: the save file is read-only", 150, false, 150,
                   Limit::ReadOnly},
         StoreCase{"disk_full", nullptr, "Progress can't be saved: the disk is full", 150, false, 150,
@@ -324,6 +347,87 @@ TEST(StoredValues, AnIntegerOutsideThirtyTwoBitsOrNotAnIntegerReadsAsZeroWithAWa
     int warnings = 0;
     for (const auto& l : log.unread()) warnings += l.warning && l.text.find("not a 32-bit whole number") != std::string::npos;
     EXPECT_EQ(warnings, 3);
+}
+
+TEST(StoredValues, AnUnusableRowTakesTheLastGoodCopysValueAndIsSavedAgain) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("COINS", 120);
+        prefs.set_string("SOUND", "false");
+        prefs.set_int("Level1finished", 1);
+    }
+    sql(file,
+        "UPDATE prefs SET int_value = 99999999999 WHERE key = 'COINS';"
+        "UPDATE prefs SET text_value = x'00ff' WHERE key = 'SOUND';"
+        "INSERT INTO prefs VALUES ('BOMBS', 'int', 'lots', NULL);");
+    {
+        EngineLog log;
+        engine::StringOut told;
+        SqlitePreferences prefs(file, log, &told);
+        EXPECT_EQ(prefs.get_int("COINS"), 120);
+        EXPECT_EQ(prefs.get_string("SOUND"), "false");
+        EXPECT_EQ(prefs.get_int("BOMBS"), 0) << "the copy has none";
+        EXPECT_EQ(prefs.get_int("Level1finished"), 1);
+        EXPECT_TRUE(has_warning(log, "\"COINS\" is taken from the last good copy: 120"));
+        EXPECT_TRUE(has_warning(log, "\"SOUND\" is taken from the last good copy: \"false\""));
+        EXPECT_TRUE(prefs.all_saved());
+        EXPECT_EQ(told.str(), "");
+    }
+    // The store itself holds the values again, not only this run's memory.
+    fs::remove(SqlitePreferences::last_good_copy_of(file));
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    EXPECT_EQ(prefs.get_int("COINS"), 120);
+    EXPECT_EQ(prefs.get_string("SOUND"), "false");
+}
+
+// A kill while the last good copy was being made, or between moving a damaged
+// store aside and giving the repaired one its name.
+TEST(StoredValues, WhatAKillLeftHalfDoneIsClearedOrFinishedAtTheNextStart) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    const std::string copy_in_making = SqlitePreferences::last_good_copy_of(file) + ".new";
+    const std::string repaired = file.string() + ".new";
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("COINS", 120);
+    }
+    write_text(copy_in_making.c_str(), "half a copy");
+    write_text((copy_in_making + "-journal").c_str(), "its journal");
+    write_text(repaired.c_str(), "half a repair");
+    {
+        EngineLog log;
+        engine::StringOut told;
+        SqlitePreferences prefs(file, log, &told);
+        EXPECT_EQ(prefs.get_int("COINS"), 120);
+        EXPECT_EQ(told.str(), "") << "nothing the player must hear";
+    }
+    for (const std::string& left : {copy_in_making, copy_in_making + "-journal", repaired})
+        EXPECT_FALSE(fs::exists(left)) << left;
+
+    // The repaired store was written whole; the damaged one is already aside.
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log);
+        prefs.set_int("COINS", 150);
+    }
+    fs::rename(file, repaired);
+    engine::StringOut told;
+    {
+        EngineLog log;
+        SqlitePreferences prefs(file, log, &told);
+        EXPECT_EQ(prefs.get_int("COINS"), 150) << "not the last good copy's 120";
+        EXPECT_TRUE(prefs.all_saved());
+    }
+    EXPECT_NE(told.str().find("Your saved progress was damaged: the repair that was under way when the game "
+                              "stopped was finished"),
+              std::string::npos)
+        << told.str();
+    EXPECT_FALSE(fs::exists(repaired));
 }
 
 TEST(StoredValues, AWriteThatFailedIsSavedWithTheNextOneThatSucceeds) {
@@ -410,6 +514,152 @@ TEST(StoredValues, TheLastGoodCopyIsOneSoundFileTakenOnlyWhenSomethingChanged) {
     sqlite3_finalize(st);
     sqlite3_close(db);
 }
+
+// ---- salvage, row by row ----
+
+// The table's leaf pages in rowid order, each with the rowids it holds, read
+// from the file's bytes as SQLite lays out a table b-tree.
+struct Leaf {
+    std::uintmax_t offset = 0;  // of the page in the file
+    std::vector<std::int64_t> rowids;
+    std::vector<std::size_t> cells;  // offset of each cell in the file
+};
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::uint64_t varint(const std::string& b, std::size_t& at) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 9; ++i) {
+        const auto byte = static_cast<unsigned char>(b.at(at++));
+        if (i == 8) return (v << 8) | byte;
+        v = (v << 7) | (byte & 0x7f);
+        if (!(byte & 0x80)) return v;
+    }
+    return v;
+}
+
+unsigned be(const std::string& b, std::size_t at, int bytes) {
+    unsigned v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b.at(at + std::size_t(i)));
+    return v;
+}
+
+void leaves_below(const std::string& b, unsigned page_size, unsigned page, std::vector<Leaf>& out) {
+    const std::size_t start = std::size_t(page - 1) * page_size;
+    const std::size_t head = start + (page == 1 ? 100 : 0);
+    const unsigned kind = static_cast<unsigned char>(b.at(head));
+    const unsigned cells = be(b, head + 3, 2);
+    if (kind == 0x0d) {  // a leaf: payload size, rowid, payload
+        Leaf leaf;
+        leaf.offset = start;
+        for (unsigned i = 0; i < cells; ++i) {
+            std::size_t at = start + be(b, head + 8 + 2 * i, 2);
+            leaf.cells.push_back(at);
+            varint(b, at);
+            leaf.rowids.push_back(static_cast<std::int64_t>(varint(b, at)));
+        }
+        out.push_back(leaf);
+        return;
+    }
+    ASSERT_EQ(kind, 0x05u) << "page " << page << " is neither a leaf nor an inner page of a table";
+    for (unsigned i = 0; i < cells; ++i) leaves_below(b, page_size, be(b, start + be(b, head + 12 + 2 * i, 2), 4), out);
+    leaves_below(b, page_size, be(b, head + 8, 4), out);
+}
+
+std::vector<Leaf> leaves_of_prefs(const fs::path& file) {
+    const std::string bytes = read_bytes(file);
+    std::vector<Leaf> leaves;
+    leaves_below(bytes, be(bytes, 16, 2), unsigned(page_of(file, "prefs")), leaves);
+    return leaves;
+}
+
+constexpr int kWholePage = std::numeric_limits<int>::min();
+
+struct SalvageCase {
+    const char* label;
+    std::vector<std::pair<std::int64_t, int>> runs;  // rows: first rowid, how many
+    std::vector<int> leaves;  // the damaged ones, counted from the first (from the last when negative)
+    int cell = kWholePage;    // or only this row of each (from the last when negative)
+};
+
+void PrintTo(const SalvageCase& c, std::ostream* os) { *os << c.label; }
+
+class Salvage : public ::testing::TestWithParam<SalvageCase> {};
+
+// Every row on a page that still reads is kept, and only those: the rows on
+// either side of the damage, across gaps in the rowids, and the rest of a
+// page whose one row is broken.
+TEST_P(Salvage, EveryRowThatStillReadsIsKept) {
+    const SalvageCase& c = GetParam();
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    std::string rows = "BEGIN; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, int_value INTEGER,"
+                       " text_value TEXT);";
+    for (const auto& [first, count] : c.runs)
+        for (std::int64_t id = first; id < first + count; ++id)
+            rows += "INSERT INTO prefs (rowid, key, type, text_value) VALUES (" + std::to_string(id) + ", 'k" +
+                    std::to_string(id) + "', 'string', '" + std::to_string(id) + std::string(300, '.') + "');";
+    sql(file, rows + "COMMIT;");
+    const std::vector<Leaf> leaves = leaves_of_prefs(file);
+    ASSERT_GE(leaves.size(), 4u) << "enough pages that damage can spare some";
+
+    std::set<std::int64_t> lost;
+    for (int n : c.leaves) {
+        const Leaf& leaf = leaves.at(std::size_t(n < 0 ? int(leaves.size()) + n : n));
+        if (c.cell == kWholePage) {
+            overwrite(file, leaf.offset, 4096, true);
+            lost.insert(leaf.rowids.begin(), leaf.rowids.end());
+        } else {
+            const std::size_t cell = std::size_t(c.cell < 0 ? int(leaf.cells.size()) + c.cell : c.cell);
+            std::size_t at = leaf.cells.at(cell);
+            const std::string bytes = read_bytes(file);
+            varint(bytes, at);  // the payload's size
+            varint(bytes, at);  // the rowid
+            // The record's header says it is longer than the whole row.
+            std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+            io.seekp(static_cast<std::streamoff>(at));
+            io.put(char(0x8f)).put(char(0x7f));
+            lost.insert(leaf.rowids.at(cell));
+        }
+    }
+    std::set<std::string> expected;
+    for (const Leaf& leaf : leaves)
+        for (std::int64_t id : leaf.rowids)
+            if (!lost.count(id)) expected.insert("k" + std::to_string(id));
+
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    std::set<std::string> kept;
+    for (const auto& [key, e] : prefs.entries()) {
+        kept.insert(key);
+        EXPECT_EQ(e.s, key.substr(1) + std::string(300, '.')) << key;
+    }
+    EXPECT_EQ(kept, expected);
+    bool counted = false;
+    for (const auto& l : log.unread())
+        counted |= l.text.find("; " + std::to_string(expected.size()) + " rows could still be read") != std::string::npos;
+    EXPECT_TRUE(counted) << "the warning counts " << expected.size() << " rows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Salvage,
+    ::testing::Values(SalvageCase{"first_leaf", {{1, 70}}, {0}},
+                      SalvageCase{"a_middle_leaf", {{1, 70}}, {2}},
+                      SalvageCase{"the_last_leaf", {{1, 70}}, {-1}},
+                      SalvageCase{"two_leaves_apart", {{1, 90}}, {1, 4}},
+                      SalvageCase{"two_leaves_side_by_side", {{1, 90}}, {2, 3}},
+                      SalvageCase{"a_middle_and_the_last_leaf", {{1, 90}}, {2, -1}},
+                      // The rows past a wide gap are found by the highest rowid.
+                      SalvageCase{"a_gap_of_5000_after_the_damage", {{1, 40}, {5000, 40}}, {1}},
+                      SalvageCase{"one_row_of_a_leaf", {{1, 70}}, {2}, 3},
+                      SalvageCase{"the_first_row_of_a_leaf", {{1, 70}}, {2}, 0},
+                      SalvageCase{"the_last_row_of_the_last_leaf", {{1, 70}}, {-1}, -2}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---- on screen ----
 
