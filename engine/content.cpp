@@ -240,6 +240,7 @@ public:
         t->file = file;
         t->sources = expander_.sources(file);
         if (diag_.count() == before_parts && !expander_.failed()) {
+            objects_pass_.begin_file();
             objects_pass_.parse_object(expanded, "", t->root);
             refs_pass_.parse_refs(expanded, "", t->root, Scope{nullptr, &t->root});
         } else {
@@ -297,6 +298,7 @@ public:
         diag_.file = file;
         diag_.origins = &origins;
         s->objects.resize(objects.size());
+        objects_pass_.begin_file();
         for (std::size_t i = 0; i < objects.size(); ++i)
             objects_pass_.parse_object(objects[i], at("/objects", i), s->objects[i]);
         if (!indexed || book.file_of_index.count(s->index)) {

@@ -38,6 +38,16 @@ std::string Diagnostics::place(const Site& site) const {
 }
 
 void Diagnostics::error_at(const Origin& where, const std::string& message) {
+    // Finding a place reads its file from the start: past a hundred mistakes
+    // in one file, more would make the check as slow as their number times
+    // the file's size, and tell the designer nothing new.
+    const int told = ++told_[where.file];
+    if (told > kMostMistakesPerFile) {
+        if (told == kMostMistakesPerFile + 1)
+            errors_.push_back({where.file, "", "more mistakes than " + std::to_string(kMostMistakesPerFile) +
+                                                   "; the rest are not listed"});
+        return;
+    }
     ContentError e{where.file, where.pointer, message};
     if (auto it = texts.find(where.file); it != texts.end()) {
         const TextPos pos = locate(it->second, where.pointer);

@@ -64,6 +64,9 @@ public:
 private:
     std::string place(const Site& site) const;
 
+    static constexpr int kMostMistakesPerFile = 100;
+    std::map<std::string, int> told_;  // mistakes told, by file
+
     std::vector<ContentError>& errors_;
 };
 

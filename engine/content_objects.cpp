@@ -100,13 +100,39 @@ void ObjectPass::parse_object(const json& j, const std::string& ptr, ObjectDesc&
     std::vector<std::string> collider_ptrs(d.colliders.size(), at(ptr, "collider"));
     r_.opt(j, "colliders", ptr, [&](const json& v, const std::string& p) {
         if (!v.is_array()) return error(p, "expected a list of colliders");
+        if (v.size() + d.colliders.size() > kMaxCollidersPerObject)
+            return error(p, "an object has at most " + std::to_string(kMaxCollidersPerObject) + " colliders, not " +
+                                std::to_string(v.size() + d.colliders.size()));
         for (std::size_t i = 0; i < v.size(); ++i) {
             d.colliders.push_back(parse_collider(v[i], at(p, i)));
             collider_ptrs.push_back(at(p, i));
         }
     });
+    // Each piece of an edge is a collider of its own to Box2D.
+    std::size_t shapes = 0;
+    for (std::size_t i = 0; i < d.colliders.size(); ++i) {
+        const ColliderDesc& c = d.colliders[i];
+        const std::size_t n = c.shape != ColliderShape::Edge ? 1
+                              : c.loop && c.points.size() > 2 ? c.points.size()
+                                                              : std::max<std::size_t>(c.points.size(), 2) - 1;
+        if ((shapes += n) > kMaxCollidersPerObject) {
+            error(collider_ptrs[i], "an object has at most " + std::to_string(kMaxCollidersPerObject) +
+                                        " colliders, each piece of an edge counted; this one brings it to " +
+                                        std::to_string(shapes));
+            break;
+        }
+        if (colliders_ <= kMaxColliders && colliders_ + n > kMaxColliders)
+            error(collider_ptrs[i], "a scene or template has at most " + std::to_string(kMaxColliders) +
+                                        " colliders, each piece of an edge counted; this one passes that");
+        colliders_ += n;
+    }
     r_.opt(j, "aim_keys", ptr, [&](const json& v, const std::string& p) { r_.read(v, p, d.aim_keys); });
-    r_.opt(j, "body", ptr, [&](const json& v, const std::string& p) { d.body = parse_body(v, p); });
+    r_.opt(j, "body", ptr, [&](const json& v, const std::string& p) {
+        d.body = parse_body(v, p);
+        if (d.body->type == BodyType::Dynamic && ++dynamic_bodies_ == kMaxDynamicBodies + 1)
+            error(p, "a scene or template has at most " + std::to_string(kMaxDynamicBodies) +
+                         " dynamic bodies; this one is one more");
+    });
     if (d.body && d.body->type == BodyType::Dynamic && !d.body->fixed_rotation) {
         for (std::size_t i = 0; i < d.colliders.size(); ++i) {
             const auto [reach, size] = reach_and_size(d.colliders[i]);

@@ -6,12 +6,32 @@ namespace bankshot::engine::content {
 
 namespace {
 
-constexpr int kMaxDepth = 16;
-
 std::string join_path(const std::string& parent, const std::string& name) {
     if (parent == kTemplateRoot) return ".";
     if (parent.empty() || parent == ".") return name;
     return parent + "/" + name;
+}
+
+// The places of the first `most` + 1 instances written in `j`.
+void find_uses(const json& j, const std::string& ptr, std::size_t most, std::vector<std::string>& out) {
+    if (out.size() > most) return;
+    if (j.is_object()) {
+        if (j.contains("use")) out.push_back(at(ptr, "use"));
+        for (auto it = j.begin(); it != j.end() && out.size() <= most; ++it) find_uses(*it, at(ptr, it.key()), most, out);
+    } else if (j.is_array()) {
+        for (std::size_t i = 0; i < j.size() && out.size() <= most; ++i) find_uses(j[i], at(ptr, i), most, out);
+    }
+}
+
+// What a copy of `v` costs against kMaxCopiedValues.
+std::size_t weight(const json& v) {
+    if (v.is_string()) return 1 + v.get_ref<const std::string&>().size() / 16;
+    std::size_t w = 1;
+    if (v.is_object())
+        for (auto it = v.begin(); it != v.end(); ++it) w += it.key().size() / 16 + weight(*it);
+    else if (v.is_array())
+        for (const auto& e : v) w += weight(e);
+    return w;
 }
 
 }  // namespace
@@ -57,6 +77,16 @@ std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::stri
             // Only objects can be instanced: the instance's own keys go on to them.
             for (std::size_t i = 0; i < objects->size(); ++i)
                 if (!r.is_object((*objects)[i], at("/objects", i))) p.sound = false;
+        }
+        if (p.sound) {
+            // Each instance in a part multiplies what its instances expand to.
+            std::vector<std::string> uses;
+            find_uses(*objects, "/objects", kMaxPartUses, uses);
+            if (uses.size() > kMaxPartUses) {
+                diag.error(uses.back(), "a part holds at most " + std::to_string(kMaxPartUses) +
+                                            " instances of parts; this is one more");
+                p.sound = false;
+            }
         }
         if (p.sound) p.objects = *objects;
         parts.emplace(p.id, std::move(p));
@@ -110,13 +140,24 @@ void PartExpander::error(const Frame& f, const std::string& ptr, const std::stri
     diag_.error_at(Origin{f.file, ptr, f.trail, {}}, message);
 }
 
+bool PartExpander::spend(std::size_t cost, const Frame& f, const std::string& ptr) {
+    if (over_) return false;
+    copied_ += cost;
+    if (copied_ <= kMaxCopiedValues) return true;
+    error(f, ptr, "parts copy more than " + std::to_string(kMaxCopiedValues) +
+                      " values into one scene or template; this is where it passes that");
+    over_ = true;
+    return false;
+}
+
 void PartExpander::list(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
                         json& out, const std::string& out_list_ptr, OriginMap& origins, int depth) {
+    if (over_) return;
     if (!src.is_array()) {
         out = copy(src, f, src_ptr, out_list_ptr, &origins);  // the object pass reports it
         return;
     }
-    for (std::size_t i = 0; i < src.size(); ++i) {
+    for (std::size_t i = 0; i < src.size() && !over_; ++i) {
         const json& e = src[i];
         if (e.is_object() && e.contains("use")) {
             instance(e, f, at(src_ptr, i), parent_path, out, out_list_ptr, origins, depth);
@@ -129,11 +170,21 @@ void PartExpander::list(const json& src, const Frame& f, const std::string& src_
 
 json PartExpander::object(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
                           const std::string& out_ptr, OriginMap& origins, int depth) {
+    if (over_) return json();
+    // Counted as they are made, so that a runaway part stops before it fills memory.
+    if (++objects_ > kMaxObjects) {
+        error(f, src_ptr, "a scene or template holds at most " + std::to_string(kMaxObjects) +
+                              " objects, parts expanded; this is one more");
+        over_ = true;
+        return json();
+    }
     origins.add(out_ptr, Origin{f.file, src_ptr, f.trail, {}});
     if (!src.is_object()) return copy(src, f, src_ptr, out_ptr, &origins);
     json out = json::object();
-    for (auto it = src.begin(); it != src.end(); ++it)
+    for (auto it = src.begin(); it != src.end() && !over_; ++it) {
+        if (f.in_part && !copy_key(it.key(), f, src_ptr)) return json();
         if (it.key() != "children") out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), &origins);
+    }
     if (auto kids = src.find("children"); kids != src.end()) {
         const std::string name = out.contains("name") && out["name"].is_string() ? out["name"].get<std::string>() : "";
         std::string path = join_path(parent_path, name);
@@ -154,8 +205,11 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
     const std::string id = use.get<std::string>();
     auto found = parts_.find(id);
     if (found == parts_.end()) return error(f, at(src_ptr, "use"), "unknown part " + in_quotes(id));
-    if (depth >= kMaxDepth || std::find(stack_.begin(), stack_.end(), id) != stack_.end())
+    if (std::find(stack_.begin(), stack_.end(), id) != stack_.end())
         return error(f, at(src_ptr, "use"), "part " + in_quotes(id) + " uses itself");
+    if (depth >= kMaxPartDepth)
+        return error(f, at(src_ptr, "use"), "parts are used within parts at most " + std::to_string(kMaxPartDepth) +
+                                                 " deep; this is one more");
     const PartDesc& part = found->second;
     used_.insert(part.file);
     // Its mistake is told where the part is written; the instance only fails.
@@ -258,14 +312,26 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
     }
 }
 
+bool PartExpander::copy_key(const std::string& key, const Frame& f, const std::string& ptr) {
+    // Every value below a key is shown by a pointer that spells the key out again.
+    if (key.size() > kMaxKeyLength) {
+        error(f, ptr, "a key in a part is at most " + std::to_string(kMaxKeyLength) + " characters long");
+        over_ = true;
+        return false;
+    }
+    return spend(key.size() / 16, f, ptr);
+}
+
 json PartExpander::copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
                         OriginMap* origins, Origin* whole) {
     // Outside parts a copy changes nothing, and each value is copied once:
     // the caller's own text, given up, is moved instead.
     if (taking_ && !f.in_part) return std::move(const_cast<json&>(v));
+    if (over_) return json();
+    if (f.in_part && !v.is_string() && !spend(1, f, src_ptr)) return json();
     if (v.is_string() && f.in_part) {
         const std::string& s = v.get_ref<const std::string&>();
-        if (s.find("${") == std::string::npos) return v;
+        if (s.find("${") == std::string::npos) return spend(weight(v), f, src_ptr) ? v : json();
         const Origin* from = nullptr;
         std::string err;
         json result = substitute(s, f.params, &from, err);
@@ -273,6 +339,7 @@ json PartExpander::copy(const json& v, const Frame& f, const std::string& src_pt
             error(f, src_ptr, err);
             return v;
         }
+        if (!spend(weight(result), f, src_ptr)) return json();
         if (from) {
             Origin o = *from;
             if (o.used.file.empty()) o.used = Site{f.file, src_ptr};
@@ -289,8 +356,10 @@ json PartExpander::copy(const json& v, const Frame& f, const std::string& src_pt
     }
     if (v.is_object()) {
         json out = json::object();
-        for (auto it = v.begin(); it != v.end(); ++it)
+        for (auto it = v.begin(); it != v.end() && !over_; ++it) {
+            if (f.in_part && !copy_key(it.key(), f, src_ptr)) return json();
             out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), origins, nullptr);
+        }
         return out;
     }
     return v;

@@ -21,6 +21,13 @@ namespace bankshot::engine::content {
 inline constexpr std::size_t kMaxExpressionLength = 1000;  // characters inside one ${...}
 inline constexpr int kMaxExpressionNesting = 64;            // brackets and signs within one another
 inline constexpr std::size_t kMaxSubstitutedText = 4096;    // characters of a text with ${...} in it
+inline constexpr int kMaxPartDepth = 8;                     // parts within parts within ...
+inline constexpr std::size_t kMaxPartUses = 64;             // instances written in one part
+inline constexpr std::size_t kMaxObjects = 5000;            // objects of a scene or template, expanded
+// Values copied out of parts into one scene or template (a string or key
+// counts one more for every 16 characters): the memory an expansion may take.
+inline constexpr std::size_t kMaxCopiedValues = 500000;
+inline constexpr std::size_t kMaxKeyLength = 256;           // characters of a key in a part
 
 // The parent path of a template root: paths below it are relative to it.
 inline const std::string kTemplateRoot = "\n";
@@ -63,6 +70,9 @@ public:
     void begin() {
         used_.clear();
         failed_ = false;
+        over_ = false;
+        objects_ = 0;
+        copied_ = 0;
     }
     // Whether the file since begin() instanced a part that has mistakes of its own.
     bool failed() const { return failed_; }
@@ -85,6 +95,9 @@ private:
     json copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
               OriginMap* origins, Origin* whole = nullptr);
     void error(const Frame& f, const std::string& ptr, const std::string& message);
+    // Counts `cost` more values copied out of parts; false (told once) past the limit.
+    bool spend(std::size_t cost, const Frame& f, const std::string& ptr);
+    bool copy_key(const std::string& key, const Frame& f, const std::string& ptr);
 
     Diagnostics& diag_;
     const std::map<std::string, PartDesc>& parts_;
@@ -92,6 +105,10 @@ private:
     std::set<std::string> used_;  // parts being expanded, to catch a part that uses itself
     bool taking_ = false;          // the text being expanded outside parts may be moved from
     bool failed_ = false;
+    // A limit was passed: the expansion stops where it is, before more memory is spent.
+    bool over_ = false;
+    std::size_t objects_ = 0;
+    std::size_t copied_ = 0;
 };
 
 // The part files, as (name in errors, parsed JSON).

@@ -24,6 +24,19 @@ public:
     // Deeper nesting is a mistake; it would only be a way to exhaust the stack.
     static constexpr int kMaxObjectDepth = 64;
 
+    // What one object, and one scene or template, may ask of the physics:
+    // Box2D's pairs and its solving of fast moving bodies grow with the
+    // square of these. A piece of an edge counts as a collider.
+    static constexpr std::size_t kMaxCollidersPerObject = 8;
+    static constexpr std::size_t kMaxColliders = 128;
+    static constexpr std::size_t kMaxDynamicBodies = 32;
+
+    // Starts the count of a scene's or template's colliders and bodies.
+    void begin_file() {
+        colliders_ = 0;
+        dynamic_bodies_ = 0;
+    }
+
     void parse_object(const json& j, const std::string& ptr, ObjectDesc& d, int depth = 0);
 
 private:
@@ -43,6 +56,8 @@ private:
     ValueReader& r_;
     const std::set<std::string>& sounds_;
     bool sounds_known_;
+    std::size_t colliders_ = 0;
+    std::size_t dynamic_bodies_ = 0;
 };
 
 // Where paths of one file are resolved: the scene's roots, or a template root.

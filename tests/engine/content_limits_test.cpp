@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -95,6 +97,63 @@ std::string instance_of(const std::string& part) {
     return scene.dump();
 }
 
+// The base scene with `count` more objects made by `make(i)`.
+std::string plus(int count, const std::function<json(int)>& make) {
+    json scene = json::parse(kBase);
+    for (int i = 0; i < count; ++i) scene["objects"].push_back(make(i));
+    return scene.dump();
+}
+
+json box_colliders(int n) {
+    json list = json::array();
+    for (int i = 0; i < n; ++i) list.push_back({{"shape", "box"}, {"size", {0.2, 0.2}}, {"offset", {0.3 * i, 0}}});
+    return list;
+}
+
+json with_colliders(int n) { return {{"name", "Boxes"}, {"position", {0, -2}}, {"colliders", box_colliders(n)}}; }
+json dynamic_body(int) {
+    return {{"name", "Crate"}, {"position", {0, 4}}, {"body", {{"type", "dynamic"}}}, {"collider", {{"shape", "circle"}}}};
+}
+json plain(int) { return {{"name", "Dot"}}; }
+json use(const std::string& part) { return {{"use", part}}; }
+
+// An edge of `points` points.
+json edge_of(int points) {
+    json pts = json::array();
+    for (int i = 0; i < points; ++i) pts.push_back({0.5 * i, 0.1 * (i % 2)});
+    return {{"name", "Ridge"}, {"collider", {{"shape", "edge"}, {"points", pts}}}};
+}
+
+// A part of `uses` instances of `inner` below one root, or of `objects` plain objects.
+std::string part_using(int uses, const std::string& inner) {
+    json root = {{"name", "Root"}, {"children", json::array()}};
+    for (int i = 0; i < uses; ++i) root["children"].push_back(use(inner));
+    return json{{"objects", {root}}}.dump();
+}
+std::string part_of(int objects) {
+    json list = json::array();
+    for (int i = 0; i < objects; ++i) list.push_back(plain(i));
+    return json{{"objects", list}}.dump();
+}
+
+// Parts d0 .. d{depth - 1}, each using the next below its root; the last is plain.
+Files chain(int depth) {
+    // Put together piece by piece: GCC 12 at -O3 takes "literal" + std::string&&
+    // for an overlapping copy (a false -Wrestrict).
+    auto name = [](int i) { return std::string("d").append(std::to_string(i)); };
+    Files out;
+    for (int i = 0; i + 1 < depth; ++i) out.push_back({name(i), part_using(1, name(i + 1))});
+    out.push_back({name(depth - 1), part_of(1)});
+    return out;
+}
+
+// A part whose one object carries a text of `length` characters: a string
+// costs one and one more for each 16 characters, so 1,599,952 of them make
+// 100,000 values copied per instance, counting its name twice.
+std::string fat_part(std::size_t length) {
+    return json{{"objects", {{{"name", "Fat"}, {"tag", std::string(length, 'x')}}}}}.dump();
+}
+
 struct Mutation {
     const char* label;
     std::string scene;
@@ -182,7 +241,51 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation{"part_object_is_a_string", instance_of("bad"), "/objects/1", "expected an object",
                  {{"bad", R"({"objects": [{"name": "A"}, "x"]})"}}, "parts/bad.json"},
         Mutation{"part_object_is_null", instance_of("bad"), "/objects/0", "expected an object",
-                 {{"bad", R"({"objects": [null]})"}}, "parts/bad.json"}));
+                 {{"bad", R"({"objects": [null]})"}}, "parts/bad.json"},
+        Mutation{"infinity_from_a_part", instance_of("inf"), "/objects/0/position/0",
+                 "the expression comes to infinity",
+                 {{"inf", R"({"objects": [{"name": "A", "position": ["${1e308 * 10}", 0]}]})"}}, "parts/inf.json"},
+        // Limits of what a scene may ask of the physics and of the loader.
+        Mutation{"colliders_on_one_object", plus(1, [](int) { return with_colliders(9); }), "/objects/3/colliders",
+                 "an object has at most 8 colliders, not 9"},
+        Mutation{"pieces_of_an_edge", plus(1, [](int) { return edge_of(10); }), "/objects/3/collider",
+                 "an object has at most 8 colliders, each piece of an edge counted; this one brings it to 9"},
+        // 5 in the base scene, then 8 an object: the 129th is the fourth of the 16th object.
+        Mutation{"colliders_in_one_scene", plus(16, [](int) { return with_colliders(8); }), "/objects/18/colliders/3",
+                 "a scene or template has at most 128 colliders"},
+        // The ball and the plank, then 31 crates.
+        Mutation{"dynamic_bodies_in_one_scene", plus(31, dynamic_body), "/objects/33/body",
+                 "a scene or template has at most 32 dynamic bodies"},
+        Mutation{"objects_in_one_scene", plus(4998, plain), "/objects/5000",
+                 "a scene or template holds at most 5000 objects, parts expanded"},
+        // 30 x 30 x 6: each part within bounds, the whole far past them; stopped in the part that passes.
+        Mutation{"objects_through_parts", plus(1, [](int) { return use("wide"); }), "/objects/0",
+                 "at most 5000 objects",
+                 {{"wide", part_using(30, "mid")}, {"mid", part_using(30, "leaf")}, {"leaf", part_using(6, "dot")},
+                  {"dot", part_of(1)}},
+                 "parts/dot.json"},
+        Mutation{"parts_nested_too_deep", plus(1, [](int) { return use("d0"); }), "/objects/0/children/0/use",
+                 "parts are used within parts at most 8 deep", chain(10), "parts/d7.json"},
+        Mutation{"part_of_too_many_instances", plus(1, [](int) { return use("wide"); }), "/objects/0/children/64/use",
+                 "a part holds at most 64 instances of parts", {{"wide", part_using(65, "dot")}, {"dot", part_of(1)}},
+                 "parts/wide.json"},
+        Mutation{"values_copied_from_parts", plus(6, [](int) { return use("fat"); }), "/objects/0/name",
+                 "parts copy more than 500000 values into one scene or template", {{"fat", fat_part(1599952)}},
+                 "parts/fat.json"},
+        Mutation{"long_key_in_a_part", instance_of("keyed"), "/objects/0", "a key in a part is at most 256 characters",
+                 {{"keyed", json{{"objects", {{{"name", "K"}, {std::string(257, 'k'), 1}}}}}.dump()}},
+                 "parts/keyed.json"}));
+
+// A file with very many mistakes lists the first hundred and says there are
+// more: finding each place reads the file, so all of them would cost their
+// number times its size.
+TEST(ChangedContent, PastAHundredMistakesInAFileTheRestAreNotListed) {
+    const Outcome outcome = load_and_check(plus(150, [](int) { return json{{"name", "Bad"}, {"layer", 99}}; }));
+    ASSERT_EQ(outcome.loaded.size(), 101u);
+    EXPECT_EQ(outcome.loaded[99].pointer, "/objects/102/layer");
+    EXPECT_EQ(outcome.loaded[100].to_string(), "scenes/00_Base.json: more mistakes than 100; the rest are not listed");
+    EXPECT_EQ(texts(outcome.checked), texts(outcome.loaded));
+}
 
 // The edges of what is accepted load and play.
 TEST(ChangedContent, ValuesAtTheEdgeOfWhatIsAcceptedLoadAndPlay) {
@@ -201,6 +304,21 @@ TEST(ChangedContent, ValuesAtTheEdgeOfWhatIsAcceptedLoadAndPlay) {
         EXPECT_TRUE(errors.empty()) << pointer << " = " << value << ": " << errors[0].to_string();
     }
     EXPECT_TRUE(load_and_play(nested(60)).empty());
+    // Each limit reached, not passed.
+    for (const auto& [label, scene, parts] : std::vector<std::tuple<const char*, std::string, Files>>{
+             {"8 colliders on an object", plus(1, [](int) { return with_colliders(8); }), {}},
+             {"an edge of 9 points", plus(1, [](int) { return edge_of(9); }), {}},
+             {"128 colliders in a scene", plus(15, [](int) { return with_colliders(8); }) , {}},
+             {"32 dynamic bodies", plus(30, dynamic_body), {}},
+             {"5000 objects", plus(4997, plain), {}},
+             {"parts 8 deep", plus(1, [](int) { return use("d0"); }), chain(8)},
+             {"64 instances in a part", plus(1, [](int) { return use("wide"); }),
+              Files{{"wide", part_using(64, "dot")}, {"dot", part_of(1)}}},
+             {"500000 values from parts", plus(5, [](int) { return use("fat"); }),
+              Files{{"fat", fat_part(1599952)}}}}) {
+        const auto errors = load_and_check(scene, parts).loaded;
+        EXPECT_TRUE(errors.empty()) << label << ": " << errors[0].to_string();
+    }
 }
 
 }  // namespace
