@@ -102,6 +102,8 @@ void Core::end_scene() {
 
 void Core::apply_scene(const std::shared_ptr<const LoadedScene>& loaded) {
     const SceneDesc& scene = *loaded->scene;
+    // What the new scene's objects write as they are made is saved at once.
+    SqlitePreferences::Hold hold(services_.prefs());
     // A level won loads the win screen, so this keeps a copy of every win.
     services_.prefs().keep_last_good_copy();
     end_scene();
@@ -412,6 +414,8 @@ double Core::seconds_to_next_change() {
 
 void Core::frame(double dt) {
     if (dt < 0) dt = 0;
+    // The frame's writes are saved at once, before it is shown.
+    SqlitePreferences::Hold hold(services_.prefs());
     ++frame_;
     services_.advance(dt);
     input_.apply(services_.ads().showing());
@@ -455,6 +459,7 @@ void Core::frame(double dt) {
         pending_load_.reset();
         apply_scene(scene);
     }
+    hold.release();
     if (backend_.wants_frames()) {
         build_draw_list(draw_list_);
         backend_.present(draw_list_);

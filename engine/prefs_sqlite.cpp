@@ -80,6 +80,17 @@ void SqlitePreferences::write(const std::string& key, const Entry& entry) {
     cache_[key] = entry;
     if (in_memory_) return;
     pending_.insert(key);
+    if (std::find(held_keys_.begin(), held_keys_.end(), key) == held_keys_.end()) held_keys_.push_back(key);
+    if (held_ == 0) commit();
+}
+
+void SqlitePreferences::release_writes() {
+    if (held_ > 0 && --held_ == 0) commit();
+}
+
+void SqlitePreferences::commit() {
+    const std::vector<std::string> keys = std::exchange(held_keys_, {});
+    if (keys.empty()) return;
     int code = SQLITE_OK, sys = 0;
     std::string why;
     if (flush(code, sys, why)) return;
@@ -97,8 +108,10 @@ void SqlitePreferences::write(const std::string& key, const Entry& entry) {
         why += "; " + rebuild_why;
     }
     const std::string reason = db_ ? reason_for(code, sys) : offline_reason_;
-    log_.warning("preferences: could not save \"" + key + "\" (" + why + ")");
-    unsaved_.keys.push_back(key);
+    for (const std::string& key : keys) {
+        log_.warning("preferences: could not save \"" + key + "\" (" + why + ")");
+        unsaved_.keys.push_back(key);
+    }
     unsaved_.why = reason;
     tell({kCantSave, reason}, file_ + ": " + why);
 }
@@ -140,6 +153,7 @@ bool SqlitePreferences::flush(int& code, int& sys, std::string& why) {
 }
 
 bool SqlitePreferences::keep_last_good_copy() {
+    commit();  // the copy has everything written so far, held or not
     if (!db_ || !copy_due_) return true;
     const std::string copy = last_good_copy_of(file_);
     const std::string fresh = copy + ".new";

@@ -1,5 +1,6 @@
 // Preferences on SQLite: one row per key with its type, reads from memory,
-// every write committed durably before the call returns.
+// every write committed durably before the call returns, or, while writes
+// are held (a frame), before the hold ends: the game goes on only after it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sqlite_handle.hpp"
@@ -70,6 +72,27 @@ public:
     // Keys whose latest value is only in memory.
     bool all_saved() const { return pending_.empty(); }
 
+    // While held, writes wait in memory and the end of the outermost hold
+    // commits them all in one transaction: a frame that writes five keys
+    // waits for the disk once, not five times. Nothing the game has shown
+    // or a driver has answered comes before that commit.
+    void hold_writes() { ++held_; }
+    void release_writes();
+    class Hold {
+    public:
+        explicit Hold(SqlitePreferences& prefs) : prefs_(&prefs) { prefs.hold_writes(); }
+        ~Hold() { release(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        // Commits now, before the end of the scope (e.g. before a frame is shown).
+        void release() {
+            if (prefs_) std::exchange(prefs_, nullptr)->release_writes();
+        }
+
+    private:
+        SqlitePreferences* prefs_;
+    };
+
     // Copies the store, checked, to the last good copy when anything was
     // saved since the last copy. False when a copy was due and failed.
     bool keep_last_good_copy();
@@ -96,6 +119,7 @@ private:
     void read_copy_for_this_run();
     void go_offline(const std::string& reason, const std::string& detail);
     void write(const std::string& key, const Entry& entry);
+    void commit();
     bool flush(int& code, int& sys, std::string& why);
     void tell(const SaveNotice& notice, const std::string& detail);
 
@@ -107,6 +131,8 @@ private:
     std::string offline_reason_;  // why there is no store, when there is none
     Rows cache_;
     std::set<std::string> pending_;  // keys whose value is not on disk yet
+    std::vector<std::string> held_keys_;  // written while held, oldest first
+    int held_ = 0;
     bool copy_due_ = false;
     std::vector<SaveNotice> notices_;
     std::set<std::string> told_;

@@ -134,26 +134,43 @@ std::optional<std::string> move_aside(const std::string& file, std::string& why)
 }
 
 bool copy_checked(sqlite3* src, const std::string& dst_file, std::string& why) {
-    int code = SQLITE_OK;
-    sqlite::Db dst = sqlite::open(dst_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why, code);
-    if (!dst) return false;
-    sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src, "main");
-    if (!b) {
-        why = sqlite3_errmsg(dst.get());
+    // A copy nobody reads until it is renamed into place needs no journal
+    // syncs of its own while it is written: the whole file is synced once,
+    // after it checks out, and the rename follows (the caller syncs the
+    // folder). VACUUM INTO writes one file in rollback mode, with no WAL
+    // beside it, from a consistent snapshot of the store.
+    if (sqlite::exec(src, "PRAGMA synchronous=OFF") != SQLITE_OK) {
+        why = sqlite3_errmsg(src);
         return false;
     }
-    const int stepped = sqlite3_backup_step(b, -1);
-    const int finished = sqlite3_backup_finish(b);
-    if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
-        why = sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished);
+    sqlite3_stmt* vacuum = nullptr;
+    int rc = sqlite3_prepare_v2(src, "VACUUM INTO ?1", -1, &vacuum, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(vacuum, 1, dst_file.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(vacuum);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) why = sqlite3_errmsg(src);
+    sqlite3_finalize(vacuum);
+    // The store's own commits stay durable whatever happened above.
+    if (sqlite::exec(src, "PRAGMA synchronous=FULL") != SQLITE_OK && rc == SQLITE_OK) {
+        why = sqlite3_errmsg(src);
+        rc = SQLITE_ERROR;
+    }
+    if (rc != SQLITE_OK) return false;
+    {
+        int code = SQLITE_OK;
+        sqlite::Db dst = sqlite::open(dst_file, SQLITE_OPEN_READONLY, why, code);
+        if (!dst || check_whole(dst.get(), why) != SQLITE_OK) return false;
+    }
+    const int fd = ::open(dst_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0) {
+        why = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return false;
     }
-    // One file with no journal beside it; and only a copy that checks out whole is good.
-    if (sqlite::exec(dst.get(), "PRAGMA journal_mode=DELETE") != SQLITE_OK) {
-        why = sqlite3_errmsg(dst.get());
-        return false;
-    }
-    return check_whole(dst.get(), why) == SQLITE_OK;
+    ::close(fd);
+    return true;
 }
 
 }  // namespace bankshot::engine::prefs_store

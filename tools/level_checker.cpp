@@ -89,23 +89,16 @@ std::string drag_command(double angle) {
     return "drag " + fmt(-std::sin(rad) * kDragLength) + " " + fmt(-std::cos(rad) * kDragLength);
 }
 
-fs::path make_temp_dir() {
-    std::string tmpl = (fs::temp_directory_path() / "bankshot-checker-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    return tmpl;
-}
-
 // One engine on one level scene, replayed from the start for every attempt.
 class Player {
 public:
     Player(const fs::path& content, int scene, const AdSettings& ads) : scene_(scene) {
-        data_dir_ = make_temp_dir();
         EngineOptions& options = options_;
         options.content_dir = content;
-        options.data_dir = data_dir_;
+        // No data directory: the saved keys live in memory and no log or
+        // events file is written. A search plays thousands of shots, and
+        // waiting for the disk at every saved key was most of its time.
+        options.data_dir.clear();
         options.seed = 1;
         options.ads = ads;
         bankshot::reset_class_fields();
@@ -120,8 +113,6 @@ public:
     ~Player() {
         driver_.reset();
         engine_.reset();
-        std::error_code ec;
-        fs::remove_all(data_dir_, ec);
     }
 
     // Back to the level's first frame: the class-wide fields as a fresh run
@@ -221,7 +212,6 @@ private:
 
     int scene_;
     EngineOptions options_;
-    fs::path data_dir_;
     bankshot::headless::HeadlessBackend backend_;
     std::unique_ptr<Engine> engine_;
     bankshot::engine::StringOut sink_;

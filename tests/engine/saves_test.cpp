@@ -457,6 +457,76 @@ TEST(StoredValues, AWriteThatFailedIsSavedWithTheNextOneThatSucceeds) {
     EXPECT_EQ(prefs.get_int("Level1finished"), 1);
 }
 
+// What another program reading the file sees of a key: the integer, or -1 for no row.
+int on_disk(const fs::path& file, const std::string& key) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -2;
+    sqlite3_stmt* st = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, "SELECT int_value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
+// A frame holds its writes: a level won writes three keys, and they reach
+// the disk together, in one commit, when the hold ends (before the frame is
+// shown), rather than as three waits for the disk.
+TEST(StoredValues, WritesHeldForAFrameAreOneCommitOnDiskWhenTheHoldEnds) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.sqlite3";
+    const fs::path wal = file.string() + "-wal";
+    EngineLog log;
+    SqlitePreferences prefs(file, log);
+    prefs.set_int("warm", 1);
+    auto wal_size = [&] { return fs::exists(wal) ? fs::file_size(wal) : 0; };
+    std::uintmax_t before = wal_size();
+    prefs.set_int("COINS", 1);
+    EXPECT_EQ(on_disk(file, "COINS"), 1) << "a write outside a hold is on disk at once";
+    const std::uintmax_t one_commit = wal_size() - before;
+    ASSERT_GT(one_commit, 0u);
+
+    before = wal_size();
+    {
+        SqlitePreferences::Hold frame(prefs);
+        SqlitePreferences::Hold inner(prefs);  // a load inside the frame
+        prefs.set_int("LevelNumber", 3);
+        prefs.set_int("GAMECOINS", 150);
+        inner.release();
+        prefs.set_int("Level3finished", 1);
+        prefs.set_int("LevelNumber", 4);
+        EXPECT_EQ(prefs.get_int("LevelNumber"), 4) << "reads come from memory at once";
+        EXPECT_EQ(on_disk(file, "LevelNumber"), -1) << "nothing is on disk until the outermost hold ends";
+        EXPECT_FALSE(prefs.all_saved());
+        frame.release();
+        EXPECT_TRUE(prefs.all_saved());
+        for (const auto& [key, value] : {std::pair{"LevelNumber", 4}, {"GAMECOINS", 150}, {"Level3finished", 1}})
+            EXPECT_EQ(on_disk(file, key), value) << key;
+    }
+    EXPECT_EQ(wal_size() - before, one_commit) << "three keys, one commit";
+
+    // A held frame that cannot be saved names every key it wrote.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        SqlitePreferences::Hold frame(prefs);
+        prefs.set_int("COINS", 2);
+        prefs.set_int("SCORE", 9);
+        prefs.set_int("COINS", 3);
+    }
+    EXPECT_EQ(prefs.take_unsaved().keys, (std::vector<std::string>{"COINS", "SCORE"}));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    prefs.set_int("BOMBS", 1);
+    EXPECT_TRUE(prefs.all_saved());
+    EXPECT_EQ(on_disk(file, "COINS"), 3);
+    EXPECT_EQ(on_disk(file, "SCORE"), 9);
+}
+
 TEST(StoredValues, AStoreDamagedWhileTheGameRunsIsSavedAgainFromMemory) {
     TempDir dir;
     const fs::path file = dir / "prefs.sqlite3";
