@@ -23,8 +23,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/cwd" "$work/home" "$work/src/bankshot"
 
 # The package is built beside the copy, as dpkg-buildpackage writes it to the
-# parent directory; build/ is the checkout's own builds, not source.
-tar -C "$source" --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$work/src/bankshot" -xf - ||
+# parent directory; build/ and .cache/ are the checkout's own, not source.
+tar -C "$source" --exclude=./build --exclude=./.git --exclude=./.cache --exclude='./obj-*' -cf - . | tar -C "$work/src/bankshot" -xf - ||
     { echo "FAIL: copying the source" >&2; exit 1; }
 if ! (cd "$work/src/bankshot" && DEB_BUILD_OPTIONS="parallel=${BANKSHOT_PACKAGE_JOBS:-6}" \
         dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
