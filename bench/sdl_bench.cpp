@@ -2,11 +2,16 @@
 // a whole frame of play (game and drawing) at the phone's two sizes, and
 // opening the window up to the first picture. In a real window where there
 // is a display (bench/run uses Xvfb), otherwise on SDL's offscreen driver.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <random>
+#include <thread>
 #include <ctime>
 
 #include <filesystem>
@@ -24,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace bankshot;
 
 constexpr int kLevelOneScene = 5;
+constexpr int kLevelFourScene = 8;
 constexpr int kLevelTwelveScene = 16;
 constexpr const char* kBallInFlight = "ballbrefab(Clone)";
 
@@ -129,6 +135,53 @@ BENCHMARK(BM_PlayLevelFrame)
     ->Iterations(1500)  // a frame's CPU time is small next to what it waits for the display
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// From an input event to the frame that reads it, in the window's own loop:
+// another thread pushes a pointer move at a random moment of the tick, in
+// level 1 at rest (the window asleep, arg 1) or in level 4 with its brick
+// moving (awake, arg 0), and the loop notes when it has polled it.
+void BM_InputToFrame(benchmark::State& state) {
+    const bool idle = state.range(0) == 1;
+    Game g;
+    if (!g.ok || !g.engine->load_scene(idle ? kLevelOneScene : kLevelFourScene)) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    std::atomic<long long> pushed_at{0}, read_at{0};
+    std::atomic<bool> done{false};
+    auto now_ns = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); };
+    std::vector<double> waits;
+    std::thread pusher([&] {
+        std::mt19937 random(7);
+        const int rounds = int(state.max_iterations);
+        for (int i = 0; i < rounds; ++i) {
+            // Long enough for the window to fall asleep, then a random phase.
+            std::this_thread::sleep_for(std::chrono::milliseconds(idle ? 700 : 100) +
+                                        std::chrono::microseconds(random() % 16667));
+            read_at = 0;
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = 100 + i;
+            e.motion.y = 500;
+            pushed_at = now_ns();
+            SDL_PushEvent(&e);
+            while (read_at == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            waits.push_back(double(read_at - pushed_at) * 1e-9);
+        }
+        done = true;
+        SDL_Event q{};
+        q.type = SDL_QUIT;
+        SDL_PushEvent(&q);
+    });
+    g.backend->run(*g.engine, [&] {
+        if (pushed_at != 0 && read_at == 0) read_at = now_ns();
+    });
+    pusher.join();
+    std::size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(i < waits.size() ? waits[i++] : 0.0);
+}
+BENCHMARK(BM_InputToFrame)->Arg(1)->Arg(0)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From nothing to the first picture of the start screen: SDL, the window,
 // fonts, content, the scene and one drawn frame.

@@ -309,20 +309,18 @@ const std::vector<PixelRect>& SdlBackend::redrawn_parts() const { return impl_->
 
 namespace {
 
-// Sleeps until an event comes or `ms` have passed. SDL waits on the display
-// connection, except with a joystick open, where it polls every millisecond:
-// polling every 10 ms is a tenth of that work and still quick to answer.
-void wait_for_event(int ms) {
-    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || SDL_NumJoysticks() == 0) {
-        SDL_WaitEventTimeout(nullptr, ms);
-        return;
-    }
+// Sleeps until an event comes (true) or `ms` have passed (false). SDL waits
+// on the display connection, except with a joystick open, where it polls
+// every millisecond: polling every 10 ms is a tenth of that work and still
+// quick to answer.
+bool wait_for_event(int ms) {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || SDL_NumJoysticks() == 0) return SDL_WaitEventTimeout(nullptr, ms) == 1;
     const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
     for (;;) {
         SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
         const Uint64 now = SDL_GetTicks64();
-        if (now >= end) return;
+        if (now >= end) return false;
         SDL_Delay(static_cast<Uint32>(std::min<Uint64>(10, end - now)));
     }
 }
@@ -339,8 +337,12 @@ int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between
     // a second the window sleeps until input comes or the engine has
     // something due, but at least every 0.16 s (eight fixed steps, so none is
     // dropped) for what behaviours do on their own; the frame after a sleep
-    // takes all the time slept, so waits and ads keep time.
+    // takes all the time slept, so waits and ads keep time. Input ends the
+    // wait, busy or idle: its frame comes at once, though never sooner than
+    // half a tick after the one before (a stream of pointer moves does not
+    // drive the game at its own rate).
     constexpr auto kTick = std::chrono::microseconds(16667);
+    constexpr auto kSoonest = kTick / 2;
     constexpr double kLongestStep = 0.05;
     constexpr double kIdleTick = 0.16;
     constexpr int kIdleAfter = 30;
@@ -357,16 +359,19 @@ int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between
         slept = false;
         engine.frame(dt);
         if (impl_->quit || engine.quit_requested()) break;
-        const auto busy_left = std::chrono::duration_cast<milliseconds>(start + kTick - Clock::now());
-        if (busy_left.count() > 0) SDL_Delay(static_cast<Uint32>(busy_left.count()));
+        auto until = start + std::chrono::duration_cast<Clock::duration>(kTick);
         if (impl_->idle_frames >= kIdleAfter && !impl_->options.steady_frames) {
-            const double due = std::min(kIdleTick - Seconds(Clock::now() - start).count(),
-                                        engine.seconds_to_next_change());
-            const int ms = static_cast<int>(due * 1000.0);
-            if (ms > 0) {
-                wait_for_event(ms);
+            const double due = std::min(kIdleTick, engine.seconds_to_next_change());
+            const auto idle_until = start + std::chrono::duration_cast<Clock::duration>(Seconds(due));
+            if (idle_until > until) {
+                until = idle_until;
                 slept = true;
             }
+        }
+        const auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
+        if (left > 0 && wait_for_event(static_cast<int>(left))) {
+            const auto soonest = std::chrono::ceil<milliseconds>(start + kSoonest - Clock::now()).count();
+            if (soonest > 0) SDL_Delay(static_cast<Uint32>(soonest));
         }
     }
     return 0;
