@@ -88,7 +88,10 @@ std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::stri
                 p.sound = false;
             }
         }
-        if (p.sound) p.objects = *objects;
+        if (p.sound) {
+            p.objects = *objects;
+            p.weight = weight(p.params) + weight(p.objects);
+        }
         parts.emplace(p.id, std::move(p));
     }
     return parts;
@@ -217,6 +220,8 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
         failed_ = true;
         return;
     }
+    // Its defaults and its text are copied for the instance before they are expanded.
+    if (!spend(part.weight, f, src_ptr)) return;
 
     Frame pf{part.file, {}, {}, true};
     pf.trail.push_back(Site{f.file, src_ptr});

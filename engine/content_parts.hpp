@@ -39,6 +39,7 @@ struct PartDesc {
     std::vector<std::string> required;
     json objects;                    // array of objects
     bool sound = true;               // false: its mistakes are told, its instances fail
+    std::size_t weight = 0;          // what each instance copies of it before expanding it
 };
 
 // Parameters in force while a part's text is copied: value and origin each.

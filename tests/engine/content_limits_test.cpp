@@ -147,9 +147,10 @@ Files chain(int depth) {
     return out;
 }
 
-// A part whose one object carries a text of `length` characters: a string
-// costs one and one more for each 16 characters, so 1,599,952 of them make
-// 100,000 values copied per instance, counting its name twice.
+// A part whose one object carries a text of `length` characters. A string
+// costs one and one more for each 16 characters; an instance copies the
+// part's text once whole, then once as it expands it (its name twice), so
+// 799,936 characters make 100,000 values copied per instance.
 std::string fat_part(std::size_t length) {
     return json{{"objects", {{{"name", "Fat"}, {"tag", std::string(length, 'x')}}}}}.dump();
 }
@@ -269,9 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation{"part_of_too_many_instances", plus(1, [](int) { return use("wide"); }), "/objects/0/children/64/use",
                  "a part holds at most 64 instances of parts", {{"wide", part_using(65, "dot")}, {"dot", part_of(1)}},
                  "parts/wide.json"},
-        Mutation{"values_copied_from_parts", plus(6, [](int) { return use("fat"); }), "/objects/0/name",
-                 "parts copy more than 500000 values into one scene or template", {{"fat", fat_part(1599952)}},
-                 "parts/fat.json"},
+        Mutation{"values_copied_from_parts", plus(6, [](int) { return use("fat"); }), "/objects/8",
+                 "parts copy more than 500000 values into one scene or template", {{"fat", fat_part(799936)}}},
         Mutation{"long_key_in_a_part", instance_of("keyed"), "/objects/0", "a key in a part is at most 256 characters",
                  {{"keyed", json{{"objects", {{{"name", "K"}, {std::string(257, 'k'), 1}}}}}.dump()}},
                  "parts/keyed.json"}));
@@ -315,7 +315,7 @@ TEST(ChangedContent, ValuesAtTheEdgeOfWhatIsAcceptedLoadAndPlay) {
              {"64 instances in a part", plus(1, [](int) { return use("wide"); }),
               Files{{"wide", part_using(64, "dot")}, {"dot", part_of(1)}}},
              {"500000 values from parts", plus(5, [](int) { return use("fat"); }),
-              Files{{"fat", fat_part(1599952)}}}}) {
+              Files{{"fat", fat_part(799936)}}}}) {
         const auto errors = load_and_check(scene, parts).loaded;
         EXPECT_TRUE(errors.empty()) << label << ": " << errors[0].to_string();
     }
