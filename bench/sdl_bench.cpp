@@ -31,6 +31,7 @@ using namespace bankshot;
 constexpr int kLevelOneScene = 5;
 constexpr int kLevelFourScene = 8;
 constexpr int kLevelTwelveScene = 16;
+constexpr int kLevelFortyOneScene = 45;
 constexpr const char* kBallInFlight = "ballbrefab(Clone)";
 
 struct Game {
@@ -132,6 +133,8 @@ BENCHMARK(BM_PlayLevelFrame)
     ->Args({kLevelOneScene, 540, 960})
     ->Args({kLevelOneScene, 1080, 1920})
     ->Args({kLevelTwelveScene, 540, 960})
+    ->Args({kLevelFortyOneScene, 540, 960})
+    ->Args({kLevelFortyOneScene, 1080, 1920})
     ->Iterations(1500)  // a frame's CPU time is small next to what it waits for the display
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
