@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/driver.hpp"
@@ -387,6 +389,7 @@ struct Args {
     int first = 1, last = 48;
     double step = 1.0;
     bool verbose = false;
+    int jobs = 4;  // levels checked at once, each in a process of its own
 };
 
 Args parse(int argc, char** argv) {
@@ -404,13 +407,14 @@ Args parse(int argc, char** argv) {
         else if (k == "--out") a.out = value();
         else if (k == "--step") a.step = std::stod(value());
         else if (k == "--verbose") a.verbose = true;
+        else if (k == "--jobs") a.jobs = std::max(1, std::stoi(value()));
         else if (k == "--levels") {
             const std::string v = value();
             const auto dash = v.find('-');
             a.first = std::stoi(v.substr(0, dash));
             a.last = dash == std::string::npos ? a.first : std::stoi(v.substr(dash + 1));
         } else if (k == "--help") {
-            std::cout << "usage: level_checker [--content DIR] [--levels A-B] [--out DIR] [--step DEG] [--verbose]\n";
+            std::cout << "usage: level_checker [--content DIR] [--levels A-B] [--out DIR] [--step DEG] [--jobs N] [--verbose]\n";
             std::exit(0);
         } else {
             std::cerr << "level_checker: unknown option " << k << "\n";
@@ -427,46 +431,126 @@ int balls_needed(Engine& engine) { return engine.prefs().get_int("no_ofballs"); 
 
 }  // namespace
 
+// One level searched, verified and written: its line of the table, or none
+// where the content has no such scene.
+struct Checked {
+    bool exists = false;
+    bool solved = false;
+    std::string line;
+};
+
+Checked check_level(const Args& args, int level, const AdSettings& no_ads) {
+    Checked c;
+    const int scene = level + 4;
+    Player player(args.content, scene, no_ads);
+    if (!player.engine().has_scene(scene)) return c;
+    c.exists = true;
+    const auto started = std::chrono::steady_clock::now();
+    player.restart();
+    player.run("frames 2");
+    const int balls = balls_needed(player.engine());
+    if (args.verbose) std::cerr << "level " << level << " (" << balls << " balls)\n";
+    LevelResult r = solve(player, balls, args.step, args.verbose);
+    if (!r.solved) {
+        c.line = std::to_string(level) + "  UNSOLVED: " + r.why;
+        return c;
+    }
+    const std::string script = script_text(level, r);
+    if (!verify(args.content, scene, script)) {
+        c.line = std::to_string(level) + "  UNSOLVED: the sequence does not replay to a win from a fresh start";
+        if (args.verbose) std::cerr << script;
+        return c;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "level_%02d.txt", level);
+    std::ofstream(args.out / name) << script;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    c.solved = true;
+    c.line = std::to_string(level) + "  " + fmt(seconds) + "  " + std::to_string(r.shots.size()) + "     ";
+    for (auto& s : r.shots) c.line += fmt(s.margin) + " ";
+    return c;
+}
+
+// A child process per level, at most `jobs` at a time: the levels share
+// nothing, and the game's class-wide fields allow one level per process.
+// Lines are printed in level order as they become known.
+int check_levels(const Args& args, const AdSettings& no_ads) {
+    struct Running {
+        int level;
+        int fd;
+    };
+    std::map<pid_t, Running> running;
+    std::map<int, Checked> done;
+    int next = args.first, printed = args.first, failures = 0, checked = 0;
+    auto print_ready = [&] {
+        for (auto it = done.find(printed); it != done.end(); it = done.find(++printed)) {
+            if (!it->second.exists) continue;
+            ++checked;
+            failures += it->second.solved ? 0 : 1;
+            std::cout << it->second.line << "\n" << std::flush;
+        }
+    };
+    while (next <= args.last || !running.empty()) {
+        if (next <= args.last && int(running.size()) < args.jobs) {
+            int pipe_fds[2];
+            if (::pipe(pipe_fds) != 0) {
+                std::perror("level_checker: pipe");
+                return 2;
+            }
+            std::cout << std::flush;
+            const pid_t pid = ::fork();
+            if (pid < 0) {
+                std::perror("level_checker: fork");
+                return 2;
+            }
+            if (pid == 0) {
+                ::close(pipe_fds[0]);
+                const Checked c = check_level(args, next, no_ads);
+                const std::string out = std::string(c.exists ? "1" : "0") + (c.solved ? "1" : "0") + c.line;
+                for (std::size_t at = 0; at < out.size();) {
+                    const ssize_t n = ::write(pipe_fds[1], out.data() + at, out.size() - at);
+                    if (n <= 0) break;
+                    at += std::size_t(n);
+                }
+                std::cerr << std::flush;
+                ::_exit(0);
+            }
+            ::close(pipe_fds[1]);
+            running[pid] = {next++, pipe_fds[0]};
+            continue;
+        }
+        int status = 0;
+        const pid_t pid = ::waitpid(-1, &status, 0);
+        const auto it = running.find(pid);
+        if (it == running.end()) continue;
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(it->second.fd, buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+        ::close(it->second.fd);
+        Checked c;
+        if (text.size() >= 2 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            c.exists = text[0] == '1';
+            c.solved = text[1] == '1';
+            c.line = text.substr(2);
+        } else {
+            c.exists = true;
+            c.line = std::to_string(it->second.level) + "  UNSOLVED: the checker's process for it failed";
+        }
+        done[it->second.level] = c;
+        running.erase(it);
+        print_ready();
+    }
+    print_ready();
+    std::cout << checked << " levels checked, " << failures << " unsolved\n";
+    return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     const Args args = parse(argc, argv);
     fs::create_directories(args.out);
     AdSettings no_ads;  // no ad may block input while searching
     no_ads.primary_fill = false;
     no_ads.secondary_fill = false;
-
-    int failures = 0, checked = 0;
     std::cout << "level  seconds  shots  margins (degrees)\n";
-    for (int level = args.first; level <= args.last; ++level) {
-        const int scene = level + 4;
-        Player player(args.content, scene, no_ads);
-        if (!player.engine().has_scene(scene)) continue;
-        ++checked;
-        const auto started = std::chrono::steady_clock::now();
-        player.restart();
-        player.run("frames 2");
-        const int balls = balls_needed(player.engine());
-        if (args.verbose) std::cerr << "level " << level << " (" << balls << " balls)\n";
-        LevelResult r = solve(player, balls, args.step, args.verbose);
-        if (!r.solved) {
-            std::cout << level << "  UNSOLVED: " << r.why << "\n";
-            ++failures;
-            continue;
-        }
-        const std::string script = script_text(level, r);
-        if (!verify(args.content, scene, script)) {
-            std::cout << level << "  UNSOLVED: the sequence does not replay to a win from a fresh start\n";
-            if (args.verbose) std::cerr << script;
-            ++failures;
-            continue;
-        }
-        char name[64];
-        std::snprintf(name, sizeof name, "level_%02d.txt", level);
-        std::ofstream(args.out / name) << script;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::cout << level << "  " << fmt(seconds) << "  " << r.shots.size() << "     ";
-        for (auto& s : r.shots) std::cout << fmt(s.margin) << " ";
-        std::cout << "\n";
-    }
-    std::cout << checked << " levels checked, " << failures << " unsolved\n";
-    return failures == 0 ? 0 : 1;
+    return check_levels(args, no_ads);
 }
