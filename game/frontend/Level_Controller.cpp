@@ -14,8 +14,6 @@ namespace bankshot::game {
 
 namespace {
 constexpr int kLastLevelWithEvent = 14;
-constexpr int kPage2Level = 16;
-constexpr int kPage3Level = 32;
 }  // namespace
 
 int Level_Controller::highest_open_level(const std::array<int, kLevels>& finished) {
@@ -34,21 +32,34 @@ void Level_Controller::start() {
     for (int n = 1; n <= kLevels; ++n) levelfinished[std::size_t(n - 1)] = p.get_int(keys::level_finished(n));
     Levelnum = p.get_int(keys::kLevelNumber);
 
-    if (levelfinished[kPage2Level - 1] == 1) {
-        canvas1.set_active(false);
-        canvas2.set_active(true);
-        canvas3.set_active(false);
-    }
-    if (levelfinished[kPage3Level - 1] == 1) {
-        canvas1.set_active(false);
-        canvas2.set_active(false);
-        canvas3.set_active(true);
-    }
-
     // Every level is locked or opened from the saved progress alone, whatever
     // the scene holds, so none can be started before it is earned.
     const int open_up_to = highest_open_level(levelfinished);
     for (int n = 2; n <= kLevels; ++n) set_level_open(n, n <= open_up_to);
+    for (int n = 1; n <= kLevels; ++n) {
+        Object& done = Done[std::size_t(n - 1)];
+        if (done) done.set_active(levelfinished[std::size_t(n - 1)] == 1 && n <= open_up_to);
+    }
+
+    // The player lands where they left off: on the page that holds the
+    // level they may play next.
+    show_page_of(open_up_to);
+}
+
+void Level_Controller::show_page_of(int level) {
+    if (level < 2) return;  // level 1 is on the page the scene shows first
+    const Object button = level_buttons[std::size_t(level - 2)].object();
+    Object* pages[] = {&canvas1, &canvas2, &canvas3, &canvas4};
+    Object* holder = nullptr;
+    for (Object o = button; o && !holder; o = o.parent()) {
+        for (Object* page : pages) {
+            if (*page && o == *page) holder = page;
+        }
+    }
+    if (!holder) return;
+    for (Object* page : pages) {
+        if (*page) page->set_active(page == holder);
+    }
 }
 
 void Level_Controller::set_level_open(int level, bool open) {
@@ -128,6 +139,9 @@ BANKSHOT_REGISTER(Level_Controller) {
     for (int n = 2; n <= Level_Controller::kLevels; ++n) {
         c.element("Ln" + std::to_string(n), &Level_Controller::Ln, std::size_t(n - 2));
         c.element("Lock" + std::to_string(n), &Level_Controller::Lock, std::size_t(n - 2));
+    }
+    for (int n = 1; n <= Level_Controller::kLevels; ++n) {
+        c.element("Done" + std::to_string(n), &Level_Controller::Done, std::size_t(n - 1));
     }
     c.op("GO_ToHomePage", &Level_Controller::GO_ToHomePage);
     c.op("canvas1next", &Level_Controller::canvas1next);

@@ -23,6 +23,9 @@ public:
     Object playbonusround;
     std::array<Object, kLockable> Ln{};       // Ln2 ... Ln48
     std::array<Object, kLockable> Lock{};     // Lock2 ... Lock48
+    // Optional: shown on a level's tile once its finished key holds 1, so a
+    // finished level reads apart from one that is only open. Index i holds level i + 1.
+    std::array<Object, kLevels> Done{};       // Done1 ... Done48
 
     // The highest level that may be played, given the finished keys
     // (index i holds level i + 1): the level after the highest finished one.
@@ -43,6 +46,7 @@ public:
 
 private:
     void play_level(int level);
+    void show_page_of(int level);
     void set_level_open(int level, bool open);
 
     std::array<int, kLevels> levelfinished{};  // level1finished ... level48finished

@@ -68,6 +68,14 @@ void WinScreenController::Home() { scenes().load(scenes::kStart); }
 void WinScreenController::next_Level() {
     new_level = add_saturated(Levelnum, 1);
     const std::string name = scenes::level_name(new_level);
+    if (Levelnum == keys::kLastLevel && campaigndone) {
+        // The campaign has no level after this one: it ends here, with a
+        // word to the player, and the panel's button leads to the level select.
+        bonuslevelcan.set_active(false);
+        for (auto& o : winscreensss) o.set_active(false);
+        campaigndone.set_active(true);
+        return;
+    }
     if (keys::is_level(new_level) && scenes().has_scene(name)) {
         scenes().load(name);
         return;
@@ -77,6 +85,8 @@ void WinScreenController::next_Level() {
     if (keys::is_level(new_level)) log().warning(name + " is not in this build; opening the level select");
     scenes().load(scenes::kLevelSelect);
 }
+
+void WinScreenController::LevelSelect() { scenes().load(scenes::kLevelSelect); }
 
 void WinScreenController::Cancell() {
     // The player declined: a later reward must not lead to the bonus round.
@@ -101,10 +111,12 @@ BANKSHOT_REGISTER(WinScreenController) {
     c.field("audio2", &WinScreenController::audio2);
     c.field("winscreensss", &WinScreenController::winscreensss);
     c.field("bonuslevelcan", &WinScreenController::bonuslevelcan);
+    c.field("campaigndone", &WinScreenController::campaigndone);
     c.op("Home", &WinScreenController::Home);
     c.op("next_Level", &WinScreenController::next_Level);
     c.op("Cancell", &WinScreenController::Cancell);
     c.op("WatchAdtoplayBonus", &WinScreenController::WatchAdtoplayBonus);
+    c.op("LevelSelect", &WinScreenController::LevelSelect);
     c.reset([] { WinScreenController::shared = {}; });
 }
 

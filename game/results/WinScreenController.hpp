@@ -27,6 +27,9 @@ public:
     AudioSource audio2;   // the first win sound
     std::vector<Object> winscreensss;
     Object bonuslevelcan;
+    // Optional: the panel that tells the player the campaign is done, shown
+    // by Next after the last level in place of the winscreensss content.
+    Object campaigndone;
 
     int totalcore = 0;
     int Levelnum = 0;
@@ -39,6 +42,7 @@ public:
     void next_Level();
     void Cancell();
     void WatchAdtoplayBonus();
+    void LevelSelect();  // the campaign-done panel's way on
 
     void start() override;
 

@@ -123,13 +123,19 @@ TEST(Campaign, EveryLevelInOrderFromTheLevelSelectPaysEachRewardOnce) {
         ASSERT_TRUE(p.wait_for(kLevelSelect)) << s.transcript();
     }
 
-    // Back on the level select: everything played is finished and open, and
-    // the wallet holds the first-completion rewards, nothing more.
+    // Back on the level select: everything played is finished, open and
+    // marked so, and the wallet holds the first-completion rewards, nothing more.
     EXPECT_EQ(p.scene(), kLevelSelect);
     for (int level = 1; level <= last; ++level) {
         EXPECT_EQ(s.send("prefs get Level" + std::to_string(level) + "finished").value("int", 0), 1) << level;
         const std::string button = "Pages/Page" + std::to_string((level - 1) / 12 + 1) + "/Level" + std::to_string(level);
         EXPECT_TRUE(p.object(button).value("interactable", false)) << button;
+    }
+    // It opens on the last page, whose levels are all marked finished.
+    ASSERT_TRUE(p.shown("Pages/Page4")) << s.transcript();
+    for (int level = 37; level <= last; ++level) {
+        const std::string mark = "Pages/Page4/Level" + std::to_string(level) + "/Done";
+        EXPECT_TRUE(p.shown(mark)) << mark;
     }
     EXPECT_EQ(s.send("prefs get COINS").value("int", -1), rewards);
     EXPECT_EQ(s.finish(), 0) << s.transcript();

@@ -74,18 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
         Progress{"level 11 opens 12", {{10, 1}, {11, 1}}, 12, 1},
         Progress{"level 11 alone", {{11, 1}}, 12, 1},
         Progress{"level 9 and 11", {{9, 1}, {11, 1}}, 12, 1},
-        Progress{"level 12 after 11", {{11, 1}, {12, 1}}, 13, 1},
-        Progress{"gaps below are opened", {{5, 1}, {3, 0}}, 6, 1},
+                Progress{"gaps below are opened", {{5, 1}, {3, 0}}, 6, 1},
         Progress{"only 1 counts as finished", {{1, 1}, {3, 2}}, 2, 1},
+        Progress{"level 12 turns to page 2, which holds 13", {{11, 1}, {12, 1}}, 13, 2},
         Progress{"level 16 turns to page 2", {{16, 1}}, 17, 2},
+        Progress{"level 24 turns to page 3", {{24, 1}}, 25, 3},
         Progress{"level 32 turns to page 3", {{16, 1}, {32, 1}}, 33, 3},
         Progress{"level 32 alone", {{32, 1}}, 33, 3},
-        Progress{"level 36 opens 37 only", {{36, 1}}, 37, 1},
-        Progress{"level 47 opens all", {{47, 1}}, 48, 1},
+        Progress{"level 36 opens 37 on page 4", {{36, 1}}, 37, 4},
+        Progress{"level 47 opens all, on the page of 48", {{47, 1}}, 48, 4},
         Progress{"level 48 alone opens nothing", {{48, 1}}, 1, 1}));
 
 TEST_F(LevelSelect, LevelButtonsLoadTheirLevelAndTheFirstFourteenSendAnEvent) {
-    open({{15, 1}});
+    open({{15, 1}});  // opens on page 2, which holds 16
+    h.press("Level_Controller.canvas2previous");
     h.events();
     h.press("Level_Controller.Level1");
     EXPECT_EQ(scene_index(h), 5);
@@ -93,7 +95,6 @@ TEST_F(LevelSelect, LevelButtonsLoadTheirLevelAndTheFirstFourteenSendAnEvent) {
 
     h.load(game::scenes::kLevelSelect);
     h.frames(1);
-    h.press("Level_Controller.canvas1next");
     h.events();
     h.press("Level_Controller.Level14");
     EXPECT_EQ(scene_index(h), 18);
@@ -101,7 +102,6 @@ TEST_F(LevelSelect, LevelButtonsLoadTheirLevelAndTheFirstFourteenSendAnEvent) {
 
     h.load(game::scenes::kLevelSelect);
     h.frames(1);
-    h.press("Level_Controller.canvas1next");
     h.events();
     h.press("Level_Controller.Level15");
     EXPECT_EQ(scene_index(h), 19);

@@ -1108,6 +1108,10 @@ def level_select_scene():
             x, y = -1.65 + 1.65 * col, 2.1 - 1.45 * row
             path = "Pages/%s/Level%d" % (page_name, n)
             children = [obj("Ln", (0, 0.02), active=(n == 1), label=label(str(n), 0.5, INK, o + 3))]
+            # Shown by the controller once the level is finished: a green tick
+            # in the tile's corner, so finished and merely open tiles differ.
+            children.append(done_mark("Done", (0.44, 0.4), o + 3))
+            fields["Done%d" % n] = path + "/Done"
             if n > 1:
                 children.append(lock_icon("Lock", (0, 0.02), o + 3))
                 fields["level_%d" % n] = path
@@ -1152,12 +1156,26 @@ def level_select_scene():
         ui_button("Home", (-2.05, 4.35), (0.8, 0.72), None, [call("LevelSelect", "Level_Controller.GO_ToHomePage")],
                   "secondary", o, children=[home_icon(o + 2)], back=True),
         obj("Pages", children=pages),
-        obj("RateUsBanner", (0, -4.45), label=label("Win a level to open the next one", 0.22, INK_DIM, o + 2,
+        obj("RateUsBanner", (0, -4.25), label=label("Win a level to open the next one", 0.22, INK_DIM, o + 2,
                                                      bold=False)),
+        # What the gold tiles mean: winning one offers the bonus round.
+        obj("GoldLegend", (0, -4.62), children=[
+            obj("Swatch", (-1.78, 0), sprite=sprite("rounded", (0.3, 0.3), YELLOW, o + 1, radius=0.08,
+                                                   gradient=GOLD_DEEP, outline=("#FFF0B0", 0.025))),
+            obj("Text", (0.17, 0), label=label("Gold levels lead to a bonus round", 0.22, GOLD, o + 2, bold=False)),
+        ]),
         obj("BonusBadge", (2.05, 4.35), sprite=sprite("polygon", None, YELLOW, o + 1, points=star_shape(0.3, 0.13),
                                                       outline=(ORANGE, 0.03))),
         obj("LevelSelect", behaviours=[behaviour("Level_Controller", **fields)]),
     ]}
+
+
+def done_mark(name, position, order):
+    return obj(name, position, active=False,
+               sprite=sprite("circle", (0.36, 0.36), GREEN, order, outline=(INK, 0.03)),
+               children=[obj("Tick", (0, 0), sprite=sprite("polygon", None, INK, order + 1,
+                                                           points=[(-0.11, 0.01), (-0.06, 0.06), (-0.02, -0.01),
+                                                                   (0.09, 0.1), (0.13, 0.05), (-0.02, -0.09)]))])
 
 
 def home_icon(order):
@@ -1222,6 +1240,24 @@ def win_scene():
         ui_button("Cancel", (0, -2.15), (2.4, 0.7), "No thanks", [call("Win", "WinScreenController.Cancell")],
                   "secondary", O_PANEL + 4, text_size=0.28, back=True),
     ])
+    # After the last level Next shows this in place of the usual content: the
+    # campaign ends with a word, and its button leads to the level select.
+    # Its shade covers Home and Next, so back answers it.
+    done = obj("CampaignDone", active=False, children=[
+        dim_layer(O_PANEL + 5),
+        card("Card", (0, 0.5), (4.7, 5.6), O_PANEL + 6, children=[
+            obj("Title", (0, 2.15), label=label("The end!", 0.5, YELLOW, O_PANEL + 8)),
+            obj("Stars", (0, 1.25), children=[
+                obj("S%d" % k, (-1.0 + 1.0 * k, 0.12 * (k % 2)), sprite=sprite(
+                    "polygon", None, YELLOW, O_PANEL + 7, points=star_shape(0.36, 0.15), outline=(ORANGE, 0.04)))
+                for k in range(3)]),
+            obj("Text", (0, 0.3), label=label("That was the last of", 0.28, INK, O_PANEL + 8, bold=False)),
+            obj("Text2", (0, -0.1), label=label("the 48 levels.", 0.28, INK, O_PANEL + 8, bold=False)),
+            obj("Text3", (0, -0.75), label=label("Thanks for playing!", 0.32, YELLOW, O_PANEL + 8)),
+        ]),
+        ui_button("Levels", (0, -1.45), (3.0, 0.86), "Choose a level", [call("Win", "WinScreenController.LevelSelect")],
+                  "primary", O_PANEL + 8, text_size=0.34, back=True, focus=True),
+    ])
     return {"name": "WinScreen", "index": 3, "objects": [
         camera_object(),
         ad_manager(),
@@ -1230,6 +1266,7 @@ def win_scene():
         content,
         bonus,
         buttons,
+        done,
         obj("Sounds", children=[obj("Fanfare", audio=audio("win1")), obj("Chime", audio=audio("win2"))]),
         # The credit is no part of the content that the bonus offer hides.
         obj("CoinCredit", behaviours=[behaviour("coin_counter", SCORE="WinContent/Card/Counter/Coins")]),
@@ -1237,7 +1274,7 @@ def win_scene():
                                          Level_Finished="WinContent/LevelName", score=100,
                                          score_text="WinContent/Card/ScoreText", audio="Sounds/Chime",
                                          audio2="Sounds/Fanfare", winscreensss=["WinContent"],
-                                         bonuslevelcan="BonusOffer")]),
+                                         bonuslevelcan="BonusOffer", campaigndone="CampaignDone")]),
     ]}
 
 
