@@ -3,6 +3,7 @@
 // surface). Links nothing of the game.
 //
 //   bare_sdl frames W H N   CPU microseconds per frame over N frames
+//   bare_sdl paced W H N    the same, one frame every 1/60 s as a game runs
 //   bare_sdl first W H      prints "painted" once the first frame is shown
 //   bare_sdl run W H SECS   clears and presents for SECS seconds or until SIGTERM (memory)
 #include <SDL.h>
@@ -61,6 +62,21 @@ int main(int argc, char** argv) {
         const double t0 = cpu_seconds();
         for (int i = 0; i < n; ++i) frame(i);
         std::printf("%.3f\n", (cpu_seconds() - t0) * 1e6 / n);
+    } else if (std::strcmp(mode, "paced") == 0) {
+        const int n = arg > 0 ? int(arg) : 180;
+        for (int i = 0; i < 10; ++i) frame(i);
+        double cpu = 0.0;
+        Uint64 next = SDL_GetPerformanceCounter();
+        const Uint64 tick = SDL_GetPerformanceFrequency() / 60;
+        for (int i = 0; i < n; ++i) {
+            const double t0 = cpu_seconds();
+            frame(i);
+            cpu += cpu_seconds() - t0;
+            next += tick;
+            const Uint64 now = SDL_GetPerformanceCounter();
+            if (next > now) SDL_Delay(Uint32((next - now) * 1000 / SDL_GetPerformanceFrequency()));
+        }
+        std::printf("%.3f\n", cpu * 1e6 / n);
     } else if (std::strcmp(mode, "first") == 0) {
         frame(0);
         std::printf("painted\n");

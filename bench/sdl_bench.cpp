@@ -139,6 +139,41 @@ BENCHMARK(BM_PlayLevelFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The same at the window's own pace, a frame every 1/60 s with the sleep in
+// between, as the game plays: what a frame costs once its caches have cooled.
+void BM_PacedLevelFrame(benchmark::State& state) {
+    Game g(int(state.range(1)), int(state.range(2)));
+    const int scene = int(state.range(0));
+    if (!g.ok || !g.launch(scene)) {
+        state.SkipWithError("the level did not start");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto tick = std::chrono::microseconds(16667);
+    auto next = Clock::now();
+    for (auto _ : state) {
+        if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != scene) {
+            state.PauseTiming();
+            g.launch(scene);
+            state.ResumeTiming();
+        }
+        const double t0 = cpu_seconds();
+        g.backend->poll(*g.engine);
+        g.engine->frame(1.0 / 60.0);
+        state.SetIterationTime(cpu_seconds() - t0);
+        next += tick;
+        std::this_thread::sleep_until(next);
+    }
+}
+BENCHMARK(BM_PacedLevelFrame)
+    ->Args({kLevelOneScene, 540, 960})
+    ->Args({kLevelOneScene, 1080, 1920})
+    ->Args({kLevelFortyOneScene, 540, 960})
+    ->Args({kLevelFortyOneScene, 1080, 1920})
+    ->Iterations(180)  // three seconds of play
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // From an input event to the frame that reads it, in the window's own loop:
 // another thread pushes a pointer move at a random moment of the tick, in
 // level 1 at rest (the window asleep, arg 1) or in level 4 with its brick
