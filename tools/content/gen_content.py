@@ -52,8 +52,11 @@ BRICK = "#E76F51"
 BRICK_DEEP = "#B9442A"
 MOVER = "#F4A261"
 MOVER_DEEP = "#C9702C"
-LAVA = "#FF6A00"
-LAVA_DEEP = "#B31200"
+# Lava glows acid green: no brick, post or goal is drawn in it, so it reads
+# as a hazard at a glance and not as one more brick.
+LAVA = "#B4F03A"
+LAVA_DEEP = "#2F8A12"
+LAVA_GLOW = "#F2FFC0"
 LASER = "#FF2E63"
 DIM = "#07051AC4"
 
@@ -773,13 +776,13 @@ def lava_part():
     w, h = P("size.x"), P("size.y")
     return part([obj("Lava", None,
                      sprite=sprite("rounded", (w, h), LAVA, O_FIELD, radius=emin(0.08, h * 0.3), gradient=LAVA_DEEP,
-                                   outline=(YELLOW, 0.035)),
+                                   outline=(LAVA_GLOW, 0.035)),
                      collider=box(w, h), audio=audio("lava"),
                      behaviours=[behaviour("Lava_tile", aud="${path}", ps_prefab="lava_burn")],
                      children=[obj("Bubble", (-w * 0.25, h * 0.1),
-                                   sprite=sprite("circle", (0.1, 0.1), YELLOW, O_FIELD + 1)),
+                                   sprite=sprite("circle", (0.1, 0.1), LAVA_GLOW, O_FIELD + 1)),
                                obj("Bubble2", (w * 0.2, -h * 0.1),
-                                   sprite=sprite("circle", (0.07, 0.07), "#FFE08A", O_FIELD + 1))])],
+                                   sprite=sprite("circle", (0.07, 0.07), "#DFFF8A", O_FIELD + 1))])],
                 {"size": None}, ["size"])
 
 
