@@ -370,7 +370,10 @@ int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between
         }
         const auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
         if (left > 0 && wait_for_event(static_cast<int>(left))) {
-            const auto soonest = std::chrono::ceil<milliseconds>(start + kSoonest - Clock::now()).count();
+            // A recording counts 1/60 s of game time a frame: its frames keep the tick.
+            const auto gap = impl_->options.steady_frames ? std::chrono::duration_cast<Clock::duration>(kTick)
+                                                          : std::chrono::duration_cast<Clock::duration>(kSoonest);
+            const auto soonest = std::chrono::ceil<milliseconds>(start + gap - Clock::now()).count();
             if (soonest > 0) SDL_Delay(static_cast<Uint32>(soonest));
         }
     }
