@@ -795,9 +795,12 @@ def laser_part():
         "on": {"duration": 0.4, "loop": True, "keys": [{"t": 0, "alpha": 1.0}, {"t": 0.2, "alpha": 0.8},
                                                        {"t": 0.4, "alpha": 1.0}]}}
 
+    # The housings are solid, like a post: a ball bounces off them rather
+    # than flying through, and a bomb leaves them.
     def emitter(name, x):
-        return obj(name, (x, 0), sprite=sprite("rounded", (0.3, 0.42), "#3A3452", O_FIELD + 1, radius=0.08,
-                                               outline=(LASER, 0.03)),
+        return obj(name, (x, 0), tag="borders", collider=box(0.3, 0.42),
+                   sprite=sprite("rounded", (0.3, 0.42), "#3A3452", O_FIELD + 1, radius=0.08,
+                                 outline=(LASER, 0.03)),
                    children=[obj("Glow", (0, 0), active=False,
                                  sprite=sprite("circle", (0.42, 0.42), "#FF2E6399", O_FIELD + 2))])
     return part([obj("Laser", None,
