@@ -354,13 +354,13 @@ void Core::run_pending_starts() {
     }
 }
 
-void Core::fixed_step() {
+void Core::fixed_step(double step_end, double objects_time) {
     run_pending_starts();
     in_fixed_ = true;
     tree_.each_call(SceneTree::Calls::FixedUpdate, [](Node& n, detail::BehaviourSlot& s) {
         if (s.started && callable(n, s)) s.behaviour->fixed_update();
     });
-    physics_.step();
+    physics_.step(step_end, objects_time);
     deliver_contacts();
     in_fixed_ = false;
 }
@@ -422,18 +422,21 @@ void Core::frame(double dt) {
 
     const double scaled = dt * double(time_scale_);
     frame_dt_ = float(scaled);
+    // The objects stand where the last frame put them.
+    const double objects_time = scene_time_;
     scene_time_ += scaled;
     accumulator_ += scaled;
     int steps = 0;
     while (accumulator_ + 1e-9 >= PhysicsWorld::kStep) {
         accumulator_ -= PhysicsWorld::kStep;
         if (steps++ >= kMaxStepsPerFrame) continue;
+        const double step_end = scene_time_ - accumulator_;
         if (!time_steps_) {
-            fixed_step();
+            fixed_step(step_end, objects_time);
             continue;
         }
         const auto t0 = std::chrono::steady_clock::now();
-        fixed_step();
+        fixed_step(step_end, objects_time);
         step_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 

@@ -144,7 +144,7 @@ private:
     void destroy_now(detail::Node& node);
     void stop_voice(detail::Node& node);
     void run_pending_starts();
-    void fixed_step();
+    void fixed_step(double step_end, double objects_time);
     void deliver_contacts();
     void process_delayed_destroys();
     void update_mute();

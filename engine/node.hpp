@@ -55,9 +55,18 @@ struct BodyState {
     engine::BodyDesc desc;        // `simulated` is kept current here
     b2Body* body = nullptr;       // null for template nodes and destroyed objects
     bool moving = false;          // a move_position velocity to take back after the step
-    bool driven = false;          // kinematic, moved by its object: goes there at the next step
-    Vec2 own_velocity;            // a driven body's own velocity, given back after the step
+    bool driven = false;          // its object moved since the last step, which takes the body there
+    bool follows = false;         // kinematic, moved by its object: the body follows the object's motion
+    Vec2 own_velocity;            // a following body's own velocity, given back after the step
     float own_spin = 0.0f;
+    // The object's place when the frame began, the scaled time it stood for,
+    // and how fast it had moved over the frame before (per scaled second).
+    bool seen = false;
+    Vec2 seen_at;
+    float seen_angle = 0.0f;
+    double seen_time = 0.0;
+    Vec2 motion;
+    float turning = 0.0f;
 };
 
 struct BehaviourSlot {

@@ -68,7 +68,7 @@ void PhysicsWorld::reset() {
     world_->SetContactFilter(filter_.get());
     contacts_.clear();
     moving_.clear();
-    driven_.clear();
+    followers_.clear();
     movable_.clear();
     refilter_ = false;
 }
@@ -145,8 +145,7 @@ void PhysicsWorld::create_body(detail::Node& node) {
 void PhysicsWorld::destroy_body(detail::Node& node) {
     if (!node.body || !node.body->body) return;
     std::erase(moving_, node.id);
-    std::erase(driven_, node.id);
-    node.body->driven = false;
+    stop_following(node);
     if (node.body->body->GetType() != b2_staticBody) std::erase(movable_, node.body->body);
     world_->DestroyBody(node.body->body);
     node.body->body = nullptr;
@@ -161,13 +160,23 @@ void PhysicsWorld::refresh_enabled(detail::Node& node) {
 void PhysicsWorld::teleport(detail::Node& node) {
     if (!node.body || !node.body->body) return;
     if (node.body->body->GetType() == b2_kinematicBody && node.body->body->IsEnabled()) {
-        if (!node.body->driven) {
-            node.body->driven = true;
-            driven_.push_back(node.id);
+        if (!node.body->follows) {
+            node.body->follows = true;
+            node.body->seen = false;
+            followers_.push_back(node.id);
         }
+        node.body->driven = true;
         return;
     }
     place(node);
+}
+
+void PhysicsWorld::stop_following(detail::Node& node) {
+    if (!node.body) return;
+    if (node.body->follows) std::erase(followers_, node.id);
+    node.body->follows = false;
+    node.body->driven = false;
+    node.body->seen = false;
 }
 
 void PhysicsWorld::place(detail::Node& node) {
@@ -223,7 +232,7 @@ bool PhysicsWorld::layers_ignored(int a, int b) const {
     return (ignore_[std::size_t(a)] >> b) & 1u;
 }
 
-void PhysicsWorld::step() {
+void PhysicsWorld::step(double step_end, double objects_time) {
     if (refilter_) {
         // Contacts that already touch are only re-judged after Refilter().
         for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
@@ -231,7 +240,7 @@ void PhysicsWorld::step() {
         refilter_ = false;
     }
     contacts_.clear();
-    drive();
+    drive(step_end, objects_time);
     world_->Step(kStep, 8, 3);
     for (NodeId id : moving_) {
         detail::Node* n = nodes_.get(id);
@@ -251,40 +260,71 @@ constexpr float kMaxDrive = 1.0f;
 constexpr float kMaxDriveTurn = 0.25f * b2_maxRotation;
 }  // namespace
 
-void PhysicsWorld::drive() {
-    for (NodeId id : driven_) {
-        detail::Node* n = nodes_.get(id);
-        if (!n || !n->body || !n->body->body || !n->body->driven) continue;
-        b2Body* body = n->body->body;
-        const Vec3 pos = n->world_position();
-        const b2Vec2 delta = b2Vec2(pos.x, pos.y) - body->GetPosition();
-        const float turn = to_radians(n->world_rotation()) - body->GetAngle();
-        if (!body->IsEnabled() || delta.Length() > kMaxDrive || std::fabs(turn) > kMaxDriveTurn) {
-            n->body->driven = false;
-            place(*n);
+void PhysicsWorld::drive(double step_end, double objects_time) {
+    std::erase_if(followers_, [&](NodeId id) {
+        const detail::Node* n = nodes_.get(id);
+        return !n || !n->body || !n->body->body || !n->body->follows;
+    });
+    for (NodeId id : followers_) {
+        detail::Node& n = *nodes_.get(id);
+        detail::BodyState& s = *n.body;
+        b2Body* body = s.body;
+        const b2Vec2 own = body->GetLinearVelocity();
+        s.own_velocity = {own.x, own.y};
+        s.own_spin = body->GetAngularVelocity();
+        if (!body->IsEnabled()) {
+            s.seen = false;  // shown again, it starts from where it is then
             continue;
         }
+        const Vec2 at = n.world_position().xy();
+        const float angle = to_radians(n.world_rotation());
+        // Once a frame: how fast the object went since the frame before. Its
+        // behaviour moves it per frame, so between frames it is on its way.
+        if (!s.seen || objects_time > s.seen_time) {
+            if (s.seen) {
+                const float span = float(objects_time - s.seen_time);
+                s.motion = (at - s.seen_at) * (1.0f / span);
+                s.turning = (angle - s.seen_angle) / span;
+            } else {
+                s.seen = true;
+                s.motion = {};
+                s.turning = 0.0f;
+            }
+            s.seen_at = at;
+            s.seen_angle = angle;
+            s.seen_time = objects_time;
+        }
+        // Where that motion has it when the step ends.
+        const float ahead = float(step_end - objects_time);
+        const Vec2 target = at + s.motion * ahead;
+        const float target_angle = angle + s.turning * ahead;
+        const b2Vec2 delta = to_b2(target) - body->GetPosition();
+        const float turn = target_angle - body->GetAngle();
+        if (delta.Length() > kMaxDrive || std::fabs(turn) > kMaxDriveTurn) {
+            // A jump, not a motion: put there, and the motion starts afresh.
+            place(n);
+            s.motion = {};
+            s.turning = 0.0f;
+            continue;
+        }
+        if (delta.x == 0.0f && delta.y == 0.0f && turn == 0.0f) continue;
         // On top of a velocity of its own, which goes on moving it as a teleport would.
-        const b2Vec2 own = body->GetLinearVelocity();
-        n->body->own_velocity = {own.x, own.y};
-        n->body->own_spin = body->GetAngularVelocity();
         body->SetLinearVelocity(own + (1.0f / kStep) * delta);
-        body->SetAngularVelocity(n->body->own_spin + turn / kStep);
+        body->SetAngularVelocity(s.own_spin + turn / kStep);
         body->SetAwake(true);
     }
 }
 
 void PhysicsWorld::end_drive() {
-    for (NodeId id : driven_) {
+    for (NodeId id : followers_) {
         detail::Node* n = nodes_.get(id);
-        if (!n || !n->body || !n->body->driven) continue;
+        if (!n || !n->body || !n->body->follows) continue;
         n->body->driven = false;
-        if (b2Body* body = n->body->body) {
+        if (b2Body* body = n->body->body; body && body->IsEnabled()) {
             body->SetLinearVelocity(to_b2(n->body->own_velocity));
             body->SetAngularVelocity(n->body->own_spin);
         }
     }
-    driven_.clear();
 }
 
 namespace {
@@ -302,13 +342,20 @@ void PhysicsWorld::write_back() {
         if (!b->IsEnabled() || !b->IsAwake()) continue;
         detail::Node* n = node_of(b);
         if (!n) continue;
-        // A driven body with no velocity of its own went where its object already is.
-        if (n->body && n->body->driven && n->body->own_velocity == Vec2{} && n->body->own_spin == 0.0f) continue;
+        // A following body with no velocity of its own went where its object's
+        // motion takes it; the object keeps the place its behaviour gives it.
+        const bool follows = n->body && n->body->follows;
+        if (follows && n->body->own_velocity == Vec2{} && n->body->own_spin == 0.0f) continue;
         const b2Vec2 p = b->GetPosition();
         const Vec3 cur = n->world_position();
         n->set_world_position({p.x, p.y, cur.z});
         const float parent_rot = n->parent ? n->parent->world_rotation() : 0.0f;
         n->euler.z = to_degrees(b->GetAngle()) - parent_rot;
+        if (follows) {
+            // Its own velocity moved it: only what its behaviour adds counts as its object's motion.
+            n->body->seen_at = {p.x, p.y};
+            n->body->seen_angle = b->GetAngle();
+        }
         if (!n->children.empty()) teleport_children(*this, *n);
     }
 }

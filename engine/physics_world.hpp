@@ -32,16 +32,21 @@ public:
     void destroy_body(detail::Node& node);
     // Enabled while the object is shown, exists and is simulated.
     void refresh_enabled(detail::Node& node);
-    // After the object moved: a shown kinematic body goes there by velocity
-    // over the next step, as kinematic bodies are meant to move; any other
-    // body is put there at once and woken (with what touches it).
+    // After the object moved: a shown kinematic body follows its object's
+    // motion by velocity from the next step on, as kinematic bodies are meant
+    // to move; any other body is put there at once and woken (with what
+    // touches it).
     void teleport(detail::Node& node);
     // Sets the velocity that reaches `target` in one step; taken back after it.
     void move_to(detail::Node& node, Vec2 target);
 
-    // One step; then writes moved bodies back to their objects. The
-    // collision-begin pairs of the step are in contacts() afterwards.
-    void step();
+    // One step, ending at scaled time `step_end`; the objects stand where
+    // they were put for scaled time `objects_time` (the last frame's). A
+    // following body is driven to where its object's motion puts it at the
+    // step's end, so it moves at its object's speed whatever the frame rate.
+    // Then writes moved bodies back to their objects. The collision-begin
+    // pairs of the step are in contacts() afterwards.
+    void step(double step_end, double objects_time);
     std::vector<std::pair<NodeId, NodeId>>& contacts() { return contacts_; }
 
     void ignore_layers(int a, int b, bool ignore);
@@ -56,8 +61,9 @@ private:
     class Filter;
     void write_back();
     void place(detail::Node& node);
-    void drive();
+    void drive(double step_end, double objects_time);
     void end_drive();
+    void stop_following(detail::Node& node);
     detail::Node* node_of(b2Body* body) const;
 
     std::unique_ptr<b2World> world_;
@@ -68,7 +74,7 @@ private:
     const NodeTable& nodes_;
     std::vector<std::pair<NodeId, NodeId>> contacts_;
     std::vector<NodeId> moving_;
-    std::vector<NodeId> driven_;
+    std::vector<NodeId> followers_;  // kinematic bodies moved by their objects
     // The bodies that can move (not static), oldest first: the step's
     // write-back reads only these, newest first as Box2D lists them.
     std::vector<b2Body*> movable_;

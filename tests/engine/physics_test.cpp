@@ -109,26 +109,45 @@ TEST_F(PhysicsTest, AKinematicBodyMovedByItsObjectGoesThereByVelocityAndCarriesW
     EXPECT_EQ(mover.body().position(), (Vec2{-3.0f, 1.0f}));
     h.run_for(1.5);  // the ball lands on the mover's top, above the floor
     ASSERT_NEAR(ball.position().y, 1.5f, 0.03f);
-    // Lifted a little every frame, the body follows its object over the
-    // steps and gives the ball on top its speed.
+    // Lifted a little every frame, the body follows its object's motion: at
+    // a step's end it is where that motion has the object by then (a step
+    // ahead of where the object was put), and it gives the ball on top its speed.
     Vec3 at = mover.position();
     for (int i = 0; i < 25; ++i) {
         at.y += 1.0f * float(kStep);
         mover.set_position(at);
         h.engine().frame(kStep);
-        EXPECT_NEAR(mover.body().position().y, at.y, 1e-4f);
+        // The first lift is measured against the last frame of the run above, a shorter one.
+        if (i > 0) {
+            EXPECT_NEAR(mover.body().position().y, at.y + 1.0f * float(kStep), 1e-4f);
+        }
         EXPECT_EQ(mover.body().velocity(), (Vec2{0.0f, 0.0f}));  // only during the step
     }
     EXPECT_NEAR(ball.body().velocity().y, 1.0f, 0.1f);
     EXPECT_NEAR(ball.position().y - mover.position().y, 0.5f, 0.03f);
-    // A velocity of its own goes on moving it past where its object was put.
+    // A velocity of its own goes on moving it on top of its object's motion.
     mover.body().set_velocity({0.5f, 0.0f});
     at = mover.position() + Vec3{0.0f, 0.02f, 0.0f};
     mover.set_position(at);
     h.engine().frame(kStep);
     EXPECT_NEAR(mover.position().x, at.x + 0.5f * float(kStep), 1e-4f);
-    EXPECT_NEAR(mover.position().y, at.y, 1e-4f);
+    EXPECT_NEAR(mover.position().y, at.y + 1.0f * float(kStep), 1e-4f);
     EXPECT_EQ(mover.body().velocity(), (Vec2{0.5f, 0.0f}));
+    // Only the object's own motion is carried on, not what its velocity added.
+    at = mover.position() + Vec3{0.0f, 0.02f, 0.0f};
+    mover.set_position(at);
+    h.engine().frame(kStep);
+    EXPECT_NEAR(mover.position().x, at.x + 0.5f * float(kStep), 1e-4f);
+    EXPECT_NEAR(mover.position().y, at.y + 1.0f * float(kStep), 1e-4f);
+    // Put where it already is, it stops following: no motion is left over.
+    mover.body().set_velocity({0.0f, 0.0f});
+    at = mover.position();
+    for (int i = 0; i < 3; ++i) {
+        mover.set_position(at);
+        h.engine().frame(kStep);
+    }
+    EXPECT_NEAR(mover.body().position().y, at.y, 1e-4f);
+    EXPECT_NEAR(mover.body().position().x, at.x, 1e-4f);
 }
 
 TEST_F(PhysicsTest, AChildsBodyFollowsItsParentMovedByHandOrByPhysics) {

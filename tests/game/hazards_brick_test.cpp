@@ -168,5 +168,50 @@ TEST(BrickLayersTest, OnlyASelectedInvisibleBallPassesThroughAndNothingElseHarms
     }
 }
 
+// Bricks move per frame (60 a second) and physics steps 50 times a second:
+// a ball that a brick carries or pushes must still feel the brick's own speed.
+class BrickRideTest : public ::testing::Test {
+protected:
+    static constexpr int kRideScene = 12;
+    static constexpr float kBrickSpeed = 2.0f;
+    Harness h{std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "hazards"};
+    void SetUp() override { h.load(kRideScene); }
+};
+
+TEST_F(BrickRideTest, ABallPushedByAMovingBrickLeavesAtTheBricksSpeed) {
+    Object pushed = h.find("Pushed");
+    Object pusher = h.find("Pusher");
+    ASSERT_TRUE(pushed.exists() && pusher.exists());
+    // The brick reaches the ball after about 0.6 s; every frame phase of the
+    // 60 Hz frames against the 50 Hz steps comes round within 0.1 s.
+    h.run_for(1.5);
+    EXPECT_GT(pushed.position().x, 1.0f) << "the brick reached the ball";
+    const float speed = pushed.body().velocity().x;
+    EXPECT_NEAR(speed, kBrickSpeed, 0.1f * kBrickSpeed) << "a frictionless ball keeps the speed it was given";
+    EXPECT_NEAR(pushed.body().velocity().y, 0.0f, 1e-3f);
+    EXPECT_LT(pusher.position().x, 3.0f - 0.1f) << "the brick is still on its way out";
+}
+
+TEST_F(BrickRideTest, ABallRidesALiftSmoothlyAndSitsOnTheDrawnBrick) {
+    Object rider = h.find("Rider");
+    Object lift = h.find("Lift");
+    ASSERT_TRUE(rider.exists() && lift.exists());
+    h.run_for(0.5);  // under way, and the ball settled on it
+    const float resting = 0.1f + 0.15f;  // half the lift's height and the ball's radius
+    const float frame_motion = kBrickSpeed * float(Harness::kFrame);
+    for (int i = 0; i < 120; ++i) {
+        h.frames(1);
+        ASSERT_LT(lift.position().y, 3.5f) << "still going up";
+        // At 2 u/s the ball's own speed must not jump between steps that carry
+        // one frame's motion and steps that carry two.
+        EXPECT_NEAR(rider.body().velocity().y, kBrickSpeed, 0.1f) << "frame " << i;
+        // The brick drawn this frame is at most one frame's motion ahead of
+        // the step the ball last rode on.
+        const float gap = rider.position().y - lift.position().y;
+        EXPECT_LE(gap, resting + 0.01f) << "frame " << i;
+        EXPECT_GE(gap, resting - frame_motion - 0.01f) << "frame " << i;
+    }
+}
+
 }  // namespace
 }  // namespace bankshot::game
