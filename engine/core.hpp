@@ -57,6 +57,7 @@ public:
     Physics& physics() override { return physics_service_; }
     Screen& screen() override { return services_; }
     Pointer& pointer() override { return input_.pointer(); }
+    KeyAim& key_aim() override { return input_.key_aim(); }
     Scenes& scenes() override { return scenes_; }
     Preferences& prefs() override { return services_.prefs(); }
     Analytics& analytics() override { return services_.analytics(); }

@@ -12,6 +12,9 @@ void InputRouter::reset() {
     ++resets_;
     queue_.clear();
     pointer_ = PointerState{};
+    // The launches by key go on being numbered for the run.
+    key_aim_.holding = false;
+    key_aim_.aim = {};
     pressed_button_.reset();
 }
 

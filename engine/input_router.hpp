@@ -34,11 +34,24 @@ public:
     Vec2 pos;
 };
 
+// What the keys aim, kept by KeyInput; the scene's aim input reads it.
+class KeyAimState : public KeyAim {
+public:
+    bool held() const override { return holding; }
+    Vec2 drag() const override { return aim; }
+    long long launches() const override { return launched; }
+
+    bool holding = false;
+    Vec2 aim;
+    long long launched = 0;
+};
+
 class InputRouter {
 public:
     explicit InputRouter(Core& core) : core_(core) {}
 
     Pointer& pointer() { return pointer_; }
+    KeyAimState& key_aim() { return key_aim_; }
     void queue(PointerAction action, Vec2 pixels) { queue_.push_back({action, pixels}); }
     // A new scene: nothing held, nothing queued.
     void reset();
@@ -87,6 +100,7 @@ private:
 
     Core& core_;
     PointerState pointer_;
+    KeyAimState key_aim_;
     std::vector<Event> queue_;
     std::weak_ptr<detail::Node> pressed_button_;
     long long resets_ = 0;

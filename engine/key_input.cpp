@@ -78,27 +78,33 @@ Vec2 KeyInput::centre() const {
     return {static_cast<float>(core_.services().width()) * 0.5f, static_cast<float>(core_.services().height()) * 0.5f};
 }
 
-// The launcher aims away from the drag, so aiming up is a drag down.
-Vec2 KeyInput::drag_point() const {
+// The launcher aims away from the drag, so aiming up is a drag down. Worked
+// out as a hand's drag is, from a point on the screen to the press point, so
+// that fully left or right the drag lies level.
+Vec2 KeyInput::drag() const {
     const float length = static_cast<float>(core_.services().height()) * kDragLength;
     const float a = to_radians(angle_);
-    return centre() + Vec2{-std::sin(a), -std::cos(a)} * length;
+    return (centre() + Vec2{-std::sin(a), -std::cos(a)} * length) - centre();
 }
 
 void KeyInput::start_drag() {
     if (dragging_ || core_.input().held()) return;
-    core_.input().queue(PointerAction::Down, centre());
-    core_.input().queue(PointerAction::Move, drag_point());
+    KeyAimState& aim = core_.input().key_aim();
+    aim.holding = true;
+    aim.aim = drag();
     sent_angle_ = angle_;
     dragging_ = true;
 }
 
-// A launch lets go where the aim points; giving way lets go where the drag
-// began, which aims nowhere.
+// A launch lets go of the drag the aim makes; giving way lets go without a launch.
 void KeyInput::end_drag(bool launch) {
     if (!dragging_) return;
-    core_.input().queue(PointerAction::Move, launch ? drag_point() : centre());
-    core_.input().queue(PointerAction::Up, {});
+    KeyAimState& aim = core_.input().key_aim();
+    aim.holding = false;
+    if (launch) {
+        aim.aim = drag();
+        ++aim.launched;
+    }
     dragging_ = false;
 }
 
@@ -133,7 +139,7 @@ void KeyInput::key_down(Key key, int number) {
                 held_for_[i] = 0.0;
                 turn(i == 0 ? -kTapTurn : kTapTurn);
             }
-            if (dragging_) core_.input().queue(PointerAction::Move, drag_point());
+            if (dragging_) core_.input().key_aim().aim = drag();
             else start_drag();
             sent_angle_ = angle_;
         } else if (key == Key::Confirm) {
@@ -168,7 +174,9 @@ void KeyInput::aim_toward(Vec2 direction) {
     // Below the horizon the stick aims along it, on its own side.
     const float degrees = to_degrees(std::atan2(direction.x, direction.y));
     angle_ = std::clamp(degrees, -kMaxTurn, kMaxTurn);
-    if (!dragging_) start_drag();
+    if (dragging_) core_.input().key_aim().aim = drag();
+    else start_drag();
+    sent_angle_ = angle_;
 }
 
 bool KeyInput::pick(int number) {
@@ -265,7 +273,7 @@ void KeyInput::before_frame(double dt) {
             if (held_for_[i] > kHoldDelay) turn(static_cast<float>((i == 0 ? -kTurnSpeed : kTurnSpeed) * dt));
         }
         if (dragging_ && angle_ != sent_angle_) {
-            core_.input().queue(PointerAction::Move, drag_point());
+            core_.input().key_aim().aim = drag();
             sent_angle_ = angle_;
         }
         return;

@@ -1,7 +1,8 @@
 // The keyboard and the gamepad as a player expects them. In a scene that
 // asks for it (an object marked "aim_keys"), the arrow keys or the stick turn
 // an aim that starts straight up, and Space, Enter or the A button launch; they
-// do it by making the drag a hand would make, so the launcher's rules stay
+// hold and let go the drag a hand would make (the World's KeyAim), which the
+// scene's aim input reads beside the pointer, so the launcher's rules stay
 // its own. On every other screen, and where a panel covers the middle of the
 // screen, the arrows move a drawn focus between the buttons and Enter presses
 // the focused one. Number keys and Tab press the buttons marked "pick".
@@ -65,7 +66,8 @@ private:
     bool next_pick(int step);
     bool aiming_now() const;
     Vec2 centre() const;
-    Vec2 drag_point() const;
+    // The drag that the aim stands for, in pixels.
+    Vec2 drag() const;
     void start_drag();
     void end_drag(bool launch);
     void turn(float degrees);

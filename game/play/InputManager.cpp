@@ -11,10 +11,57 @@ constexpr int kTutorialLevel = 1;
 constexpr int kHintLevel = 4;
 }  // namespace
 
+void InputManager::start() { key_launches_ = key_aim().launches(); }
+
 void InputManager::update() {
     Pointer& p = pointer();
     release = false;
 
+    keys_step();
+    if (!key_held_) pointer_step(p);
+
+    if (hold) {
+        if (!key_held_) swipeDelta = p.position() - initpostion;
+        if (Level == kTutorialLevel) hand.animator().play("movinngfinger");
+        return;
+    }
+
+    if (Level == kTutorialLevel) hand.set_active(true);
+    // The launcher runs on fixed steps, which may not fall between the release
+    // frame and the next one: keep a pending downward or leftward drag
+    // released, and any drag a key let go, until the launcher takes it.
+    if (swipeDelta == Vec2{}) key_release_ = false;
+    if (swipeDelta.x < 0.0f || swipeDelta.y < 0.0f || key_release_) {
+        if (Level == kTutorialLevel) hand.animator().play("rutorialanim");
+        release = true;
+    }
+}
+
+// The keys hold an aim as a hand holds a drag, and Enter lets it go; a drag
+// by hand comes first (the keys make none while the pointer is held).
+void InputManager::keys_step() {
+    const KeyAim& keys = key_aim();
+    const bool launched = keys.launches() != key_launches_;
+    key_launches_ = keys.launches();
+    if (hold && !key_held_) return;
+    if (launched || keys.held()) {
+        if (!hold) begin_hold();
+        key_held_ = true;
+        hold = true;
+        swipeDelta = keys.drag();
+        if (launched) {
+            let_go();
+            key_release_ = true;
+        }
+    } else if (key_held_) {
+        // The keys gave way (a panel, a press by hand): nothing is launched.
+        key_held_ = false;
+        hold = false;
+        swipeDelta = Vec2{};
+    }
+}
+
+void InputManager::pointer_step(Pointer& p) {
     // Only a press seen here, and not on a button or a panel, is an aim. One
     // missed while this was hidden (the Retry tap that shows it again) is not,
     // and a drag whose release went unseen is dropped rather than fired.
@@ -28,30 +75,34 @@ void InputManager::update() {
         if (!p.press_on_control()) {
             aim_press_ = p.press_number();
             initpostion = p.position();
-            if (Level == kTutorialLevel) hand.set_active(true);
+            begin_hold();
             hold = true;
         }
     } else if (p.released_this_frame() && hold) {
-        if (Level == kTutorialLevel) hand.set_active(false);
-        if (Level == kHintLevel) pointinhhand.set_active(false);
-        release = true;
-        hold = false;
         swipeDelta = p.position() - initpostion;
+        let_go();
     }
+}
 
-    if (hold) {
-        swipeDelta = p.position() - initpostion;
-        if (Level == kTutorialLevel) hand.animator().play("movinngfinger");
-        return;
-    }
-
+void InputManager::begin_hold() {
+    key_release_ = false;
     if (Level == kTutorialLevel) hand.set_active(true);
-    // The launcher runs on fixed steps, which may not fall between the release
-    // frame and the next one: keep a pending downward or leftward drag released.
-    if (swipeDelta.x < 0.0f || swipeDelta.y < 0.0f) {
-        if (Level == kTutorialLevel) hand.animator().play("rutorialanim");
-        release = true;
-    }
+}
+
+void InputManager::let_go() {
+    if (Level == kTutorialLevel) hand.set_active(false);
+    if (Level == kHintLevel) pointinhhand.set_active(false);
+    release = true;
+    hold = false;
+    key_held_ = false;
+}
+
+void InputManager::drop_drag() {
+    hold = false;
+    key_held_ = false;
+    key_release_ = false;
+    release = false;
+    swipeDelta = Vec2{};
 }
 
 BANKSHOT_REGISTER(InputManager) {

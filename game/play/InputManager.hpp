@@ -1,6 +1,7 @@
 // Turns the player's single-pointer drag into the launcher's aim input.
 #pragma once
 
+#include "platform/input.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 
@@ -17,11 +18,23 @@ public:
     Object pointinhhand;  // level 4's pointer hint
     int Level = 0;
 
+    void start() override;
     void update() override;
 
+    // Forgets the drag held or waiting for the launcher (a loss cancels it).
+    void drop_drag();
+
 private:
+    void keys_step();
+    void pointer_step(Pointer& p);
+    void begin_hold();
+    void let_go();
+
     Vec2 initpostion;
-    long long aim_press_ = -1;  // the pointer's number of the press being aimed with
+    long long aim_press_ = -1;     // the pointer's number of the press being aimed with
+    long long key_launches_ = 0;   // the keys' launches seen so far
+    bool key_held_ = false;        // the hold is the keys'
+    bool key_release_ = false;     // a drag the keys let go waits for the launcher
 };
 
 }  // namespace bankshot::game

@@ -3,6 +3,7 @@
 #include "play/ground.hpp"
 #include "state/keys.hpp"
 #include "platform/drawing.hpp"
+#include "platform/input.hpp"
 #include "platform/physics.hpp"
 #include "platform/registry.hpp"
 
@@ -38,6 +39,20 @@ void PlayerController::fixed_update() {
         start_sequence(launch_balls());
         shared.Ballrelease = false;
     }
+}
+
+// Keys and the stick turn the arrow in the frame they act; a drag by hand
+// turns it at the fixed step, which follows the aim input's frame.
+void PlayerController::update() {
+    const KeyAim& keys = key_aim();
+    if (!keys.held() || BallMoving) return;
+    InputManager* input = InputInstance.get();
+    if (!input || !input->object().active_in_hierarchy()) return;
+    const Vec2 drag = keys.drag();
+    const Vec3 d{-drag.x, -drag.y, 0.0f};
+    if (d == Vec3{} || drag.y > 0.0f) return;
+    arrow().set_up(d.normalized());
+    arrow().set_active(true);
 }
 
 bool PlayerController::ball_in_flight() {

@@ -32,6 +32,7 @@ public:
     static Shared shared;
 
     void start() override;
+    void update() override;
     void fixed_update() override;
 
 private:

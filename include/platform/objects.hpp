@@ -155,6 +155,7 @@ public:
 class Physics;
 class Screen;
 class Pointer;
+class KeyAim;
 class Scenes;
 class Preferences;
 class Analytics;
@@ -189,6 +190,7 @@ public:
     virtual Physics& physics() = 0;
     virtual Screen& screen() = 0;
     virtual Pointer& pointer() = 0;
+    virtual KeyAim& key_aim() = 0;
     virtual Scenes& scenes() = 0;
     virtual Preferences& prefs() = 0;
     virtual Analytics& analytics() = 0;
@@ -246,6 +248,7 @@ protected:
     Screen& screen() const { return world().screen(); }
     Camera main_camera() const;
     Pointer& pointer() const { return world().pointer(); }
+    KeyAim& key_aim() const { return world().key_aim(); }
     Scenes& scenes() const { return world().scenes(); }
     Preferences& prefs() const { return world().prefs(); }
     Analytics& analytics() const { return world().analytics(); }

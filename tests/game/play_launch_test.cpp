@@ -2,6 +2,8 @@
 // of the ball template at 13 units per second, one drag launches once.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,112 @@ TEST_F(LaunchTest, FirstLevelsHandFollowsTheDragAndFourthLevelsHintGoesAtTheFirs
     h.engine().pointer_down(kPress);
     h.frames(3);
     EXPECT_FALSE(hint.active_self()) << "nothing shows the hint again";
+}
+
+// ---- the keys and the stick -------------------------------------------------
+
+using engine::Key;
+
+class KeyLaunchTest : public LaunchTest {
+protected:
+    void tap(Key key) {
+        h.engine().key_down(key);
+        h.engine().key_up(key);
+    }
+    // The arrow as drawn after this frame points `degrees` clockwise from straight up.
+    void expect_arrow(float degrees) {
+        EXPECT_TRUE(arrow().active_self());
+        const float a = degrees * 3.14159265f / 180.0f;
+        expect_up(arrow().up(), {std::sin(a), std::cos(a), 0.0f});
+    }
+};
+
+struct KeyAimCase {
+    const char* name;
+    std::vector<std::string> inputs;  // "tap right", "tap left x95", "hold right 1.0", "stick 0.5 0"
+    float degrees;
+};
+
+void PrintTo(const KeyAimCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyAimSteps : public KeyLaunchTest, public ::testing::WithParamInterface<KeyAimCase> {};
+
+// How far a tap, a held key and the stick turn the aim, and where it stops;
+// the arrow shows the aim in the very next frame.
+TEST_P(KeyAimSteps, TurnTheAimAndTheArrowShowsItInTheNextFrame) {
+    const KeyAimCase& c = GetParam();
+    for (const std::string& line : c.inputs) {
+        std::istringstream in(line);
+        std::string what, side;
+        in >> what;
+        if (what == "stick") {
+            Vec2 d;
+            in >> d.x >> d.y;
+            h.engine().aim_toward(d);
+            continue;
+        }
+        in >> side;
+        const Key key = side == "left" ? Key::Left : Key::Right;
+        if (what == "tap") {
+            std::string times = "x1";
+            in >> times;
+            for (int i = 0; i < std::stoi(times.substr(1)); ++i) tap(key);
+        } else {
+            double seconds = 0.0;
+            in >> seconds;
+            h.engine().key_down(key);
+            h.frames(int(std::lround(seconds / Harness::kFrame)));
+            h.engine().key_up(key);
+        }
+    }
+    EXPECT_NEAR(h.engine().aim_degrees(), c.degrees, 1e-3f);
+    h.frames(1);
+    expect_arrow(c.degrees);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyAimSteps,
+    ::testing::Values(
+        KeyAimCase{"ATapTurnsOneDegree", {"tap right"}, 1.0f},
+        KeyAimCase{"TapsAddUp", {"tap left", "tap left", "tap right", "tap left"}, -2.0f},
+        KeyAimCase{"TapsStopLevelOnTheRight", {"tap right x95"}, 90.0f},
+        KeyAimCase{"TapsStopLevelOnTheLeft", {"tap left x95"}, -90.0f},
+        // A quarter second held (15 frames) is still the tap's degree alone...
+        KeyAimCase{"HeldAQuarterSecondIsATap", {"hold right 0.25"}, 1.0f},
+        // ...then 40 degrees a second: 45 frames of the second held add 30.
+        KeyAimCase{"HeldTurnsFortyDegreesASecond", {"hold right 1.0"}, 31.0f},
+        KeyAimCase{"HeldStopsLevel", {"hold left 4.0"}, -90.0f},
+        KeyAimCase{"TheStickPointsTheAim", {"stick 1 1"}, 45.0f},
+        KeyAimCase{"TheStickAimsFromHalfWayOut", {"stick 0.5 0"}, 90.0f},
+        KeyAimCase{"AStickLessThanHalfWayOutChangesNothing", {"tap right", "stick 0.49 0", "stick 0.3 -0.3"}, 1.0f},
+        KeyAimCase{"BelowTheHorizonTheStickAimsLevelOnItsSide", {"stick -1 -1"}, -90.0f},
+        KeyAimCase{"KeysTurnOnFromWhereTheStickLeftIt", {"stick -1 1", "tap right", "tap right"}, -43.0f}),
+    [](const ::testing::TestParamInfo<KeyAimCase>& info) { return info.param.name; });
+
+// At 60 frames a second against 50 steps, one frame in six has no fixed step.
+// Whatever the phase, the arrow follows a key in the next frame, and Enter at
+// a level aim (a drag neither down nor to the left) launches.
+TEST_F(KeyLaunchTest, KeysAimInTheNextFrameAndLaunchLevelOnEveryFramePhase) {
+    for (int side : {-1, 1}) {
+        for (int phase = 0; phase < 6; ++phase) {
+            SCOPED_TRACE(::testing::Message() << (side < 0 ? "left" : "right") << ", phase " << phase);
+            h.load(kLevelScene);
+            h.frames(1 + phase);
+            tap(Key::Right);
+            h.frames(1);
+            expect_arrow(1.0f);
+            h.engine().aim_toward({float(side), 0.0f});
+            h.frames(1);
+            expect_arrow(90.0f * float(side));
+            tap(Key::Confirm);
+            const int frames = frames_until_launch();
+            ASSERT_GT(frames, 0) << "Enter launched nothing";
+            EXPECT_LE(frames, 3) << "the aim input's frame, then the next fixed step";
+            const Vec2 v = h.find(game::names::kBallInFlight).body().velocity();
+            EXPECT_NEAR(v.x, kSpeed * float(side), 1e-3f);
+            EXPECT_NEAR(v.y, 0.0f, 0.5f);
+        }
+    }
 }
 
 }  // namespace
