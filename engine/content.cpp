@@ -259,7 +259,7 @@ public:
         diag_.file = file;
         diag_.origins = nullptr;
         if (!values_.is_object(j, "")) return nullptr;
-        values_.check_keys(j, "", {"name", "index", "objects"});
+        values_.check_keys(j, "", {"name", "index", "params", "objects"});
         auto s = std::make_shared<SceneDesc>();
         s->file = file;
         bool named = false, indexed = false;
@@ -286,11 +286,14 @@ public:
         content::OriginMap origins;
         const std::size_t before_parts = diag_.count();
         expander_.begin();
+        const auto params = j.find("params");
+        expander_.begin_scene(indexed ? s->index : -1, params == j.end() ? nullptr : &*params, file, "/params");
         if (auto it = j.find("objects"); it != j.end()) {
             if (!it->is_array()) values_.error("/objects", "expected a list of objects");
             else objects = expander_.take_list(*it, file, "/objects", "/objects", "", origins);
             *it = nullptr;
         }
+        expander_.end_scene(file);
         s->sources = expander_.sources(file);
         // A part that could not be expanded leaves text that would only
         // repeat its mistake in other words.

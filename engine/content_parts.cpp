@@ -1,6 +1,9 @@
 #include "engine/content_parts.hpp"
 
 #include <algorithm>
+#include <iterator>
+
+#include "engine/content_source.hpp"
 
 namespace bankshot::engine::content {
 
@@ -53,7 +56,7 @@ std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::stri
         if (auto it = j.find("params"); it != j.end()) {
             if (r.is_object(*it, "/params")) p.params = *it;
         }
-        for (const char* builtin : {"name", "path"})
+        for (const char* builtin : kBuiltinParams)
             if (p.params.contains(builtin))
                 diag.error(at("/params", builtin), std::string("\"") + builtin + "\" is given by every instance");
         if (auto it = j.find("required"); it != j.end()) {
@@ -137,6 +140,28 @@ json PartExpander::take_list(json& list, const std::string& file, const std::str
 json PartExpander::take_root(json& src, const std::string& file, OriginMap& origins) {
     const Raised taking(taking_);
     return expand_root(src, file, origins);
+}
+
+void PartExpander::begin_scene(int index, const json* params, const std::string& file, const std::string& pointer) {
+    if (index >= 0) scene_index_ = index;
+    if (!params) return;
+    const Frame f{file, {}, {}, false};
+    if (!params->is_object()) return error(f, pointer, "expected an object of parameters by name");
+    for (auto it = params->begin(); it != params->end(); ++it) {
+        const std::string ptr = at(pointer, it.key());
+        if (std::find(std::begin(kBuiltinParams), std::end(kBuiltinParams), it.key()) != std::end(kBuiltinParams)) {
+            error(f, ptr, in_quotes(it.key()) + " is given by every instance");
+            continue;
+        }
+        scene_params_[it.key()] = {*it, Origin{file, ptr, {}, {}}};
+    }
+}
+
+void PartExpander::end_scene(const std::string& file) {
+    const Frame f{file, {}, {}, false};
+    for (const auto& [key, value] : scene_params_)
+        if (!scene_used_.count(key))
+            error(f, value.second.pointer, "no part in this scene has a parameter " + in_quotes(key));
 }
 
 void PartExpander::error(const Frame& f, const std::string& ptr, const std::string& message) {
@@ -231,6 +256,13 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
 
     bool ok = true;
     std::set<std::string> given;
+    for (const auto& [key, value] : scene_params_)
+        if (part.params.contains(key)) {
+            pf.params[key] = value;
+            given.insert(key);
+            scene_used_.insert(key);
+        }
+    if (scene_index_) pf.params["index"] = {*scene_index_, Origin{f.file, "/index", {}, {}}};
     if (auto with = src.find("with"); with != src.end()) {
         const std::string wptr = at(src_ptr, "with");
         if (!with->is_object()) {
@@ -239,6 +271,17 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
         } else {
             for (auto it = with->begin(); it != with->end(); ++it) {
                 const std::string vptr = at(wptr, it.key());
+                if (auto scene = scene_params_.find(it.key()); scene != scene_params_.end()) {
+                    const Origin& o = scene->second.second;
+                    const auto text = diag_.texts.find(o.file);
+                    const TextPos pos = text == diag_.texts.end() ? TextPos{} : locate(text->second, o.pointer);
+                    error(f, vptr, "parameter " + in_quotes(it.key()) + " is the scene's, given once in its \"params\"" +
+                                       (pos.line > 0 ? " (" + o.file + ":" + std::to_string(pos.line) + ":" +
+                                                           std::to_string(pos.column) + ")"
+                                                     : std::string()));
+                    ok = false;
+                    continue;
+                }
                 if (!part.params.contains(it.key())) {
                     error(f, vptr, "part " + id + " has no parameter " + in_quotes(it.key()));
                     ok = false;

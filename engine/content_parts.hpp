@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxObjects = 5000;            // objects of a scen
 inline constexpr std::size_t kMaxCopiedValues = 500000;
 inline constexpr std::size_t kMaxKeyLength = 256;           // characters of a key in a part
 
+// Parameters every instance has without declaring them: its name, its path,
+// and in a scene the scene's build index.
+inline constexpr const char* kBuiltinParams[] = {"name", "path", "index"};
+
 // The parent path of a template root: paths below it are relative to it.
 inline const std::string kTemplateRoot = "\n";
 
@@ -74,7 +78,18 @@ public:
         over_ = false;
         objects_ = 0;
         copied_ = 0;
+        scene_params_.clear();
+        scene_index_.reset();
+        scene_used_.clear();
     }
+    // What every part instanced in the scene now begun sees: its build index
+    // as the parameter "index", and the scene's own "params" (at `pointer` in
+    // `file`), each the value of the parameter of that name in any part that
+    // has one. An instance cannot give one of them again, so the parts of a
+    // scene cannot disagree about them. Told: a scene parameter no part takes.
+    void begin_scene(int index, const json* params, const std::string& file, const std::string& pointer);
+    // After the scene's objects are expanded: tells the scene parameters no part took.
+    void end_scene(const std::string& file);
     // Whether the file since begin() instanced a part that has mistakes of its own.
     bool failed() const { return failed_; }
     std::vector<std::string> sources(const std::string& file) const {
@@ -110,6 +125,9 @@ private:
     bool over_ = false;
     std::size_t objects_ = 0;
     std::size_t copied_ = 0;
+    std::map<std::string, std::pair<json, Origin>> scene_params_;
+    std::optional<int> scene_index_;
+    std::set<std::string> scene_used_;
 };
 
 // The part files, as (name in errors, parsed JSON).

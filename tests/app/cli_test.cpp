@@ -264,6 +264,34 @@ TEST(CheckContent, FailsForEveryScreenAndLevelTheGameLoadsThatIsMissing) {
     EXPECT_NE(none.out.find("scene 0 (the logo screen)"), std::string::npos) << none.out;
 }
 
+// A level's number follows from its build index and its balls are the
+// scene's: a copy whose goal says otherwise is a mistake where it is written,
+// never a win saved under another level.
+TEST(CheckContent, ALevelWhosePartsDisagreeAboutWhichLevelItIsFails) {
+    struct Case {
+        const char* goal_with;
+        const char* where;
+    };
+    for (const Case& c : {Case{R"("level": 9, "size": [1.5, 0.5])",
+                               "scenes/08_Level_4.json:7:61: /objects/1/with/level: part goal has no parameter \"level\""},
+                          Case{R"("balls": 2, "size": [1.5, 0.5])",
+                               "scenes/08_Level_4.json:7:61: /objects/1/with/balls: parameter \"balls\" is the scene's, "
+                               "given once in its \"params\" (scenes/08_Level_4.json:4:23)"}}) {
+        TempDir copy;
+        fs::copy(BANKSHOT_CONTENT_DIR, copy.path(), fs::copy_options::recursive);
+        const fs::path level = copy / "scenes" / "08_Level_4.json";
+        std::string text = slurp(level);
+        const std::string goal = R"("with": {"size": [1.5, 0.5]})";
+        const auto at = text.find(goal);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, goal.size(), std::string(R"("with": {)") + c.goal_with + "}");
+        std::ofstream(level) << text;
+        const RunResult r = run_bankshot({"--check-content", "--content", copy.path().string()});
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find(c.where), std::string::npos) << c.where << "\n" << r.out;
+    }
+}
+
 TEST(CheckContent, ABrokenCopyListsEveryMistakeWithFileLineColumnAndPointer) {
     const RunResult r = run_bankshot({"--check-content", "--content", app_fixture("broken").string()});
     EXPECT_EQ(r.exit_code, 1);

@@ -106,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"part_unknown", kScene, "/objects/0/use", "unknown part \"nosuch\""},
         Broken{"part_unknown_param", kScene, "/objects/0/with/colour", "part post has no parameter \"colour\""},
         Broken{"part_missing_param", kScene, "/objects/0", "part post needs the parameter \"size\""},
+        // A scene's parameter is said once: no instance says it again, and one no part takes is a slip.
+        Broken{"scene_param_twice", kScene, "/objects/0/with/label",
+               "parameter \"label\" is the scene's, given once in its \"params\" (scenes/00_Broken.json:4:23)"},
+        Broken{"scene_param_unused", kScene, "/params/colour", "no part in this scene has a parameter \"colour\""},
         Broken{"part_self", "parts/loop.json", "/objects/0/children/0/use", "part \"loop\" uses itself"},
         Broken{"part_bad_expr", "parts/wall.json", "/objects/0/collider/size/1", "expected .x, .y or .z after size"},
         Broken{"part_deep_expr", "parts/deep.json", "/objects/0/position/0", "an expression nests too deep"}));

@@ -693,9 +693,19 @@ def pause_panel():
     ] + settings_toggles("Settings", "PausePanel", -0.45, -1.75, o + 3))
 
 
+# A level's number follows from its scene's build index (level 1 is scene 5),
+# and its balls are the scene's parameter: each is written once, in the level
+# file's "index" and "params", and every part of the level takes it from there.
+LEVEL_INDEX_OFFSET = 4
+
+
+def level_number():
+    return P("index") - LEVEL_INDEX_OFFSET
+
+
 def level_shell_part():
     """Everything a level scene has besides its own pieces."""
-    level, balls = P("level"), P("balls")
+    level, balls = level_number(), P("balls")
     objects = [
         camera_object(),
         ad_manager(),
@@ -710,8 +720,8 @@ def level_shell_part():
     objects.append(hud(level, balls, whole("invisible_text")))
     objects.append(lose_panel(level))
     objects.append(pause_panel())
-    return part(objects, {"level": None, "balls": None, "ballamount": 1, "hand": None, "hint": None,
-                          "invisible_text": "Lv20"}, ["level", "balls"])
+    return part(objects, {"balls": None, "ballamount": 1, "hand": None, "hint": None,
+                          "invisible_text": "Lv20"}, ["balls"])
 
 
 def goal_look(name, size, level, balls, audio_path, extra=None):
@@ -727,8 +737,8 @@ def goal_look(name, size, level, balls, audio_path, extra=None):
 
 
 def goal_part():
-    return part([goal_look("Goal", (P("size.x"), P("size.y")), whole("level"), whole("balls"), whole("path"))],
-                {"level": None, "balls": None, "size": [1.3, 0.5]}, ["level", "balls"])
+    return part([goal_look("Goal", (P("size.x"), P("size.y")), str(level_number()), whole("balls"), whole("path"))],
+                {"balls": None, "size": [1.3, 0.5]}, ["balls"])
 
 
 def moving_goal_part():
@@ -736,10 +746,9 @@ def moving_goal_part():
                      behaviours=[behaviour("Goal_Movement", speed=whole("speed"), childtransform="${path}/Goal",
                                            transformB="${path}/B")],
                      children=[{"use": "goal", "position": whole("from"),
-                                "with": {"level": whole("level"), "balls": whole("balls"), "size": whole("size")}},
+                                "with": {"size": whole("size")}},
                                {"name": "B", "position": whole("to")}])],
-                {"level": None, "balls": None, "from": None, "to": None, "size": [1.3, 0.5], "speed": 1.0},
-                ["level", "balls", "from", "to"])
+                {"from": None, "to": None, "size": [1.3, 0.5], "speed": 1.0}, ["from", "to"])
 
 
 def brick_look(name, size, colors, path, marker_path, speed, body=None, seam=True):
@@ -902,7 +911,8 @@ def parts():
 
 
 def goal_object(name, position, level, balls, size=(1.3, 0.5), extra=None, rotation=None, body=None, path=None):
-    d = instance("goal", name if name != "Goal" else None, position, rotation, level=level, balls=balls,
+    # The level and its balls come from the scene (see level_file).
+    d = instance("goal", name if name != "Goal" else None, position, rotation,
                  size=list(pos(*size)) if tuple(size) != (1.3, 0.5) else None)
     if body:
         d["body"] = body
@@ -913,7 +923,7 @@ def goal_object(name, position, level, balls, size=(1.3, 0.5), extra=None, rotat
 
 def moving_goal(level, balls, a, b, speed, size=(1.3, 0.5)):
     """A goal shuttling from a to b; the goal is "GoalRail/Goal"."""
-    return instance("moving_goal", level=level, balls=balls, size=list(pos(*size)) if tuple(size) != (1.3, 0.5) else None,
+    return instance("moving_goal", size=list(pos(*size)) if tuple(size) != (1.3, 0.5) else None,
                     speed=speed, **{"from": pos(*a), "to": pos(*b)})
 
 
@@ -969,7 +979,7 @@ def bomb_intro():
 
 def level_file(n, d):
     """The short file of level n from a prototype's dict (balls, goal, extra, hand, hint, ballamount)."""
-    shell = {"level": n, "balls": d["balls"]}
+    shell = {}
     if d.get("ballamount", 1) != 1:
         shell["ballamount"] = d["ballamount"]
     for key in ("hand", "hint"):
@@ -977,8 +987,10 @@ def level_file(n, d):
             shell[key] = d[key]
     if n >= 20:
         shell["invisible_text"] = "0"
-    objects = [{"use": "level_shell", "with": shell}, d["goal"]] + list(d.get("extra", []))
-    return {"name": "Level %d" % n, "index": n + 4, "objects": objects}
+    objects = [{"use": "level_shell", "with": shell} if shell else {"use": "level_shell"}, d["goal"]]
+    objects += list(d.get("extra", []))
+    return {"name": "Level %d" % n, "index": n + LEVEL_INDEX_OFFSET, "params": {"balls": d["balls"]},
+            "objects": objects}
 
 # ---------------------------------------------------------------- levels
 #
