@@ -29,6 +29,10 @@ std::map<int, json> levels() {
         if (at == std::string::npos) continue;
         std::ifstream in(e.path());
         json scene = json::parse(in);
+        // A level's balls are said once, for the whole scene: its goals take them.
+        const int balls = scene.value("params", json::object()).value("balls", 1);
+        for (json& o : scene["objects"])
+            if (o.value("use", "") == "goal" || o.value("use", "") == "moving_goal") o["balls"] = balls;
         out[std::stoi(name.substr(at + 7))] = scene["objects"];
     }
     return out;
@@ -53,7 +57,7 @@ std::set<std::string> ideas_of(const json& objects) {
         const std::string use = o.value("use", "");
         const json with = o.value("with", json::object());
         if (use == "moving_goal") ideas.insert("moving goal");
-        if ((use == "goal" || use == "moving_goal") && with.value("balls", 1) > 1) ideas.insert("goal of two balls");
+        if ((use == "goal" || use == "moving_goal") && o.value("balls", 1) > 1) ideas.insert("goal of two balls");
         if (use == "lava") ideas.insert("lava");
         if (use == "laser") ideas.insert(with.value("timer", 0.5) < 0.5 ? "faster laser" : "laser");
         if (use == "moving_brick") ideas.insert("moving brick");
