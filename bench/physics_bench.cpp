@@ -59,12 +59,12 @@ struct FixtureShape {
     int balls, statics, moving;
 };
 
-// The level-sized world of the issue and three sizes with the same mix.
-constexpr std::array<FixtureShape, 4> kFixtures{{
+// A level-sized world and two sizes with the same mix. None is larger than
+// a scene may be (128 colliders): a bigger world is one the game refuses.
+constexpr std::array<FixtureShape, 3> kFixtures{{
     {"bricks_51", 1, 40, 10},
     {"bodies_10", 1, 7, 2},
     {"bodies_100", 2, 78, 20},
-    {"bodies_1000", 20, 780, 200},
 }};
 
 json vec(double x, double y) { return json::array({x, y}); }
@@ -408,7 +408,7 @@ struct Batches {
     int id;
     int batches;
 };
-constexpr std::array<Batches, 6> kWorlds{{{-1, 300}, {-4, 300}, {0, 300}, {1, 300}, {2, 150}, {3, 25}}};
+constexpr std::array<Batches, 5> kWorlds{{{-1, 300}, {-4, 300}, {0, 300}, {1, 300}, {2, 150}}};
 
 }  // namespace
 
