@@ -2,6 +2,7 @@
 
 #include "play/Goal.hpp"
 #include "state/keys.hpp"
+#include "state/sums.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"
@@ -51,11 +52,19 @@ void Ballcontroller::show_launchers(bool normal, bool bomb_ball, bool invisible)
     invisble_ball.set_active(invisible);
 }
 
+void Ballcontroller::give_back_unlaunched(World& world, const char* tag, const char* stock_key) {
+    if (world.find_with_tag(tag).exists()) return;  // launched: it is in play
+    Preferences& p = world.prefs();
+    p.set_int(stock_key, add_saturated(p.get_int(stock_key), 1));
+}
+
 void Ballcontroller::bomb() {
     // Selecting the ball that is already selected must not spend another one.
     if (shared.bomoball_active) return;
     bombs = prefs().get_int(keys::kBombs);
     if (bombs <= 0) return;
+    // The invisible ball chosen before and not launched is given back.
+    if (shared.invisibleball_active) give_back_unlaunched(world(), tags::kInvisibleBall, keys::kInvisibleBalls);
     shared.ball_active = false;
     shared.bomoball_active = true;
     shared.invisibleball_active = false;
@@ -67,6 +76,7 @@ void Ballcontroller::invisbleball() {
     if (shared.invisibleball_active) return;
     invisibleballs = prefs().get_int(keys::kInvisibleBalls);
     if (invisibleballs <= 0) return;
+    if (shared.bomoball_active) give_back_unlaunched(world(), tags::kBombBall, keys::kBombs);
     shared.ball_active = false;
     shared.bomoball_active = false;
     shared.invisibleball_active = true;

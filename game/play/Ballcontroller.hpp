@@ -31,6 +31,10 @@ public:
     Label number_of_invisbleballs;
 
     // Buttons.
+    // A special ball chosen (and paid for) whose selection ends before it was
+    // launched goes back into its stock; one in play was launched.
+    static void give_back_unlaunched(World& world, const char* tag, const char* stock_key);
+
     void bomb();
     void invisbleball();
 

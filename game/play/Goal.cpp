@@ -53,7 +53,13 @@ void Goal::collision_begin(Object other) {
     if (tag != tags::kBall && tag != tags::kInvisibleBall) return;
 
     // The level is won already: the ball is taken out, nothing is booked twice.
+    // An invisible ball still ends as it always does, or the next level would
+    // open with its launcher up and none in stock.
     if (completed_) {
+        if (tag == tags::kInvisibleBall) {
+            audio.play();
+            end_invisible_ball();
+        }
         destroy(other);
         return;
     }
@@ -62,11 +68,9 @@ void Goal::collision_begin(Object other) {
     shared.no_ball = balls;
     audio.play();
 
-    if (Ballcontroller::shared.invisibleball_active) {
-        Ballcontroller::shared.invisibleball_active = false;
-        Ballcontroller::shared.ball_active = true;
-        vibrate_if_on();
-    }
+    // Only the invisible ball ends its selection: one chosen while a plain
+    // ball flew is paid for and waits to be launched.
+    if (tag == tags::kInvisibleBall) end_invisible_ball();
 
     if (balls <= 0) {
         completed_ = true;
@@ -121,6 +125,13 @@ void Goal::update() {
     }
     shared.no_ball = balls;
     numberofballsremaining.set_text(to_text(balls));
+}
+
+void Goal::end_invisible_ball() {
+    if (!Ballcontroller::shared.invisibleball_active) return;
+    Ballcontroller::shared.invisibleball_active = false;
+    Ballcontroller::shared.ball_active = true;
+    vibrate_if_on();
 }
 
 void Goal::vibrate_if_on() {

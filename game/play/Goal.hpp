@@ -41,6 +41,7 @@ public:
 
 private:
     Sequence open_win_screen_later();
+    void end_invisible_ball();
     void vibrate_if_on();
 
     Object variableForPrefab;

@@ -12,8 +12,10 @@ void Lava_tile::collision_begin(Object other) {
     aud.play();
     spawn(ps_prefab, other.position());
     destroy(other);
-    // The ground turns this into the loss panel.
+    // The ground turns this into the loss panel; nothing waiting to be
+    // launched fires meanwhile.
     ground::shared.gamelose = true;
+    if (ground* g = ground::shared.instance.get()) g->drop_queued_shot();
 }
 
 BANKSHOT_REGISTER(Lava_tile) {

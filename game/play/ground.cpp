@@ -3,6 +3,7 @@
 #include "ads/AdManager.hpp"
 #include "play/Ballcontroller.hpp"
 #include "play/Goal.hpp"
+#include "play/InputManager.hpp"
 #include "play/Laser_Operator.hpp"
 #include "state/keys.hpp"
 #include "platform/analytics.hpp"
@@ -38,7 +39,7 @@ void ground::ball_on_ground(Object ball) {
 
     if (tag == tags::kBall || tag == tags::kInvisibleBall) {
         shared.lostthegame = true;
-        if (Ballcontroller::shared.invisibleball_active) Ballcontroller::shared.invisibleball_active = false;
+        end_invisible_selection();
         // Once the goal has its balls the level is won: a late ball on the
         // floor is no loss, so neither the loss sound over the win, nor the
         // loss event, nor an ad follows.
@@ -79,7 +80,7 @@ void ground::loose() {
     log().info("You losse");
     shared.lostthegame = true;
     ask_for_interstitial();
-    if (Ballcontroller::shared.invisibleball_active) Ballcontroller::shared.invisibleball_active = false;
+    end_invisible_selection();
     // Lava touched after the win plays no loss sound over it.
     if (Goal::shared.no_ball > 0) {
         audio.play();
@@ -90,7 +91,21 @@ void ground::loose() {
     }
 }
 
+// A plain ball lost while the invisible one waited for it: that one was paid
+// for and never flew, so it goes back into the stock.
+void ground::end_invisible_selection() {
+    if (!Ballcontroller::shared.invisibleball_active) return;
+    Ballcontroller::give_back_unlaunched(world(), tags::kInvisibleBall, keys::kInvisibleBalls);
+    Ballcontroller::shared.invisibleball_active = false;
+}
+
+// A drag made while the lost ball flew would fire behind the loss panel.
+void ground::drop_queued_shot() {
+    if (InputManager* input = Inputfield.get<InputManager>().get()) input->drop_drag();
+}
+
 void ground::show_loss_panel(bool offer_ad) {
+    drop_queued_shot();
     losecanvas.set_active(true);
     toulose_txtt.set_active(true);
     Inputfield.set_active(false);

@@ -48,6 +48,8 @@ public:
     // What a ball touching the floor does; also used for a ball that can no
     // longer reach the floor (at rest, or far outside the play area).
     void ball_on_ground(Object ball);
+    // Forgets a drag waiting for the launcher: a loss cancels it.
+    void drop_queued_shot();
 
     void created() override;
     void update() override;
@@ -56,6 +58,7 @@ public:
 private:
     Sequence lose_after_delay();
     void show_loss_panel(bool offer_ad);
+    void end_invisible_selection();
     void hide_loss_panel();
     void set_game_objects_active(bool active);
 };

@@ -208,6 +208,38 @@ TEST_F(GoalTest, InvisibleBallEndsItsSelectionAndVibratesTwiceWhenVibrationIsOn)
     EXPECT_EQ(h.backend().vibrations, 3) << "no vibration while it is switched off";
 }
 
+// A ball paid for is launched or given back: an invisible ball chosen while a
+// plain ball flies stays chosen when that ball scores.
+TEST_F(GoalTest, APlainBallScoringLeavesTheInvisibleBallChosenDuringItsFlight) {
+    game::Ballcontroller::shared.invisibleball_active = true;
+    drop_and_settle(kInGoal);
+    EXPECT_EQ(goal().balls, 1);
+    EXPECT_TRUE(game::Ballcontroller::shared.invisibleball_active);
+    drop_and_settle(kInGoal, "InvisibleHolder");
+    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
+    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
+}
+
+// In the half second before the win screen an invisible ball still ends as
+// it always does, or the next level opens with its launcher up and none in stock.
+TEST_F(GoalTest, AnInvisibleBallEnteringAfterTheWinEndsItsSelectionWithItsSoundAndVibration) {
+    game::SoundANDVibration_Controller::shared.vibrationOn = true;
+    drop_and_settle(kInGoal);
+    drop_and_settle(kInGoal);
+    ASSERT_EQ(goal().balls, 0);
+    game::Ballcontroller::shared.ball_active = false;
+    game::Ballcontroller::shared.invisibleball_active = true;
+    const int vibrations = h.backend().vibrations;
+    h.backend().sounds_played.clear();
+    Object late = drop_and_settle(kInGoal, "InvisibleHolder");
+    EXPECT_FALSE(late.exists());
+    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
+    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
+    EXPECT_EQ(h.backend().vibrations, vibrations + 1);
+    EXPECT_EQ(h.backend().sounds_played, std::vector<std::string>{"score"});
+    EXPECT_EQ(goal().balls, 0) << "nothing is booked twice";
+}
+
 TEST_F(GoalTest, RetryRestoresTheCountSavedAtStart) {
     drop_and_settle(kInGoal);
     ASSERT_EQ(goal().balls, 1);

@@ -120,6 +120,41 @@ TEST_F(GroundTest, LossPanelRetryLogsWhetherABallHadScored) {
     EXPECT_EQ(panel->numberofadswatched, before + 1);
 }
 
+// A ball paid for is launched or given back.
+TEST_F(GroundTest, APlainBallLostWhileTheInvisibleBallWaitsGivesThatOneBack) {
+    h.prefs().set_int(game::keys::kInvisibleBalls, 0);
+    game::Ballcontroller::shared.invisibleball_active = true;  // chosen, and its stock spent
+    drop_and_settle(kOnGround);
+    EXPECT_EQ(h.prefs().get_int(game::keys::kInvisibleBalls), 1);
+    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
+    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
+    // One that flew and was lost was launched: nothing comes back.
+    game::Ballcontroller::shared.invisibleball_active = true;
+    drop_and_settle(kOnGround, "InvisibleHolder");
+    EXPECT_EQ(h.prefs().get_int(game::keys::kInvisibleBalls), 1);
+    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
+}
+
+// A drag made while a ball flies waits for it; if that ball is lost, the
+// drag must not fire behind the loss panel (and maybe win there).
+TEST_F(GroundTest, ALossCancelsTheDragWaitingForTheLostBall) {
+    goal().balls = 10;
+    Object first = drop_and_settle(kOnLedge);
+    ASSERT_EQ(balls_in_flight(), 1);
+    h.drag(kPress, {0.0f, -300.0f});
+    h.frames(3);
+    ASSERT_EQ(balls_in_flight(), 1) << "the drag waits while the first ball is in play";
+    first.set_position(kOnGround);
+    h.frames(2);
+    ASSERT_TRUE(floor().losecanvas.active_self());
+    h.run_for(2.0);
+    EXPECT_EQ(balls_in_flight(), 0) << "nothing was launched behind the panel";
+    EXPECT_EQ(goal().balls, 10);
+    floor().Retry();
+    h.run_for(1.0);
+    EXPECT_EQ(balls_in_flight(), 0) << "nor after the retry";
+}
+
 TEST_F(GroundTest, BombBallOnTheFloorIsUsedUpQuietly) {
     Ballcontroller::shared.bomoball_active = true;
     Object bomb = drop_and_settle(kOnGround, "BombHolder");
