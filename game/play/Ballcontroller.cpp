@@ -63,8 +63,6 @@ void Ballcontroller::bomb() {
     if (shared.bomoball_active) return;
     bombs = prefs().get_int(keys::kBombs);
     if (bombs <= 0) return;
-    // The invisible ball chosen before and not launched is given back.
-    if (shared.invisibleball_active) give_back_unlaunched(world(), tags::kInvisibleBall, keys::kInvisibleBalls);
     shared.ball_active = false;
     shared.bomoball_active = true;
     shared.invisibleball_active = false;
@@ -76,7 +74,6 @@ void Ballcontroller::invisbleball() {
     if (shared.invisibleball_active) return;
     invisibleballs = prefs().get_int(keys::kInvisibleBalls);
     if (invisibleballs <= 0) return;
-    if (shared.bomoball_active) give_back_unlaunched(world(), tags::kBombBall, keys::kBombs);
     shared.ball_active = false;
     shared.bomoball_active = false;
     shared.invisibleball_active = true;

@@ -31,8 +31,8 @@ public:
     Label number_of_invisbleballs;
 
     // Buttons.
-    // A special ball chosen (and paid for) whose selection ends before it was
-    // launched goes back into its stock; one in play was launched.
+    // A special ball chosen (and paid for) whose selection a loss ends before
+    // it was launched goes back into its stock; one in play was launched.
     static void give_back_unlaunched(World& world, const char* tag, const char* stock_key);
 
     void bomb();
