@@ -1,5 +1,7 @@
 #include "frontend/storecontroller.hpp"
 
+#include <limits>
+
 #include "ads/AdManager.hpp"
 #include "state/keys.hpp"
 #include "state/sums.hpp"
@@ -41,29 +43,31 @@ void storecontroller::refresh() {
     invisbileballs = p.get_int(keys::kInvisibleBalls);
 }
 
-void storecontroller::Buybombball() {
-    if (coins < kBombBallPrice) {
+void storecontroller::Buybombball() { buy(kBombBallPrice, bombballs, keys::kBombs); }
+
+void storecontroller::BuyInvisball() { buy(kInvisibleBallPrice, invisbileballs, keys::kInvisibleBalls); }
+
+// The new stock is written before the new wallet.
+void storecontroller::buy(int price, int& stock, const char* stock_key) {
+    // A stock that cannot count one more takes no coins for it, and says so.
+    if (stock == std::numeric_limits<int>::max()) {
+        stockfull_canvas.set_active(true);
+        return;
+    }
+    if (coins < price) {
         outofcoin_canvas.set_active(true);
         return;
     }
-    coins -= kBombBallPrice;
-    bombballs = add_saturated(bombballs, 1);
-    prefs().set_int(keys::kBombs, bombballs);
+    coins -= price;
+    stock += 1;
+    prefs().set_int(stock_key, stock);
     prefs().set_int(keys::kCoins, coins);
 }
 
-void storecontroller::BuyInvisball() {
-    if (coins < kInvisibleBallPrice) {
-        outofcoin_canvas.set_active(true);
-        return;
-    }
-    coins -= kInvisibleBallPrice;
-    invisbileballs = add_saturated(invisbileballs, 1);
-    prefs().set_int(keys::kInvisibleBalls, invisbileballs);
-    prefs().set_int(keys::kCoins, coins);
+void storecontroller::cancel() {
+    outofcoin_canvas.set_active(false);
+    stockfull_canvas.set_active(false);
 }
-
-void storecontroller::cancel() { outofcoin_canvas.set_active(false); }
 
 void storecontroller::Getcoins() { scenes().load(scenes::kGetCoins); }
 
@@ -78,6 +82,7 @@ BANKSHOT_REGISTER(storecontroller) {
     c.field("numberof_bombballs", &storecontroller::numberof_bombballs);
     c.field("numberof_invisballs", &storecontroller::numberof_invisballs);
     c.field("outofcoin_canvas", &storecontroller::outofcoin_canvas);
+    c.field("stockfull_canvas", &storecontroller::stockfull_canvas);
     c.field("shelf2", &storecontroller::shelf2);
     c.op("Buybombball", &storecontroller::Buybombball);
     c.op("BuyInvisball", &storecontroller::BuyInvisball);

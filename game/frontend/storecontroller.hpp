@@ -19,6 +19,7 @@ public:
     Label numberof_bombballs;
     Label numberof_invisballs;
     Object outofcoin_canvas;
+    Object stockfull_canvas;  // shown when a stock can hold no more
     std::vector<Object> shelf2;  // shown once level 20 has been finished
 
     // Buttons.
@@ -33,6 +34,7 @@ public:
 
 private:
     void refresh();
+    void buy(int price, int& stock, const char* stock_key);
 
     int ruby = 0;
     int coins = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "frontend/storecontroller.hpp"
 #include "screens_fixture.hpp"
@@ -78,6 +79,31 @@ TEST_F(Store, SpendsTheWalletDownAndThenRefuses) {
     EXPECT_TRUE(shop().outofcoin_canvas.active_self());
     h.press("storecontroller.cancel");
     EXPECT_FALSE(shop().outofcoin_canvas.active_self());
+}
+
+// A stock at the largest count the store can keep cannot take one more: the
+// purchase takes no coins and the panel says why.
+TEST_F(Store, AFullStockTakesNoCoinsAndSaysWhy) {
+    for (const char* key : {keys::kBombs, keys::kInvisibleBalls}) {
+        SCOPED_TRACE(key);
+        h.prefs().set_int(key, std::numeric_limits<int>::max());
+        open(5000);
+        h.press(key == keys::kBombs ? "storecontroller.Buybombball" : "storecontroller.BuyInvisball");
+        EXPECT_EQ(saved(key), std::numeric_limits<int>::max());
+        EXPECT_EQ(saved(keys::kCoins), 5000);
+        EXPECT_TRUE(shop().stockfull_canvas.active_self());
+        EXPECT_FALSE(shop().outofcoin_canvas.active_self()) << "coins are not what is short";
+        h.press("storecontroller.cancel");
+        EXPECT_FALSE(shop().stockfull_canvas.active_self());
+        // One short of full still buys.
+        h.prefs().set_int(key, std::numeric_limits<int>::max() - 1);
+        h.frames(1);
+        h.press(key == keys::kBombs ? "storecontroller.Buybombball" : "storecontroller.BuyInvisball");
+        EXPECT_EQ(saved(key), std::numeric_limits<int>::max());
+        EXPECT_LT(saved(keys::kCoins), 5000);
+        EXPECT_FALSE(shop().stockfull_canvas.active_self());
+        h.prefs().set_int(key, 0);
+    }
 }
 
 TEST_F(Store, LabelsFollowChangesMadeWhileTheStoreIsOpen) {
