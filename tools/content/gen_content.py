@@ -1344,6 +1344,17 @@ def store_scene():
         ui_button("Close", (1.0, -1.15), (1.8, 0.74), "OK", [call("Store", "storecontroller.cancel")], "primary",
                   O_PANEL + 3, text_size=0.32, back=True),
     ])
+    # A stock at the largest count takes no more: this says why nothing was bought.
+    full = obj("StockFull", active=False, children=[
+        dim_layer(O_PANEL),
+        card("Card", (0, 0.3), (4.6, 4.2), O_PANEL + 1, title="No room for more", title_y=1.4, children=[
+            obj("Text", (0, 0.3), label=label("You hold as many as", 0.28, INK, O_PANEL + 3, bold=False)),
+            obj("Text2", (0, -0.1), label=label("the game can count.", 0.28, INK, O_PANEL + 3, bold=False)),
+            obj("Text3", (0, -0.7), label=label("No coins were taken.", 0.24, INK_DIM, O_PANEL + 3, bold=False)),
+        ]),
+        ui_button("Close", (0, -1.15), (1.8, 0.74), "OK", [call("Store", "storecontroller.cancel")], "primary",
+                  O_PANEL + 3, text_size=0.32, back=True),
+    ])
     return {"name": "Store", "index": 4, "objects": [
         camera_object(),
         ad_manager(),
@@ -1363,10 +1374,11 @@ def store_scene():
         ui_button("GetCoins", (0, -2.6), (3.2, 0.8), None, [call("Store", "storecontroller.Getcoins")],
                   "gold", o, children=two_line_text("Get more coins", "replay level 3 for coins", o, INK_DARK)),
         outof,
+        full,
         obj("Store", behaviours=[behaviour("storecontroller", coin_txt="Wallet/CoinsText", ruby_text="Ruby/RubyText",
                                            numberof_bombballs="Shelf1/BombCount",
                                            numberof_invisballs="Shelf2/InvisCount", outofcoin_canvas="OutOfCoins",
-                                           shelf2=["Shelf2"])]),
+                                           stockfull_canvas="StockFull", shelf2=["Shelf2"])]),
     ]}
 
 
