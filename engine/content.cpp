@@ -11,6 +11,7 @@
 #include "engine/content_passes.hpp"
 #include "engine/content_source.hpp"
 #include "engine/file_io.hpp"
+#include "engine/sounds.hpp"
 
 namespace bankshot::engine {
 
@@ -321,19 +322,14 @@ private:
     bool read_sounds(const std::string& dir) {
         const std::string sounds_path = join_path(dir, "sounds.json");
         if (!path_exists(sounds_path)) return false;
-        if (auto j = read_json(sounds_path, "sounds.json", diag_)) {
-            if (!j->is_object()) {
-                diag_.error("", "expected an object of sounds by name");
-            } else {
-                for (auto it = j->begin(); it != j->end(); ++it) sounds_.insert(it.key());
-            }
-        }
+        if (auto j = read_json(sounds_path, "sounds.json", diag_)) sounds_ = content::read_sound_book(*j, values_, book_);
         return true;
     }
 
     Diagnostics diag_;
     ValueReader values_;
     std::set<std::string> sounds_;
+    SoundBook book_;
     bool sounds_known_ = false;
     std::map<std::string, content::PartDesc> parts_;
     std::set<std::string> read_ids_;  // part files read, sound or not
@@ -374,6 +370,23 @@ std::shared_ptr<Content> load_content(const std::string& content_dir, std::vecto
     }
     if (errors.size() != errors_before) return nullptr;
     return content;
+}
+
+bool read_sounds(const std::string& content_dir, SoundBook& out, std::vector<ContentError>& errors) {
+    const std::string path = join_path(content_dir, "sounds.json");
+    Diagnostics diag(errors);
+    ValueReader values(diag);
+    if (!path_exists(path)) {
+        errors.push_back({"sounds.json", "", "no such file"});
+        return false;
+    }
+    auto j = read_json(path, "sounds.json", diag);
+    if (!j || !j->is_object()) {
+        if (j) values.error("", "expected an object of sounds by name");
+        return false;
+    }
+    content::read_sound_book(*j, values, out);
+    return true;
 }
 
 bool ContentLibrary::open(const std::string& content_dir, std::vector<ContentError>& errors) {

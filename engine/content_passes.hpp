@@ -13,8 +13,13 @@
 
 #include "engine/content.hpp"
 #include "engine/content_values.hpp"
+#include "engine/sounds.hpp"
 
 namespace bankshot::engine::content {
+
+// Reads the sounds of a sounds.json into `out`, each described without a
+// mistake; the rest are told. The names of all of them, for audio to name.
+std::set<std::string> read_sound_book(const json& j, ValueReader& r, SoundBook& out);
 
 class ObjectPass {
 public:

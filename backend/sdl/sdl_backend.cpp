@@ -179,13 +179,13 @@ struct SdlBackend::Impl {
             return;
         }
         // The sounds are synthesised only now that there is a device to play them.
-        std::map<std::string, Samples> sounds;
-        std::vector<std::string> problems;
-        if (!options.content_dir.empty()) {
-            load_sounds(engine::join_path(options.content_dir, "sounds.json"), kSampleRate, sounds, problems);
-        }
-        for (const auto& p : problems) std::fprintf(stderr, "warning: sound %s\n", p.c_str());
-        mixer.set_sounds(std::move(sounds));
+        // Described wrongly, a sound is left out; the check and the game's
+        // loading of scenes tell the same mistakes.
+        engine::SoundBook book;
+        std::vector<engine::ContentError> problems;
+        if (!options.content_dir.empty()) engine::read_sounds(options.content_dir, book, problems);
+        for (const auto& p : problems) std::fprintf(stderr, "warning: %s\n", p.to_string().c_str());
+        mixer.set_sounds(synthesise_sounds(book, kSampleRate));
         SDL_PauseAudioDevice(audio, 0);
     }
 

@@ -4,90 +4,27 @@
 #include <cmath>
 #include <numbers>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/file_io.hpp"
 
 namespace bankshot::sdl {
 
 namespace {
 
-using nlohmann::json;
+using engine::SoundPart;
+using engine::Wave;
 
-constexpr double kMaxSeconds = 10.0;  // longer is a typing slip, not a sound
-
-enum class Wave { Sine, Square, Triangle, Saw, Noise };
-
-// Throws std::string with what is wrong; the caller turns it into a report.
-double number(const json& j, const char* key, double fallback, bool required, const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end()) {
-        if (required) throw where + "missing \"" + key + "\"";
-        return fallback;
-    }
-    if (!it->is_number()) throw where + "\"" + key + "\" must be a number";
-    return it->get<double>();
-}
-
-// Adds one description (and its notes) into `buf`, starting at `start` seconds.
-void render(const json& d, int rate, double start, double gain, std::vector<float>& buf, const std::string& where) {
-    if (!d.is_object()) throw where + "must be an object";
-    for (auto it = d.begin(); it != d.end(); ++it) {
-        static const char* known[] = {"wave", "freq", "duration", "volume", "attack", "release", "notes", "at"};
-        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
-            std::end(known)) {
-            throw where + "unknown key \"" + it.key() + "\"";
-        }
-    }
-    const double volume = number(d, "volume", 1.0, false, where);
-    if (volume < 0.0) throw where + "\"volume\" must not be negative";
-    const double at = start + number(d, "at", 0.0, false, where);
-    if (at < 0.0) throw where + "\"at\" must not be negative";
-
-    const bool has_notes = d.contains("notes");
-    if (has_notes) {
-        const json& notes = d["notes"];
-        if (!notes.is_array()) throw where + "\"notes\" must be an array";
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            render(notes[i], rate, at, gain * volume, buf, where + "notes/" + std::to_string(i) + ": ");
-        }
-    }
-    if (!d.contains("wave")) {
-        if (!has_notes) throw where + "missing \"wave\"";
-        return;
-    }
-
-    Wave wave;
-    const json& w = d["wave"];
-    const std::string name = w.is_string() ? w.get<std::string>() : std::string();
-    if (name == "sine") wave = Wave::Sine;
-    else if (name == "square") wave = Wave::Square;
-    else if (name == "triangle") wave = Wave::Triangle;
-    else if (name == "saw") wave = Wave::Saw;
-    else if (name == "noise") wave = Wave::Noise;
-    else throw where + "\"wave\" must be sine, square, triangle, saw or noise";
-
-    double f0 = 0.0, f1 = 0.0;
-    if (auto it = d.find("freq"); it != d.end()) {
-        if (it->is_number()) {
-            f0 = f1 = it->get<double>();
-        } else if (it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number()) {
-            f0 = (*it)[0].get<double>();
-            f1 = (*it)[1].get<double>();
-        } else {
-            throw where + "\"freq\" must be [start, end]";
-        }
-        if (f0 < 0.0 || f1 < 0.0) throw where + "\"freq\" must not be negative";
-    } else if (wave != Wave::Noise) {
-        throw where + "missing \"freq\"";
-    }
-    const double duration = number(d, "duration", 0.0, true, where);
-    if (!(duration > 0.0) || at + duration > kMaxSeconds) {
-        throw where + "\"duration\" must be above 0 and end within 10 seconds";
-    }
-    const double attack = std::max(0.0, number(d, "attack", 0.005, false, where));
+// Adds one description (and its notes) into `buf`, starting at `start`
+// seconds. The description is checked already, by the content reader.
+void render(const SoundPart& d, int rate, double start, double gain, std::vector<float>& buf) {
+    const double volume = d.volume;
+    const double at = start + d.at;
+    for (const SoundPart& note : d.notes) render(note, rate, at, gain * volume, buf);
+    if (!d.wave) return;
+    const Wave wave = *d.wave;
+    const double f0 = d.freq_from, f1 = d.freq_to;
+    const double duration = d.duration;
+    const double attack = std::max(0.0, d.attack);
     // A short fade at the end by default keeps the cut-off from clicking.
-    const double release = std::max(0.0, number(d, "release", std::min(0.02, duration * 0.25), false, where));
+    const double release = std::max(0.0, d.release ? *d.release : std::min(0.02, duration * 0.25));
 
     const auto first = static_cast<std::size_t>(std::llround(at * rate));
     const auto count = static_cast<std::size_t>(std::llround(duration * rate));
@@ -131,22 +68,12 @@ void render(const json& d, int rate, double start, double gain, std::vector<floa
 
 }  // namespace
 
-bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<std::string, Samples>& out,
-                       std::vector<std::string>& errors) {
-    json root = json::parse(json_text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        errors.push_back("sounds: not a JSON object");
-        return false;
-    }
+std::map<std::string, Samples> synthesise_sounds(const engine::SoundBook& book, int sample_rate) {
+    std::map<std::string, Samples> out;
     std::vector<float> buf;
-    for (auto it = root.begin(); it != root.end(); ++it) {
+    for (const auto& [name, description] : book) {
         buf.clear();
-        try {
-            render(it.value(), sample_rate, 0.0, 1.0, buf, "");
-        } catch (const std::string& what) {
-            errors.push_back(it.key() + ": " + what);
-            continue;
-        }
+        render(description, sample_rate, 0.0, 1.0, buf);
         // Notes that sum past the peak turn the whole sound down rather than clip.
         float loudest = 0.0f;
         for (const float v : buf) loudest = std::max(loudest, std::fabs(v));
@@ -155,19 +82,9 @@ bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<s
         for (std::size_t i = 0; i < buf.size(); ++i) {
             s[i] = static_cast<std::int16_t>(std::lround(std::clamp(buf[i] * scale, -1.0f, 1.0f) * 32767.0f));
         }
-        out[it.key()] = std::move(s);
+        out[name] = std::move(s);
     }
-    return true;
-}
-
-bool load_sounds(const std::string& file, int sample_rate, std::map<std::string, Samples>& out,
-                 std::vector<std::string>& errors) {
-    const auto text = engine::read_file(file);
-    if (!text) {
-        errors.push_back(file + ": cannot be read");
-        return false;
-    }
-    return synthesise_sounds(*text, sample_rate, out, errors);
+    return out;
 }
 
 void Mixer::set_sounds(std::map<std::string, Samples> sounds) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sounds.hpp"
+
 namespace bankshot::sdl {
 
 constexpr int kSampleRate = 44100;
@@ -23,15 +25,9 @@ constexpr float kPeak = 0.89f;  // about -1 dB
 // One voice-ready sound: mono samples at kSampleRate.
 using Samples = std::vector<std::int16_t>;
 
-// Turns the text of a sounds.json into samples by name. Every sound that is
-// described wrongly is left out and reported as "name: what is wrong" in
-// `errors`; the others are kept. False when the text is not a JSON object.
-bool synthesise_sounds(const std::string& json_text, int sample_rate, std::map<std::string, Samples>& out,
-                       std::vector<std::string>& errors);
-
-// Reads and synthesises a sounds.json file; a missing file is an error.
-bool load_sounds(const std::string& file, int sample_rate, std::map<std::string, Samples>& out,
-                 std::vector<std::string>& errors);
+// Turns the described sounds (read and checked by the content reader) into
+// samples by name.
+std::map<std::string, Samples> synthesise_sounds(const engine::SoundBook& book, int sample_rate);
 
 // Of the audio drivers SDL has, in its order, those that could reach a sound
 // server or a sound card here, as a list for SDL_AUDIODRIVER ("a,b"); empty

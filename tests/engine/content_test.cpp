@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"scene_param_twice", kScene, "/objects/0/with/label",
                "parameter \"label\" is the scene's, given once in its \"params\" (scenes/00_Broken.json:4:23)"},
         Broken{"scene_param_unused", kScene, "/params/colour", "no part in this scene has a parameter \"colour\""},
+        // Sounds are content too: read by the check and by every scene's loading alike.
+        Broken{"sound_unknown_wave", "sounds.json", "/beep/wave", "unknown wave \"sinus\""},
+        Broken{"sound_unknown_key", "sounds.json", "/beep/volum", "unknown key \"volum\""},
         Broken{"part_self", "parts/loop.json", "/objects/0/children/0/use", "part \"loop\" uses itself"},
         Broken{"part_bad_expr", "parts/wall.json", "/objects/0/collider/size/1", "expected .x, .y or .z after size"},
         Broken{"part_deep_expr", "parts/deep.json", "/objects/0/position/0", "an expression nests too deep"}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -12,17 +13,24 @@
 #include <vector>
 
 #include "backend/sdl/sound.hpp"
+#include "engine/engine.hpp"
+#include "support/temp_dir.hpp"
 
 namespace bankshot::sdl {
 namespace {
 
+// What the content reader and the synthesis make of the text of a sounds.json.
 std::map<std::string, Samples> synth(const std::string& json, std::vector<std::string>* errors = nullptr) {
-    std::map<std::string, Samples> out;
+    testing::TempDir dir;
+    std::ofstream(dir / "sounds.json") << json;
+    engine::SoundBook book;
+    std::vector<engine::ContentError> found;
+    EXPECT_TRUE(engine::read_sounds(dir.path().string(), book, found));
     std::vector<std::string> errs;
-    EXPECT_TRUE(synthesise_sounds(json, kSampleRate, out, errs));
+    for (const auto& e : found) errs.push_back(e.to_string());
     if (errors) *errors = errs;
     else EXPECT_TRUE(errs.empty()) << errs.front();
-    return out;
+    return synthesise_sounds(book, kSampleRate);
 }
 
 int crossings(const Samples& s, std::size_t from, std::size_t to) {
@@ -98,17 +106,24 @@ TEST(Synthesis, BadDescriptionsAreReportedByNameAndTheRestKept) {
     auto reported = [&](const std::string& start) {
         return std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.rfind(start, 0) == 0; });
     };
-    EXPECT_TRUE(reported("typo: unknown key \"volum\""));
-    EXPECT_TRUE(reported("wavy: "));
-    EXPECT_TRUE(reported("mute: missing \"freq\""));
-    EXPECT_TRUE(reported("long: "));
-    EXPECT_TRUE(reported("deep: notes/0: \"duration\" must be a number"));
+    // Each at the place it is written, as any content file's mistakes are.
+    EXPECT_TRUE(reported("sounds.json:3:80: /typo/volum: unknown key \"volum\""));
+    EXPECT_TRUE(reported("sounds.json:4:26: /wavy/wave: unknown wave \"wobble\""));
+    EXPECT_TRUE(reported("sounds.json:5:17: /mute: a tone needs a \"freq\""));
+    EXPECT_TRUE(reported("sounds.json:6:62: /long/duration: "));
+    EXPECT_TRUE(reported("sounds.json:7:73: /deep/notes/0/duration: \"duration\" must be a number"));
 
-    std::map<std::string, Samples> none;
-    std::vector<std::string> errs;
-    EXPECT_FALSE(synthesise_sounds("[1, 2]", kSampleRate, none, errs));
-    EXPECT_FALSE(synthesise_sounds("{not json", kSampleRate, none, errs));
-    EXPECT_FALSE(load_sounds("/nonexistent/sounds.json", kSampleRate, none, errs));
+    for (const char* text : {"[1, 2]", "{not json"}) {
+        testing::TempDir dir;
+        std::ofstream(dir / "sounds.json") << text;
+        engine::SoundBook book;
+        std::vector<engine::ContentError> found;
+        EXPECT_FALSE(engine::read_sounds(dir.path().string(), book, found)) << text;
+        EXPECT_EQ(found.size(), 1u) << text;
+    }
+    engine::SoundBook book;
+    std::vector<engine::ContentError> found;
+    EXPECT_FALSE(engine::read_sounds("/nonexistent", book, found));
 }
 
 // Gives the mixer one sound of `n` samples, all at `level`.
@@ -202,10 +217,11 @@ TEST(Mixer, LoudMixIsHeldUnderThePeakAndQuietSoundsPassUntouched) {
 // goal, the loss, lava, a blast, a click and a coin together), peaks under
 // full scale.
 TEST(Mixer, TheShippedSoundsNeverClipAloneOrTogether) {
-    std::map<std::string, Samples> sounds;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(load_sounds(std::string(BANKSHOT_CONTENT_DIR) + "/sounds.json", kSampleRate, sounds, errors));
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    engine::SoundBook book;
+    std::vector<engine::ContentError> errors;
+    ASSERT_TRUE(engine::read_sounds(BANKSHOT_CONTENT_DIR, book, errors));
+    ASSERT_TRUE(errors.empty()) << errors.front().to_string();
+    const std::map<std::string, Samples> sounds = synthesise_sounds(book, kSampleRate);
     ASSERT_TRUE(sounds.count("blast"));
     for (const auto& [name, s] : sounds) {
         EXPECT_LE(peak(s), int(kPeak * 32767.0f) + 1) << name << " alone";
