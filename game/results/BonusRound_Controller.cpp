@@ -1,5 +1,6 @@
 #include "results/BonusRound_Controller.hpp"
 
+#include "results/Coin_OnBonusRound.hpp"
 #include "state/keys.hpp"
 #include "state/sums.hpp"
 #include "platform/drawing.hpp"
@@ -65,7 +66,8 @@ void BonusRound_Controller::update() {
 
 void BonusRound_Controller::CollectBonus() {
     Preferences& p = world().prefs();
-    const int bonus = p.get_int(keys::kBonusCoins);
+    // A coin caught and still flying to the counter is the player's too.
+    const int bonus = add_saturated(p.get_int(keys::kBonusCoins), Coin_OnBonusRound::take_flying());
     p.set_int(keys::kCoins, add_saturated(p.get_int(keys::kCoins), bonus));
     p.set_int(keys::kBonusCoins, 0);
     scenes().load(scenes::kStart);

@@ -8,10 +8,6 @@
 
 namespace bankshot::game {
 
-namespace {
-constexpr int kCoinValue = 10;
-}  // namespace
-
 void Coin_OnBonusRound::start() {
     collected = false;
     target = kCounterPoint;
@@ -37,7 +33,7 @@ void Coin_OnBonusRound::update() {
     // Arrival is judged on x alone, as the counter sits at a fixed x.
     const Vec2 at = rbb ? rbb.position() : self.position().xy();
     if (at.x == target.x) {
-        coins = add_saturated(prefs().get_int(keys::kBonusCoins), kCoinValue);
+        coins = add_saturated(prefs().get_int(keys::kBonusCoins), kValue);
         prefs().set_int(keys::kBonusCoins, coins);
         destroy(self);
     }
@@ -46,7 +42,21 @@ void Coin_OnBonusRound::update() {
 void Coin_OnBonusRound::collision_begin(Object other) {
     if (!other.exists() || other.tag() != tags::kPlayer) return;
     audd.play();
+    if (!collected) shared.flying.push_back(Ref<Coin_OnBonusRound>(self<Coin_OnBonusRound>()));
     collected = true;
+}
+
+int Coin_OnBonusRound::take_flying() {
+    int owed = 0;
+    for (const auto& ref : shared.flying) {
+        Coin_OnBonusRound* coin = ref.get();
+        if (!coin || !coin->collected) continue;
+        owed = add_saturated(owed, kValue);
+        coin->collected = false;
+        coin->destroy(coin->object());
+    }
+    shared.flying.clear();
+    return owed;
 }
 
 BANKSHOT_REGISTER(Coin_OnBonusRound) {
@@ -54,6 +64,7 @@ BANKSHOT_REGISTER(Coin_OnBonusRound) {
     c.field("speed", &Coin_OnBonusRound::speed);
     c.field("target", &Coin_OnBonusRound::target);
     c.field("audd", &Coin_OnBonusRound::audd);
+    c.reset([] { Coin_OnBonusRound::shared = {}; });
 }
 
 }  // namespace bankshot::game

@@ -1,6 +1,8 @@
 // A collectable coin of the bonus round: falls, then flies to the counter.
 #pragma once
 
+#include <vector>
+
 #include "platform/audio.hpp"
 #include "platform/objects.hpp"
 #include "platform/physics.hpp"
@@ -22,6 +24,19 @@ public:
 
     // Where the bonus counter stands.
     static constexpr Vec2 kCounterPoint{1.95f, 4.15f};
+    static constexpr int kValue = 10;
+
+    // Class-wide fields, all reset at once by `shared = {}`.
+    struct Shared {
+        // Coins caught and still on their way to the counter: what the round
+        // owes beyond what has arrived.
+        std::vector<Ref<Coin_OnBonusRound>> flying;
+    };
+    static Shared shared;
+
+    // Pays what the caught coins still flying are worth, once: they are
+    // taken off the screen and count no more.
+    static int take_flying();
 
     void start() override;
     void update() override;
@@ -30,5 +45,7 @@ public:
 private:
     float out_of_sight_ = 0.0f;
 };
+
+inline Coin_OnBonusRound::Shared Coin_OnBonusRound::shared;
 
 }  // namespace bankshot::game

@@ -169,6 +169,27 @@ TEST_F(BonusRound, CollectPaysTheRoundIntoTheWalletOnce) {
     EXPECT_EQ(h.prefs().get_int(keys::kCoins), 120);
 }
 
+TEST_F(BonusRound, CollectPaysTheCoinsCaughtAndStillFlyingToTheCounter) {
+    h.prefs().set_int(keys::kCoins, 100);
+    open();
+    catch_coin();
+    h.run_for(1.5);
+    ASSERT_EQ(bonus(), 10);
+    catch_coin();
+    catch_coin();
+    h.run_for(0.2);
+    ASSERT_EQ(coins(), 2) << "caught, and on their way up";
+    ASSERT_EQ(bonus(), 10);
+
+    round().CollectBonus();
+    EXPECT_EQ(h.prefs().get_int(keys::kCoins), 130);
+    EXPECT_EQ(coins(), 0) << "paid, they count no more";
+    round().CollectBonus();  // a second press before the screen changes
+    h.frames(1);
+    EXPECT_EQ(scene_index(h), game::scenes::kStart);
+    EXPECT_EQ(h.prefs().get_int(keys::kCoins), 130);
+}
+
 TEST_F(BonusRound, TheCollectButtonSitsOnTheLosePanel) {
     h.prefs().set_int(keys::kCoins, 5);
     open();
