@@ -155,6 +155,30 @@ TEST_F(GroundTest, ALossCancelsTheDragWaitingForTheLostBall) {
     EXPECT_EQ(balls_in_flight(), 0) << "nor after the retry";
 }
 
+// The same after a lava tile: the panel comes half a second after the burn,
+// and the waiting drag must not fire in between.
+class LavaLossTest : public GroundTest {
+protected:
+    LavaLossTest() : GroundTest(kLavaScene) {}
+    static constexpr int kLavaScene = 14;
+};
+
+TEST_F(LavaLossTest, ALavaLossCancelsTheDragWaitingForTheBurntBall) {
+    goal().balls = 10;
+    Object first = drop_and_settle(kOnLedge);
+    h.drag(kPress, {0.0f, -300.0f});
+    h.frames(3);
+    ASSERT_EQ(balls_in_flight(), 1);
+    first.set_position({0.0f, -7.7f, 0.0f});  // onto the lava, below the floor
+    h.frames(3);
+    ASSERT_FALSE(first.exists()) << "burnt";
+    EXPECT_EQ(balls_in_flight(), 0) << "nothing is launched while the loss is on its way";
+    h.run_for(1.0);
+    ASSERT_TRUE(floor().losecanvas.active_self());
+    EXPECT_EQ(balls_in_flight(), 0);
+    EXPECT_EQ(goal().balls, 10);
+}
+
 TEST_F(GroundTest, BombBallOnTheFloorIsUsedUpQuietly) {
     Ballcontroller::shared.bomoball_active = true;
     Object bomb = drop_and_settle(kOnGround, "BombHolder");
