@@ -1,6 +1,7 @@
 #include "engine/file_io.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -29,6 +30,41 @@ std::optional<std::string> read_file(const std::string& file) {
     std::fclose(f);
     if (failed) {
         errno = err ? err : EIO;
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::string> read_small_file(const std::string& file, std::size_t max_bytes) {
+    // Opening a pipe for reading would wait for a writer; O_NONBLOCK does not.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    int err = 0;
+    std::string text;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = EINVAL;
+    } else if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+        err = EFBIG;
+    } else {
+        // It may grow while it is read: one byte past the limit is enough to tell.
+        text.resize(max_bytes + 1);
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (!err && got > max_bytes) err = EFBIG;
+        text.resize(got);
+    }
+    ::close(fd);
+    if (err) {
+        errno = err;
         return std::nullopt;
     }
     return text;

@@ -16,6 +16,10 @@ namespace bankshot::engine {
 
 // The whole file; nullopt (errno says why) when it cannot be read.
 std::optional<std::string> read_file(const std::string& file);
+// The whole of a regular file of at most `max_bytes`, read without waiting:
+// a pipe, a device or a directory is EINVAL and a larger file EFBIG, so a
+// damaged small file cannot hang or exhaust whoever reads it.
+std::optional<std::string> read_small_file(const std::string& file, std::size_t max_bytes);
 // The file made anew holding `bytes`; false (errno says why) when any of
 // that failed.
 bool write_file(const std::string& file, std::string_view bytes);

@@ -32,7 +32,8 @@ struct Geometry {
 };
 
 bool read_geometry(const std::string& file, Geometry& g) {
-    const auto text = engine::read_file(file);
+    // A few dozen bytes when the game wrote it: anything else is not ours.
+    const auto text = engine::read_small_file(file, 4096);
     if (!text) return false;
     const auto j = nlohmann::json::parse(*text, nullptr, false);
     if (!j.is_object()) return false;
@@ -61,6 +62,22 @@ bool on_a_display(const SDL_Rect& r) {
         if (SDL_IntersectRect(&r, &d, &seen) && seen.w >= 60 && seen.h >= 60) return true;
     }
     return false;
+}
+
+// The usable area of the display that shows most of `r`, else of the first.
+SDL_Rect usable_area(const SDL_Rect& r) {
+    SDL_Rect best{0, 0, 0, 0};
+    int most = -1;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect d{}, seen{};
+        if (SDL_GetDisplayUsableBounds(i, &d) != 0 || d.w <= 0 || d.h <= 0) continue;
+        const int area = SDL_IntersectRect(&r, &d, &seen) ? seen.w * seen.h : 0;
+        if (area > most) {
+            most = area;
+            best = d;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -110,8 +127,11 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     Geometry kept;
     if (!geometry_file_.empty() && read_geometry(geometry_file_, kept)) {
         if (!options.size_given) {
-            place.w = kept.rect.w;
-            place.h = kept.rect.h;
+            // No larger than the display can show: a kept size may come from
+            // a bigger monitor, or from a damaged file.
+            const SDL_Rect usable = usable_area(kept.rect);
+            place.w = usable.w > 0 ? std::min(kept.rect.w, usable.w) : kept.rect.w;
+            place.h = usable.h > 0 ? std::min(kept.rect.h, usable.h) : kept.rect.h;
             fullscreen = fullscreen || kept.fullscreen;
         }
         if (on_a_display({kept.rect.x, kept.rect.y, place.w, place.h})) {
@@ -235,6 +255,7 @@ void Window::save_geometry() const {
     const nlohmann::json j = {{"x", windowed_.x},     {"y", windowed_.y},        {"width", windowed_.w},
                               {"height", windowed_.h}, {"fullscreen", full}};
     const std::string tmp = geometry_file_ + ".new";
+    engine::remove_path(tmp);  // whatever stands there (a pipe would hold the write up) is made anew
     if (!engine::write_file(tmp, j.dump() + '\n')) {
         std::fprintf(stderr, "warning: cannot keep the window's place in %s\n", geometry_file_.c_str());
         return;

@@ -81,5 +81,41 @@ TEST_F(DesktopWindow, ADamagedOrOffScreenPlaceIsNotUsed) {
     EXPECT_NE(slurp(dir_ / "geometry2.txt").find("WIDTH=540"), std::string::npos) << slurp(dir_ / "geometry2.txt");
 }
 
+// What stands in window.json's place need not be the game's: a pipe must
+// not hold the start up, an endless device must not exhaust it, and a size
+// the display cannot show is cut to one it can.
+TEST_F(DesktopWindow, AKeptPlaceThatIsNoSmallFileOrTooLargeStillOpensAWindowOnTheDisplay) {
+    const std::string wide = R"({"x": 0, "y": 0, "width": 16384, "height": 16384, "fullscreen": false})";
+    run_under_xvfb(dir_, "mkdir -p \"$DATA\"\n"
+                         "for case in fifo zero huge big; do\n"
+                         "  rm -rf \"$DATA/window.json\"\n"
+                         "  case $case in\n"
+                         "    fifo) mkfifo \"$DATA/window.json\" ;;\n"
+                         "    zero) ln -s /dev/zero \"$DATA/window.json\" ;;\n"
+                         "    huge) echo '" + wide + "' >\"$DATA/window.json\" ;;\n"
+                         "    big) { echo '{\"width\": 450, \"height\": 800, \"x\": 0, \"y\": 0,'; head -c 100000 /dev/zero | tr '\\0' ' '; echo '}'; } >\"$DATA/window.json\" ;;\n"
+                         "  esac\n"
+                         "  open_window --scene 1\n"
+                         "  xdotool getwindowgeometry --shell \"$wid\" >\"$DIR/$case.txt\"\n"
+                         "  kill $pid\n  wait $pid\n"
+                         "done\n");
+    for (const char* c : {"fifo", "zero", "huge", "big"}) {
+        const std::string geometry = slurp(dir_ / (std::string(c) + ".txt"));
+        SCOPED_TRACE(std::string(c) + "\n" + geometry);
+        const auto number = [&](const std::string& key) {
+            const auto at = geometry.find(key + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
+        };
+        EXPECT_GT(number("WIDTH"), 0);
+        EXPECT_LE(number("WIDTH"), 1280);
+        EXPECT_LE(number("HEIGHT"), 1024);
+        if (std::string(c) != "huge") {
+            EXPECT_EQ(number("WIDTH"), 540) << "not read: the size asked for by default";
+        }
+    }
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "data" / "window.json")) << "the exit keeps a file of its own in its place";
+    EXPECT_TRUE(kept().is_object());
+}
+
 }  // namespace
 }  // namespace bankshot::testing
