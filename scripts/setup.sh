@@ -11,6 +11,8 @@ packages=(
   # FreeType and the font only build the glyph file; the game needs neither.
   libfreetype-dev fonts-dejavu-core
   xvfb xdotool x11-utils
+  # Two window managers, for the window tests: one that tells its frame, one that does not.
+  openbox twm
   clang libclang-rt-dev
   # The Debian package: its build, and the checks its test runs.
   dpkg-dev debhelper lintian desktop-file-utils appstream groff-base

@@ -147,6 +147,10 @@ bool Window::open(const WindowOptions& options, std::string& error) {
         return false;
     }
     windowed_ = place;
+    // Before any event: where SDL asked for it (a centred place worked out).
+    SDL_GetWindowPosition(window_, &asked_.x, &asked_.y);
+    if (!SDL_WINDOWPOS_ISCENTERED(place.x)) asked_ = {place.x, place.y};
+    placing_until_ = SDL_GetTicks64() + 2000;
     if (!fullscreen) note_geometry();
     if (hardware) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_) {
@@ -237,6 +241,12 @@ void Window::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (!full) note_geometry();
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!full) return;
+    // With no window manager to give the old size back, the window would
+    // stay as large as the display, and that would be kept as its size.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != windowed_.w || h != windowed_.h) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
 }
 
 void Window::note_geometry() {
@@ -245,6 +255,15 @@ void Window::note_geometry() {
         return;
     SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    seen_windowed_ = true;
+    // The first move, soon after the window opened, is the window manager
+    // putting it inside its frame; a larger one is a place of its own choosing.
+    if (!frame_known_ && SDL_GetTicks64() < placing_until_ &&
+        (windowed_.x != asked_.x || windowed_.y != asked_.y)) {
+        const SDL_Point moved{windowed_.x - asked_.x, windowed_.y - asked_.y};
+        if (moved.x >= 0 && moved.x <= 64 && moved.y >= 0 && moved.y <= 128) frame_ = moved;
+        frame_known_ = true;
+    }
 }
 
 // Written whole to a new file that then replaces the old one, so a crash
@@ -252,7 +271,13 @@ void Window::note_geometry() {
 void Window::save_geometry() const {
     if (!window_ || geometry_file_.empty()) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    const nlohmann::json j = {{"x", windowed_.x},     {"y", windowed_.y},        {"width", windowed_.w},
+    SDL_Point frame = frame_;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Not seen placed (it opened full screen): the frame the manager says it draws.
+    if (!frame_known_ && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) frame = {left, top};
+    const SDL_Point corner =
+        seen_windowed_ ? SDL_Point{windowed_.x - frame.x, windowed_.y - frame.y} : asked_;
+    const nlohmann::json j = {{"x", corner.x},         {"y", corner.y},          {"width", windowed_.w},
                               {"height", windowed_.h}, {"fullscreen", full}};
     const std::string tmp = geometry_file_ + ".new";
     engine::remove_path(tmp);  // whatever stands there (a pipe would hold the write up) is made anew

@@ -79,6 +79,15 @@ private:
 
     std::string geometry_file_;
     SDL_Rect windowed_{};  // the last size and place out of full screen
+    // A window manager puts the corner of its frame where the window was
+    // asked to go, and the window inside it: the place kept is the frame's,
+    // so that the next run asks for the same one. Measured as where the
+    // window first showed against where it was asked to go.
+    SDL_Point asked_{};
+    bool seen_windowed_ = false;  // else the place asked for is kept as it was
+    SDL_Point frame_{};
+    bool frame_known_ = false;
+    Uint64 placing_until_ = 0;  // SDL ticks
 };
 
 }  // namespace bankshot::sdl

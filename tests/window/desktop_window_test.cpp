@@ -3,6 +3,8 @@
 // from one run to the next.
 #include <nlohmann/json.hpp>
 
+#include <sstream>
+
 #include "window/xvfb_support.hpp"
 
 namespace bankshot::testing {
@@ -63,6 +65,62 @@ TEST_F(DesktopWindow, F11GoesFullScreenAndTheNextRunStartsThere) {
     EXPECT_EQ(full.value("fullscreen", false), true) << full;
     EXPECT_EQ(full.value("width", 0), 540) << "the windowed size is kept for coming back";
     EXPECT_EQ(kept().value("fullscreen", true), false) << "F11 in the second run, which began full screen, left it";
+}
+
+// F11 there and back again with no window manager: the window comes back
+// to its own size, which is what is kept, not the display's.
+TEST_F(DesktopWindow, F11ThereAndBackKeepsTheWindowedSize) {
+    run_under_xvfb(dir_, "open_window --scene 1\n"
+                         "xdotool key --window \"$wid\" F11\nsleep 0.5\n"
+                         "xdotool key --window \"$wid\" F11\nsleep 0.5\n"
+                         "kill $pid\nwait $pid\n"
+                         "cp \"$DATA/window.json\" \"$DIR/after.json\"\n"
+                         "open_window --scene 1\n"
+                         "xdotool getwindowgeometry --shell \"$wid\" >\"$DIR/geometry.txt\"\n"
+                         "kill $pid\nwait $pid\n");
+    const auto after = nlohmann::json::parse(slurp(dir_ / "after.json"), nullptr, false);
+    EXPECT_EQ(after.value("width", 0), 540) << after;
+    EXPECT_EQ(after.value("height", 0), 960) << after;
+    EXPECT_EQ(after.value("fullscreen", true), false) << after;
+    const std::string geometry = slurp(dir_ / "geometry.txt");
+    EXPECT_NE(geometry.find("WIDTH=540"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("HEIGHT=960"), std::string::npos) << geometry;
+}
+
+// A window manager puts its frame round the window where the window was
+// asked to go: run after run, the game must ask for the same place, not
+// for one a frame lower each time.
+TEST_F(DesktopWindow, UnderAWindowManagerThePlaceKeptStaysPut) {
+    if (!have_tool("openbox") && !have_tool("twm")) GTEST_SKIP() << "needs openbox or twm (scripts/setup.sh installs both)";
+    // One that says how wide its frame is, and one that does not.
+    for (const char* wm : {"openbox", "twm"}) {
+        SCOPED_TRACE(wm);
+        if (!have_tool(wm)) continue;
+        TempDir dir;
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "window.json") << R"({"x": 100, "y": 40, "width": 450, "height": 800})";
+        run_under_xvfb(dir, "for run in 1 2 3; do\n"
+                            "  open_window --scene 1\n"
+                            "  xdotool getwindowgeometry \"$wid\" | grep Position >>\"$DIR/places.txt\"\n"
+                            "  kill $pid\n  wait $pid\n"
+                            "  cat \"$DATA/window.json\" >>\"$DIR/kept.txt\"\n"
+                            "done\n",
+                       "1280x1024x24", wm);
+        const std::string places = slurp(dir / "places.txt"), kept = slurp(dir / "kept.txt");
+        std::istringstream lines(kept);
+        int runs = 0;
+        for (std::string line; std::getline(lines, line); ++runs) {
+            const auto j = nlohmann::json::parse(line, nullptr, false);
+            EXPECT_EQ(j.value("x", -1), 100) << kept;
+            EXPECT_EQ(j.value("y", -1), 40) << kept;
+            EXPECT_EQ(j.value("width", -1), 450) << kept;
+        }
+        EXPECT_EQ(runs, 3) << kept;
+        std::istringstream shown(places);
+        std::string first, line;
+        std::getline(shown, first);
+        while (std::getline(shown, line)) EXPECT_EQ(line, first) << "the window showed in the same place\n" << places;
+    }
 }
 
 TEST_F(DesktopWindow, ADamagedOrOffScreenPlaceIsNotUsed) {

@@ -25,7 +25,9 @@ inline bool have_tool(const char* tool) {
 // which waits up to TICKS quarter seconds for an analytics event matching
 // the extended regular expression PATTERN. Returns the script's exit code,
 // having reported a failure.
-inline int run_under_xvfb(const TempDir& dir, const std::string& body, const std::string& screen = "1280x1024x24") {
+// `wm`, when given, is a window manager started on the display first.
+inline int run_under_xvfb(const TempDir& dir, const std::string& body, const std::string& screen = "1280x1024x24",
+                          const std::string& wm = "") {
     const fs::path script = dir / "play.sh";
     std::ofstream s(script);
     // Xvfb picks its own free display and says which: tests running at the
@@ -36,6 +38,7 @@ inline int run_under_xvfb(const TempDir& dir, const std::string& body, const std
          "for i in $(seq 100); do [ -s \"$DIR/display\" ] && break; sleep 0.05; done\n"
          "[ -s \"$DIR/display\" ] || { echo 'no X server' >&2; cat \"$DIR/xvfb.txt\" >&2; exit 4; }\n"
          "export DISPLAY=:$(cat \"$DIR/display\")\n"
+      << (wm.empty() ? "" : wm + " >\"$DIR/wm.txt\" 2>&1 &\nwm=$!\ntrap 'kill $wm $xvfb' EXIT\nsleep 1\n") <<
          "open_window() {\n"
          "  logged=$(cat \"$DATA/bankshot.log\" 2>/dev/null | wc -c)\n"
          "  \"$BIN\" --data-dir \"$DATA\" \"$@\" >>\"$DIR/out.txt\" 2>&1 & pid=$!\n"
