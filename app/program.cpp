@@ -241,7 +241,15 @@ bool display_available() {
     return false;
 }
 
-int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* script) {
+// A player who started the game from a menu reads no standard error: a game
+// that would open its window for play says why it will not start in a box
+// too. A script's or a screenshot's caller reads standard error, and a box
+// would hold it up.
+bool window_session(const Options& o) {
+    return !o.headless && o.screenshot.empty() && o.script.empty() && display_available();
+}
+
+int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* script, DataDirLock& lock) {
     const bool offscreen = !o.screenshot.empty();
     if (offscreen) {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -299,6 +307,11 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
     if (!start_game(engine, o)) return kExitFailed;
 
     if (!offscreen) {
+        // From here a second launch on this data directory brings this window to the front.
+        lock.announce_window();
+        const auto shown_when_asked = [&] {
+            if (DataDirLock::take_show_request()) backend.raise();
+        };
         if (script) {
             ScriptDriver driver(engine, engine::standard_output());
             driver.set_script(o.script);
@@ -308,11 +321,12 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
         // Nobody reads the log or the events from here on; the files get them.
         engine.log().stop_keeping_unread();
         engine.analytics().stop_keeping_unread();
-        if (!o.watch) return backend.run(engine);
+        if (!o.watch) return backend.run(engine, shown_when_asked);
         watch = std::make_unique<SceneWatch>(engine, o.content_dir, engine::standard_error());
         watched.show_mistakes_of(watch.get());
         auto last = std::chrono::steady_clock::now();
         return backend.run(engine, [&] {
+            shown_when_asked();
             // Twice a second is quick enough for a designer and costs nothing.
             const auto now = std::chrono::steady_clock::now();
             if (now - last < std::chrono::milliseconds(500)) return;
@@ -337,6 +351,23 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
 }
 #endif
 
+// A refusal to start: exit 2, said on standard error and, in a window session, in a box.
+int refuse(const Options& o, const std::string& message) {
+    usage_error(message);
+#ifdef BANKSHOT_HAVE_WINDOW
+    std::string error;
+    // A box as wide as the line would run off the screen: broken at blanks.
+    std::string text = message;
+    for (std::size_t start = 0, blank; (blank = text.find(' ', start + 64)) != std::string::npos; start = blank + 1)
+        text[blank] = '\n';
+    if (window_session(o) && !show_message_box("Bankshot cannot start", text, error))
+        say("bankshot: " + error + "\n");
+#else
+    (void)o;
+#endif
+    return kExitUsage;
+}
+
 }  // namespace
 
 int run_program(int argc, const char* const* argv) {
@@ -351,15 +382,18 @@ int run_program(int argc, const char* const* argv) {
         ads = *parsed;
     }
     if (!engine::is_directory(o.content_dir))
-        return usage_error("no content directory at " + o.content_dir + " (see --content)");
+        return refuse(o, "no content directory at " + o.content_dir + " (see --content)");
 
     if (o.check_content) return check_content(o, ads);
 
     std::string why;
     if (!check_data_dir(o.data_dir, why))
-        return usage_error("cannot write to the data directory " + o.data_dir + ": " + why);
+        return refuse(o, "cannot write to the data directory " + o.data_dir + ": " + why);
     DataDirLock lock;  // held until the game ends
-    if (!lock.acquire(o.data_dir, why)) return usage_error(why);
+    if (!lock.acquire(o.data_dir, why)) {
+        if (window_session(o) && lock.ask_holder_to_show()) why += " (its window is brought to the front)";
+        return refuse(o, why);
+    }
 
     ScriptFile script;
     if (!o.script.empty()) {
@@ -368,7 +402,7 @@ int run_program(int argc, const char* const* argv) {
     }
 
 #ifdef BANKSHOT_HAVE_WINDOW
-    if (!o.headless) return run_window(o, ads, script.get());
+    if (!o.headless) return run_window(o, ads, script.get(), lock);
 #else
     if (!o.headless && !o.screenshot.empty())
         return usage_error("--screenshot needs the window backend, and this build has none");

@@ -26,9 +26,12 @@ std::string window_module_file(std::string* tried) {
     return {};
 }
 
-std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOptions& options, std::string& error) {
+namespace {
+
+// The module's entry point `name`, or null with `error` set; `file` says which module.
+void* module_entry(const char* name, std::string& file, std::string& error) {
     std::string tried;
-    const std::string file = window_module_file(&tried);
+    file = window_module_file(&tried);
     if (file.empty()) {
         error = "the window module is missing: looked for " + tried;
         return nullptr;
@@ -43,16 +46,36 @@ std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOp
         return nullptr;
     }
     ::dlerror();
-    void* entry = ::dlsym(module, engine::kWindowModuleEntry);
+    void* entry = ::dlsym(module, name);
     if (!entry) {
         const char* why = ::dlerror();
         error = "the window module " + file + " is not one: " + (why ? why : "no entry point");
-        return nullptr;
     }
+    return entry;
+}
+
+}  // namespace
+
+std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOptions& options, std::string& error) {
+    std::string file;
+    void* entry = module_entry(engine::kWindowModuleEntry, file, error);
+    if (!entry) return nullptr;
     const auto open = reinterpret_cast<engine::OpenWindowFunction>(entry);
     std::unique_ptr<engine::WindowBackend> backend(open(engine::kWindowModuleInterface, BANKSHOT_VERSION, &options));
     if (!backend) error = "the window module " + file + " was built for another bankshot than " BANKSHOT_VERSION;
     return backend;
+}
+
+bool show_message_box(const std::string& title, const std::string& text, std::string& error) {
+    std::string file;
+    void* entry = module_entry(engine::kMessageBoxEntry, file, error);
+    if (!entry) return false;
+    const auto show = reinterpret_cast<engine::MessageBoxFunction>(entry);
+    if (show(engine::kWindowModuleInterface, title.c_str(), text.c_str()) != 0) {
+        error = "no message box could be shown";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace bankshot::app

@@ -20,4 +20,8 @@ std::string window_module_file(std::string* tried);
 // backend that could not open a window still comes back (see its ok()).
 std::unique_ptr<engine::WindowBackend> open_window_module(const engine::WindowOptions& options, std::string& error);
 
+// Shows a message box through the module, for a game that will not start.
+// False, with `error` set, when none could be shown; else once it is closed.
+bool show_message_box(const std::string& title, const std::string& text, std::string& error);
+
 }  // namespace bankshot::app

@@ -46,15 +46,24 @@ public:
 
     // Writes the last presented frame as a PNG. False with a message on error.
     virtual bool save_png(const std::string& file, std::string* error) = 0;
+
+    // Brings the window to the front (another launch asked for it).
+    virtual void raise() = 0;
 };
 
 // The module's one entry point, looked up by this name. The program passes
 // the interface version and the game version it was built with; a module
 // built otherwise returns null rather than hand over an object whose layout
 // may differ. Raise the interface version whenever this header changes.
-inline constexpr int kWindowModuleInterface = 2;
+inline constexpr int kWindowModuleInterface = 3;
 inline constexpr const char* kWindowModuleEntry = "bankshot_open_window";
 using OpenWindowFunction = WindowBackend* (*)(int interface_version, const char* game_version,
                                               const WindowOptions* options);
+
+// The module's other entry point: a message box for the player, with no
+// window of the game's own (a refusal to start). 0 once the player closed
+// it; non-zero when none could be shown.
+inline constexpr const char* kMessageBoxEntry = "bankshot_message_box";
+using MessageBoxFunction = int (*)(int interface_version, const char* title, const char* text);
 
 }  // namespace bankshot::engine

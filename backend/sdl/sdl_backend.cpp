@@ -450,4 +450,8 @@ void SdlBackend::open_url(const std::string& url) {
 
 void SdlBackend::quit() { impl_->quit = true; }
 
+void SdlBackend::raise() {
+    if (impl_->ok) impl_->window.raise();
+}
+
 }  // namespace bankshot::sdl

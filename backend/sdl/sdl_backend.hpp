@@ -76,6 +76,7 @@ public:
     bool vibrate() override;
     void open_url(const std::string& url) override;
     void quit() override;
+    void raise() override;
 
 private:
     struct Impl;

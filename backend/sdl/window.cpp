@@ -236,6 +236,12 @@ Vec2 Window::finger_to_game(float nx, float ny) const {
     return to_game(nx * static_cast<float>(ww), ny * static_cast<float>(wh));
 }
 
+void Window::raise() {
+    if (!window_) return;
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
 void Window::toggle_fullscreen() {
     if (!window_) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

@@ -39,6 +39,8 @@ public:
 
     // F11: full screen and back.
     void toggle_fullscreen();
+    // To the front, out of the task bar if it was minimised.
+    void raise();
     // Follows moves and resizes so the windowed place can be kept while full screen.
     void note_geometry();
 

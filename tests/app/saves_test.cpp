@@ -45,6 +45,19 @@ TEST(DataDir, ASecondGameOnTheSameDataDirectorySaysSoAndExitsTwo) {
     EXPECT_EQ(third.lines().at(0)["int"], 50) << "the second game wrote nothing";
 }
 
+// A lock that cannot be taken keeps nothing else off the directory, so the
+// game does not run on it rather than risk a second copy's writes.
+TEST(DataDir, ALockThatCannotBeTakenStopsTheGameWithExitTwo) {
+    TempDir data;
+    fs::create_directories(data / "bankshot.lock");
+    const RunResult r = run_script(app_fixture("launch"), 5, "prefs set-int COINS 7\n", data.path());
+    EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("cannot lock the data directory " + data.path().string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("so the game does not run on it"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_FALSE(fs::exists(data / "prefs.sqlite3")) << "nothing was played on it";
+}
+
 TEST(Saves, WhenNothingCanBeSavedStderrSaysSoOnceAndEveryReplyNamesTheUnsavedKeys) {
     TempDir data;
     fs::create_directories(data / "prefs.sqlite3");

@@ -123,6 +123,52 @@ TEST_F(DesktopWindow, UnderAWindowManagerThePlaceKeptStaysPut) {
     }
 }
 
+// A game that will not start where it would open its window says why in a
+// box as well as on standard error (a player who started it from a menu
+// sees no terminal), and a second launch brings the running game back.
+TEST_F(DesktopWindow, ARefusalToStartIsShownInABoxAndASecondLaunchBringsTheGameBack) {
+    if (!have_tool("openbox") || !have_tool("xwininfo")) GTEST_SKIP() << "needs openbox and xwininfo";
+    run_under_xvfb(dir_,
+                   // Launches the game, answers its box if one shows, keeps its exit code.
+                   "refused() {\n"
+                   "  \"$BIN\" --scene 1 \"$@\" >/dev/null 2>\"$DIR/$case.err\" & p=$!\n"
+                   // Found by its title through xwininfo: xdotool cannot read SDL's title there.
+                   "  box=; for i in $(seq 100); do\n"
+                   "    box=$(xwininfo -root -tree | grep '\"Bankshot cannot start\"' | awk '{print $1}' | head -n 1)\n"
+                   "    [ -n \"$box\" ] && break; kill -0 $p 2>/dev/null || break; sleep 0.1\n"
+                   "  done\n"
+                   "  [ -n \"$box\" ] && echo box >\"$DIR/$case.box\"\n"
+                   "  [ -n \"$box\" ] && [ -n \"$wid\" ] && for i in $(seq 40); do\n"
+                   "    xwininfo -id \"$wid\" | grep -q IsViewable && break; sleep 0.1\n"
+                   "  done\n"
+                   "  [ -n \"$wid\" ] && xwininfo -id \"$wid\" | grep 'Map State' >\"$DIR/$case.state\"\n"
+                   "  [ -n \"$box\" ] && xdotool windowactivate --sync \"$box\" key Return\n"
+                   "  wait $p; echo $? >\"$DIR/$case.rc\"\n"
+                   "}\n"
+                   "mkdir -p \"$DIR/d1/bankshot.lock\"; case=lock; refused --data-dir \"$DIR/d1\"\n"
+                   "touch \"$DIR/file\"; case=nodir; refused --data-dir \"$DIR/file/data\"\n"
+                   "open_window --scene 1\n"
+                   "xdotool windowminimize --sync \"$wid\"\n"
+                   "xwininfo -id \"$wid\" | grep 'Map State' >\"$DIR/minimised.state\"\n"
+                   "case=second; refused --data-dir \"$DATA\"\n"
+                   "kill $pid\nwait $pid\n",
+                   "1280x1024x24", "openbox");
+    for (const char* c : {"lock", "nodir", "second"}) {
+        const std::string err = slurp(dir_ / (std::string(c) + ".err"));
+        SCOPED_TRACE(std::string(c) + ": " + err);
+        EXPECT_TRUE(fs::exists(dir_ / (std::string(c) + ".box"))) << "a box said it";
+        EXPECT_EQ(slurp(dir_ / (std::string(c) + ".rc")), "2\n");
+        EXPECT_NE(err.find("bankshot: "), std::string::npos) << "standard error said it too";
+    }
+    EXPECT_NE(slurp(dir_ / "lock.err").find("cannot lock the data directory"), std::string::npos);
+    EXPECT_NE(slurp(dir_ / "nodir.err").find("cannot write to the data directory"), std::string::npos);
+    const std::string second = slurp(dir_ / "second.err");
+    EXPECT_NE(second.find("the game is already running"), std::string::npos) << second;
+    EXPECT_NE(second.find("its window is brought to the front"), std::string::npos) << second;
+    EXPECT_NE(slurp(dir_ / "minimised.state").find("IsUnMapped"), std::string::npos) << slurp(dir_ / "minimised.state");
+    EXPECT_NE(slurp(dir_ / "second.state").find("IsViewable"), std::string::npos) << "the running game came back";
+}
+
 TEST_F(DesktopWindow, ADamagedOrOffScreenPlaceIsNotUsed) {
     fs::create_directories(dir_ / "data");
     std::ofstream(dir_ / "data" / "window.json") << R"({"x": 90000, "y": 90000, "width": 450, "height": 800})";

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <SDL.h>
+
 #include "backend/sdl/sdl_backend.hpp"
 
 extern "C" __attribute__((visibility("default"))) bankshot::engine::WindowBackend* bankshot_open_window(
@@ -15,5 +17,13 @@ extern "C" __attribute__((visibility("default"))) bankshot::engine::WindowBacken
     return new bankshot::sdl::SdlBackend(*options);
 }
 
-// The program calls it through this type: the two must not drift apart.
+extern "C" __attribute__((visibility("default"))) int bankshot_message_box(int interface_version, const char* title,
+                                                                          const char* text) {
+    if (interface_version != bankshot::engine::kWindowModuleInterface || !title || !text) return -1;
+    // SDL shows it with no video set up, through the display's own means.
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
+// The program calls them through these types: the two must not drift apart.
 static_assert(std::is_same_v<decltype(&bankshot_open_window), bankshot::engine::OpenWindowFunction>);
+static_assert(std::is_same_v<decltype(&bankshot_message_box), bankshot::engine::MessageBoxFunction>);
