@@ -148,7 +148,8 @@ TEST_F(DesktopWindow, ARefusalToStartIsShownInABoxAndASecondLaunchBringsTheGameB
                    "mkdir -p \"$DIR/d1/bankshot.lock\"; case=lock; refused --data-dir \"$DIR/d1\"\n"
                    "touch \"$DIR/file\"; case=nodir; refused --data-dir \"$DIR/file/data\"\n"
                    "open_window --scene 1\n"
-                   "xdotool windowminimize --sync \"$wid\"\n"
+                   "xdotool windowminimize \"$wid\"\n"
+                   "for i in $(seq 80); do xwininfo -id \"$wid\" | grep -q IsUnMapped && break; sleep 0.05; done\n"
                    "xwininfo -id \"$wid\" | grep 'Map State' >\"$DIR/minimised.state\"\n"
                    "case=second; refused --data-dir \"$DATA\"\n"
                    "kill $pid\nwait $pid\n",
