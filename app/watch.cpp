@@ -1,5 +1,7 @@
 #include "app/watch.hpp"
 
+#include <algorithm>
+
 #include "engine/engine.hpp"
 
 namespace bankshot::app {
@@ -12,8 +14,49 @@ std::string read_text(const std::string& file) {
 }
 
 constexpr std::size_t kShownMistakes = 12;
+constexpr std::size_t kShownRows = 40;
+
+// A mistake longer than the band is wide, broken at its blanks (a word
+// longer than a row at the row's end), so that the place it names at its
+// end is not cut off.
+std::vector<std::string> wrap(const std::string& text, std::size_t width) {
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    while (text.size() - at > width) {
+        std::size_t cut = text.rfind(' ', at + width);
+        if (cut == std::string::npos || cut <= at) {
+            cut = at + width;
+            while (cut > at + 1 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        }
+        rows.push_back(text.substr(at, cut - at));
+        at = cut;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    if (at < text.size() || rows.empty()) rows.push_back(text.substr(at));
+    return rows;
+}
 
 }  // namespace
+
+std::size_t WatchedBackend::row_characters(const engine::DrawList& frame) {
+    // The band's width over the widest a character of the row's size runs
+    // on average in these texts, with room to spare (DejaVu Sans: about
+    // 0.55 of the line height for letters and digits).
+    const float width = frame.camera_height * 9.0f / 16.0f - 0.16f;
+    return static_cast<std::size_t>(std::max(10.0f, width / (kRowHeight * 0.8f * 0.62f)));
+}
+
+std::vector<std::string> WatchedBackend::rows(const engine::DrawList& frame) const {
+    std::vector<std::string> out;
+    if (!watch_) return out;
+    for (const auto& mistake : watch_->mistakes()) {
+        for (auto& row : wrap(mistake, row_characters(frame))) {
+            if (out.size() == kShownRows) return out;
+            out.push_back(std::move(row));
+        }
+    }
+    return out;
+}
 
 SceneWatch::SceneWatch(engine::Engine& engine, std::string content_dir, engine::TextOut& log)
     : engine_(engine), dir_(std::move(content_dir)), log_(log) {
@@ -74,10 +117,10 @@ SceneWatch::Result SceneWatch::poll() {
 
 void WatchedBackend::present(const engine::DrawList& frame) {
     if (!watch_ || watch_->mistakes().empty()) return inner_.present(frame);
-    const auto& lines = watch_->mistakes();
-    // A dark band across the top of the screen with one mistake a line.
+    const auto lines = rows(frame);
+    // A dark band across the top of the screen with the mistakes, row by row.
     engine::DrawList shown = frame;
-    const float line = 0.2f, top = frame.camera_center.y + frame.camera_height / 2.0f;
+    const float line = kRowHeight, top = frame.camera_center.y + frame.camera_height / 2.0f;
     const float height = line * float(lines.size() + 1) + 0.2f;
     engine::DrawItem band;
     band.order = 1 << 30;

@@ -52,6 +52,12 @@ public:
     // The watch is made after the engine it watches, which draws through here.
     void show_mistakes_of(const SceneWatch* watch) { watch_ = watch; }
 
+    // The rows drawn over `frame`: every mistake, wrapped to the band's
+    // width of at most `row_characters` each.
+    std::vector<std::string> rows(const engine::DrawList& frame) const;
+    static std::size_t row_characters(const engine::DrawList& frame);
+    static constexpr float kRowHeight = 0.2f;  // world units
+
     bool wants_frames() const override { return inner_.wants_frames(); }
     void present(const engine::DrawList& frame) override;
     int play_sound(const std::string& sound, float volume, bool loop) override {

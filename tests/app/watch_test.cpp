@@ -75,9 +75,11 @@ TEST(SceneWatch, ReloadsOnAChangeToItsFilesAndKeepsTheLastGoodSceneWhileBroken) 
     app::WatchedBackend watched(screen);
     watched.show_mistakes_of(&watch);
     watched.present(engine::DrawList{});
-    bool shown = false;
-    for (auto& item : screen.last_frame.items) shown = shown || item.text == watch.mistakes()[0];
-    EXPECT_TRUE(shown);
+    std::string shown;
+    for (auto& item : screen.last_frame.items)
+        if (item.kind == engine::DrawItem::Kind::Text && item.text.rfind("The content has", 0) != 0)
+            shown += (shown.empty() ? "" : " ") + item.text;
+    EXPECT_EQ(shown, watch.mistakes()[0]);
 
     // Put right: it loads again, and the mistakes are gone.
     write(scene, good);
@@ -85,6 +87,25 @@ TEST(SceneWatch, ReloadsOnAChangeToItsFilesAndKeepsTheLastGoodSceneWhileBroken) 
     EXPECT_TRUE(watch.mistakes().empty());
     h.frames(1);
     EXPECT_TRUE(h.find("Solo").exists());
+
+    // A mistake in a part says at its end where the instance is: it is
+    // wrapped into rows the band can hold, not cut off at the right.
+    replace(content / "parts" / "post.json", R"("position": [0, 1])", R"("position": [0, "one"])");
+    EXPECT_EQ(watch.poll(), app::SceneWatch::Result::Broken);
+    ASSERT_FALSE(watch.mistakes().empty());
+    const std::string& mistake = watch.mistakes()[0];
+    ASSERT_NE(mistake.find("in the instance at scenes/00_Composed.json:"), std::string::npos) << mistake;
+    engine::DrawList frame;
+    const std::size_t width = app::WatchedBackend::row_characters(frame);
+    ASSERT_GT(mistake.size(), width) << "a mistake longer than a row";
+    const auto rows = watched.rows(frame);
+    ASSERT_GT(rows.size(), 1u);
+    std::string joined;
+    for (const auto& row : rows) {
+        EXPECT_LE(row.size(), width) << row;
+        joined += (joined.empty() ? "" : " ") + row;
+    }
+    EXPECT_EQ(joined.substr(0, mistake.size()), mistake) << "every word of it, in order";
 }
 
 }  // namespace
