@@ -226,7 +226,10 @@ struct ScriptDriver::State {
     std::optional<Open> open;
     int calls = 0;  // fragments being played, one inside another
 
+    std::function<void()> before_frame;
+
     void frame() {
+        if (before_frame) before_frame();
         engine.frame(kFrame);
         ++frames;
     }
@@ -647,6 +650,8 @@ ScriptDriver::ScriptDriver(engine::Engine& engine, engine::TextOut& out, headles
     : state_(std::make_unique<State>(engine, out, backend)) {}
 
 ScriptDriver::~ScriptDriver() = default;
+
+void ScriptDriver::set_before_frame(std::function<void()> hook) { state_->before_frame = std::move(hook); }
 
 void ScriptDriver::set_script(const std::string& file) {
     state_->script_dir = file.empty() || file == "-" ? std::string() : engine::parent_path(file);

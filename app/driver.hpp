@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ public:
     // The script being played, which `call` finds its fragments beside;
     // "-" (standard input) or none: the working directory.
     void set_script(const std::string& file);
+    // Called before every frame the script runs: a window follows its resizes.
+    void set_before_frame(std::function<void()> hook);
 
     // Runs commands until the end of input, the first failing command or a
     // quit of the game. 0 for a clean run, 1 after a failed command or a

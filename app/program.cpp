@@ -315,6 +315,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
         if (script) {
             ScriptDriver driver(engine, engine::standard_output());
             driver.set_script(o.script);
+            driver.set_before_frame([&] { backend.follow_window(engine); });
             if (driver.run(script) != kExitOk) return kExitFailed;
             if (engine.quit_requested()) return kExitOk;
         }

@@ -49,13 +49,18 @@ public:
 
     // Brings the window to the front (another launch asked for it).
     virtual void raise() = 0;
+
+    // Between the frames of a script played in the window: follows resizes
+    // and redraws what was uncovered. The player's input is not taken while
+    // a script plays; a closed window ends the run once the script is done.
+    virtual void follow_window(Engine& engine) = 0;
 };
 
 // The module's one entry point, looked up by this name. The program passes
 // the interface version and the game version it was built with; a module
 // built otherwise returns null rather than hand over an object whose layout
 // may differ. Raise the interface version whenever this header changes.
-inline constexpr int kWindowModuleInterface = 3;
+inline constexpr int kWindowModuleInterface = 4;
 inline constexpr const char* kWindowModuleEntry = "bankshot_open_window";
 using OpenWindowFunction = WindowBackend* (*)(int interface_version, const char* game_version,
                                               const WindowOptions* options);

@@ -450,6 +450,18 @@ void SdlBackend::open_url(const std::string& url) {
 
 void SdlBackend::quit() { impl_->quit = true; }
 
+void SdlBackend::follow_window(engine::Engine& engine) {
+    Impl& d = *impl_;
+    if (!d.ok) return;
+    d.after_first_frame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) d.closed = true;
+        if (e.type == SDL_WINDOWEVENT) d.handle(engine, e);
+    }
+    d.follow_layout(engine);
+}
+
 void SdlBackend::raise() {
     if (impl_->ok) impl_->window.raise();
 }

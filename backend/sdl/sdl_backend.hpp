@@ -77,6 +77,7 @@ public:
     void open_url(const std::string& url) override;
     void quit() override;
     void raise() override;
+    void follow_window(engine::Engine& engine) override;
 
 private:
     struct Impl;

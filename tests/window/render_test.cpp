@@ -15,10 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/driver.hpp"
 #include "backend/sdl/gamepad.hpp"
 #include "backend/sdl/picture.hpp"
 #include "backend/sdl/sdl_backend.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_io.hpp"
 #include "engine/sim_ads.hpp"
 #include "platform/ads.hpp"
 #include "platform/registry.hpp"
@@ -176,6 +178,31 @@ TEST_F(Window, ShapesSceneIsDrawnWhereAndHowTheSceneSays) {
         {"gradient's bottom colour", 270, 871, {255, 6, 249}},
     };
     for (const Probe& p : probes) EXPECT_TRUE(near(f, p.x, p.y, p.want, 3)) << p.what;
+}
+
+// A script played in the window: a resize while it runs is followed between
+// its frames, not once it has ended, and the player's presses meanwhile are
+// not taken (the script plays).
+TEST_F(Window, AScriptInTheWindowFollowsAResizeWhileItRuns) {
+    open();
+    load(0);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    engine::StringOut out;
+    app::ScriptDriver driver(*engine_, out);
+    driver.set_before_frame([&] { backend_->follow_window(*engine_); });
+    ASSERT_TRUE(driver.execute("frames 2"));
+    ASSERT_EQ(engine_->screen_width(), 540);
+    SDL_SetWindowSize(window, 1080, 1920);
+    mouse(SDL_MOUSEBUTTONDOWN, 270, 480);
+    ASSERT_TRUE(driver.execute("frames 2"));
+    EXPECT_EQ(engine_->screen_width(), 1080);
+    EXPECT_EQ(engine_->screen_height(), 1920);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN), 0)
+        << "the press was taken off the queue";
+    const FramePixels f = frame();
+    EXPECT_EQ(f.width, 1080) << "the picture is drawn at the new size";
 }
 
 TEST_F(Window, LabelTextIsDrawnCentredInItsLineBox) {
