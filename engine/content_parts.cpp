@@ -1,6 +1,7 @@
 #include "engine/content_parts.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "engine/content_source.hpp"
@@ -37,7 +38,83 @@ std::size_t weight(const json& v) {
     return w;
 }
 
+constexpr double kSmallestSize = 0.01, kLargestSize = 1000.0;  // as colliders and sprites take them
+
+bool hex_colour(const std::string& t) {
+    if (t.size() != 7 && t.size() != 9) return false;
+    if (t[0] != '#') return false;
+    return std::all_of(t.begin() + 1, t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Reads one entry of a part's "types": a kind's name, or [kind, lowest, highest].
+bool read_type(const json& j, ParamType& out, std::string& why) {
+    static const std::pair<const char*, ParamType::Kind> kKinds[] = {
+        {"number", ParamType::Kind::Number}, {"vector", ParamType::Kind::Vector}, {"size", ParamType::Kind::Size},
+        {"colour", ParamType::Kind::Colour}, {"text", ParamType::Kind::Text}, {"path", ParamType::Kind::Path},
+        {"flag", ParamType::Kind::Flag}};
+    const json& name = j.is_array() && !j.empty() ? j[0] : j;
+    const std::string n = name.is_string() ? name.get<std::string>() : std::string();
+    const auto k = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& e) { return n == e.first; });
+    if (k == std::end(kKinds)) {
+        why = "a parameter's type is number, vector, size, colour, text, path or flag, or [number|vector|size, lowest, highest]";
+        return false;
+    }
+    out.kind = k->second;
+    out.lo = out.kind == ParamType::Kind::Size ? kSmallestSize : -kLargestNumber;
+    out.hi = out.kind == ParamType::Kind::Size ? kLargestSize : kLargestNumber;
+    if (j.is_array()) {
+        const bool ranged = out.kind == ParamType::Kind::Number || out.kind == ParamType::Kind::Vector ||
+                            out.kind == ParamType::Kind::Size;
+        if (!ranged || j.size() != 3 || !j[1].is_number() || !j[2].is_number() || j[1].get<double>() > j[2].get<double>()) {
+            why = "a range is [number|vector|size, lowest, highest], lowest no more than highest";
+            return false;
+        }
+        out.lo = j[1].get<double>();
+        out.hi = j[2].get<double>();
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string ParamType::rule() const {
+    const std::string range = "between " + plain_number(lo) + " and " + plain_number(hi);
+    switch (kind) {
+        case Kind::Number: return "a number " + range;
+        case Kind::Vector: return "a vector [x, y] or [x, y, z], each " + range;
+        case Kind::Size: return "a size [width, height], each " + range;
+        case Kind::Colour: return "a colour, \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b(, a)] in 0..1";
+        case Kind::Text: return "a text";
+        case Kind::Path: return "an object path (a text)";
+        case Kind::Flag: return "a flag, true or false";
+    }
+    return {};
+}
+
+std::string ParamType::broken_by(const json& v) const {
+    auto in_range = [&](const json& n) { return n.is_number() && n.get<double>() >= lo && n.get<double>() <= hi; };
+    bool ok = false;
+    switch (kind) {
+        case Kind::Number: ok = in_range(v); break;
+        case Kind::Vector:
+        case Kind::Size: {
+            const bool shape = v.is_array() && (v.size() == 2 || (kind == Kind::Vector && v.size() == 3));
+            ok = shape && std::all_of(v.begin(), v.end(), in_range);
+            break;
+        }
+        case Kind::Colour:
+            ok = (v.is_string() && hex_colour(v.get<std::string>())) ||
+                 (v.is_array() && (v.size() == 3 || v.size() == 4) &&
+                  std::all_of(v.begin(), v.end(), [](const json& n) {
+                      return n.is_number() && n.get<double>() >= 0.0 && n.get<double>() <= 1.0;
+                  }));
+            break;
+        case Kind::Text:
+        case Kind::Path: ok = v.is_string(); break;
+        case Kind::Flag: ok = v.is_boolean(); break;
+    }
+    return ok ? std::string() : rule();
+}
 
 std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::string, json>>& files,
                                            Diagnostics& diag) {
@@ -47,7 +124,7 @@ std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::stri
         diag.file = file;
         diag.origins = nullptr;
         if (!r.is_object(j, "")) continue;
-        r.check_keys(j, "", {"params", "required", "objects"});
+        r.check_keys(j, "", {"params", "types", "required", "objects"});
         PartDesc p;
         p.file = file;
         p.id = file.substr(file.find('/') + 1);
@@ -59,6 +136,24 @@ std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::stri
         for (const char* builtin : kBuiltinParams)
             if (p.params.contains(builtin))
                 diag.error(at("/params", builtin), std::string("\"") + builtin + "\" is given by every instance");
+        if (auto it = j.find("types"); it != j.end() && r.is_object(*it, "/types")) {
+            for (auto t = it->begin(); t != it->end(); ++t) {
+                const std::string tptr = at("/types", t.key());
+                ParamType type;
+                std::string why;
+                if (!p.params.contains(t.key())) {
+                    diag.error(tptr, "there is no parameter " + in_quotes(t.key()) + " in \"params\" to give a type");
+                } else if (!read_type(*t, type, why)) {
+                    diag.error(tptr, why);
+                } else {
+                    type.pointer = tptr;
+                    const json& d = p.params[t.key()];
+                    if (!d.is_null() && !type.broken_by(d).empty())
+                        diag.error(at("/params", t.key()), "the default is not " + type.rule());
+                    p.types.emplace(t.key(), std::move(type));
+                }
+            }
+        }
         if (auto it = j.find("required"); it != j.end()) {
             if (!it->is_array()) {
                 diag.error("/required", "expected a list of parameter names");
@@ -289,6 +384,25 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
                 }
                 Origin origin{f.file, vptr, f.trail, {}};
                 json value = copy(*it, f, vptr, "", nullptr, &origin);
+                // Told once, where the value is written, with the part's rule: not
+                // again at each place inside the part that uses it.
+                if (auto type = part.types.find(it.key()); type != part.types.end() && !value.is_null()) {
+                    const std::string rule = type->second.broken_by(value);
+                    if (!rule.empty()) {
+                        const auto text = diag_.texts.find(part.file);
+                        const TextPos pos =
+                            text == diag_.texts.end() ? TextPos{} : locate(text->second, type->second.pointer);
+                        std::string shown = value.dump();
+                        if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+                        error(f, vptr, "part " + id + "'s " + in_quotes(it.key()) + " is " + rule + ", not " + shown +
+                                           (pos.line > 0 ? " (" + part.file + ":" + std::to_string(pos.line) + ":" +
+                                                               std::to_string(pos.column) + ")"
+                                                         : std::string()));
+                        ok = false;
+                        given.insert(it.key());  // given, wrongly: not missing as well
+                        continue;
+                    }
+                }
                 pf.params[it.key()] = {std::move(value), std::move(origin)};
                 given.insert(it.key());
             }

@@ -36,8 +36,20 @@ inline constexpr const char* kBuiltinParams[] = {"name", "path", "index"};
 // The parent path of a template root: paths below it are relative to it.
 inline const std::string kTemplateRoot = "\n";
 
+// What a part's parameter must be, as its "types" say: a kind and, for
+// numbers, vectors and sizes, the range each number is in.
+struct ParamType {
+    enum class Kind { Number, Vector, Size, Colour, Text, Path, Flag } kind = Kind::Number;
+    double lo = 0.0, hi = 0.0;
+    std::string pointer;  // where the part says it
+    // Empty when `v` is such a value; otherwise the rule, in words.
+    std::string broken_by(const json& v) const;
+    std::string rule() const;
+};
+
 struct PartDesc {
     std::string id;
+    std::map<std::string, ParamType> types;  // by parameter name; a parameter without one takes any value
     std::string file;
     json params;                     // name -> default
     std::vector<std::string> required;

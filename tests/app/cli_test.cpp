@@ -292,6 +292,27 @@ TEST(CheckContent, ALevelWhosePartsDisagreeAboutWhichLevelItIsFails) {
     }
 }
 
+// A wrong value for a part is told once, where the level writes it, with
+// the rule the part gives its parameter; not at each use inside the part.
+TEST(CheckContent, AWrongPartValueIsToldOnceWhereTheLevelWritesIt) {
+    TempDir copy;
+    fs::copy(BANKSHOT_CONTENT_DIR, copy.path(), fs::copy_options::recursive);
+    const fs::path level = copy / "scenes" / "08_Level_4.json";
+    std::string text = slurp(level);
+    const std::string size = R"("size": [1.3, 0.3])";
+    const auto at = text.find(size);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, size.size(), R"("size": [1.3, -0.3])");
+    std::ofstream(level) << text;
+    const RunResult r = run_bankshot({"--check-content", "--content", copy.path().string()});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("scenes/08_Level_4.json:10:24: /objects/2/with/size: part moving_brick's \"size\" is a size "
+                         "[width, height], each between 0.01 and 1000, not [1.3,-0.3] (parts/moving_brick.json:"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n1 mistake in"), std::string::npos) << r.out;
+}
+
 TEST(CheckContent, ABrokenCopyListsEveryMistakeWithFileLineColumnAndPointer) {
     const RunResult r = run_bankshot({"--check-content", "--content", app_fixture("broken").string()});
     EXPECT_EQ(r.exit_code, 1);

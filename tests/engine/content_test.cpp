@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Sounds are content too: read by the check and by every scene's loading alike.
         Broken{"sound_unknown_wave", "sounds.json", "/beep/wave", "unknown wave \"sinus\""},
         Broken{"sound_unknown_key", "sounds.json", "/beep/volum", "unknown key \"volum\""},
+        Broken{"part_bad_type", "parts/post.json", "/types/size", "a parameter's type is number, vector, size"},
         Broken{"part_self", "parts/loop.json", "/objects/0/children/0/use", "part \"loop\" uses itself"},
         Broken{"part_bad_expr", "parts/wall.json", "/objects/0/collider/size/1", "expected .x, .y or .z after size"},
         Broken{"part_deep_expr", "parts/deep.json", "/objects/0/position/0", "an expression nests too deep"}));

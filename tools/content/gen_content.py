@@ -897,11 +897,41 @@ def bomb_intro_part():
                 {"goal": "Goal"})
 
 
+# What each parameter of a part must be: a wrong value is told where the
+# level writes it, with this rule, and not inside the part.
+PART_TYPES = {
+    "level_shell": {"balls": ["number", 1, 1000], "ballamount": ["number", 1, 100], "hand": "path", "hint": "path",
+                    "invisible_text": "text"},
+    "goal": {"balls": ["number", 1, 1000], "size": "size"},
+    "moving_goal": {"from": "vector", "to": "vector", "size": "size", "speed": ["number", 0, 100]},
+    "brick": {"size": "size", "seam": "flag"},
+    "moving_brick": {"from": "vector", "to": "vector", "size": "size", "speed": ["number", 0, 100],
+                     "rotation": "number", "seam": "flag"},
+    "lava": {"size": "size"},
+    "laser": {"length": ["number", 0.01, 1000], "timer": ["number", 0.01, 100], "lit": "flag"},
+    "post": {"size": "size"},
+    "pointer_hint": {"text": "text"},
+    "bomb_intro": {"goal": "path"},
+}
+
+
+def typed(part_id, d):
+    if part_id not in PART_TYPES:
+        return d
+    out = {}
+    for k, v in d.items():
+        out[k] = v
+        if k == "params":
+            out["types"] = PART_TYPES[part_id]
+    return out
+
+
 def parts():
-    return {"level_shell": level_shell_part(), "goal": goal_part(), "moving_goal": moving_goal_part(),
+    made = {"level_shell": level_shell_part(), "goal": goal_part(), "moving_goal": moving_goal_part(),
             "brick": brick_part(), "moving_brick": moving_brick_part(), "lava": lava_part(), "laser": laser_part(),
             "post": post_part(), "tutorial_hand": tutorial_hand_part(), "pointer_hint": pointer_hint_part(),
             "bomb_intro": bomb_intro_part()}
+    return {k: typed(k, v) for k, v in made.items()}
 
 
 # ---------------------------------------------------------------- pieces of a level file
