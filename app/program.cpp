@@ -392,7 +392,9 @@ int run_program(int argc, const char* const* argv) {
         return refuse(o, "cannot write to the data directory " + o.data_dir + ": " + why);
     DataDirLock lock;  // held until the game ends
     if (!lock.acquire(o.data_dir, why)) {
+#ifdef BANKSHOT_HAVE_WINDOW
         if (window_session(o) && lock.ask_holder_to_show()) why += " (its window is brought to the front)";
+#endif
         return refuse(o, why);
     }
 
