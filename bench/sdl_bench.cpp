@@ -105,6 +105,20 @@ double cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// One frame of play, its CPU time recorded as the iteration's; a ball that
+// has landed (or a level that has ended) is launched again untimed.
+void play_frame(Game& g, int scene, benchmark::State& state) {
+    if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != scene) {
+        state.PauseTiming();
+        g.launch(scene);
+        state.ResumeTiming();
+    }
+    const double t0 = cpu_seconds();
+    g.backend->poll(*g.engine);
+    g.engine->frame(1.0 / 60.0);
+    state.SetIterationTime(cpu_seconds() - t0);
+}
+
 // The CPU time of a frame of play while the ball flies: window events (as
 // the window's loop and bare_sdl read them), game, physics, draw list,
 // drawing and presenting, in a window of the given size.
@@ -117,15 +131,7 @@ void BM_PlayLevelFrame(benchmark::State& state) {
     }
     const long long before = g.backend->frames_drawn();
     for (auto _ : state) {
-        if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != scene) {
-            state.PauseTiming();
-            g.launch(scene);
-            state.ResumeTiming();
-        }
-        const double t0 = cpu_seconds();
-        g.backend->poll(*g.engine);
-        g.engine->frame(1.0 / 60.0);
-        state.SetIterationTime(cpu_seconds() - t0);
+        play_frame(g, scene, state);
     }
     state.counters["drawn"] = benchmark::Counter(double(g.backend->frames_drawn() - before), benchmark::Counter::kAvgIterations);
 }
@@ -152,15 +158,7 @@ void BM_PacedLevelFrame(benchmark::State& state) {
     const auto tick = std::chrono::microseconds(16667);
     auto next = Clock::now();
     for (auto _ : state) {
-        if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != scene) {
-            state.PauseTiming();
-            g.launch(scene);
-            state.ResumeTiming();
-        }
-        const double t0 = cpu_seconds();
-        g.backend->poll(*g.engine);
-        g.engine->frame(1.0 / 60.0);
-        state.SetIterationTime(cpu_seconds() - t0);
+        play_frame(g, scene, state);
         next += tick;
         std::this_thread::sleep_until(next);
     }
