@@ -182,12 +182,28 @@ std::map<std::string, std::string> by_stem(const std::vector<std::string>& files
     return out;
 }
 
+// The names of the sounds in `dir`/sounds.json, its mistakes told to `diag`.
+// True when there is a list of sounds to check audio against.
+bool read_sound_names(const std::string& dir, Diagnostics& diag, ValueReader& values, std::set<std::string>& out) {
+    const std::string sounds_path = join_path(dir, "sounds.json");
+    if (!path_exists(sounds_path)) return false;
+    SoundBook book;
+    if (auto j = read_json(sounds_path, "sounds.json", diag)) out = content::read_sound_book(*j, values, book);
+    return true;
+}
+
 // One reading of content: its mistakes, the sounds that audio may name, the
 // parts read so far, and the two passes over scenes and templates.
 class Reader {
 public:
     Reader(const std::string& dir, std::vector<ContentError>& errors, FileOf template_file)
-        : diag_(errors), values_(diag_), sounds_known_(read_sounds(dir)), template_file_(std::move(template_file)) {}
+        : diag_(errors), values_(diag_), template_file_(std::move(template_file)) {
+        sounds_known_ = read_sound_names(dir, diag_, values_, sounds_);
+    }
+    // With the sounds' names read before, by a reading of their own.
+    Reader(std::set<std::string> sounds, bool sounds_known, std::vector<ContentError>& errors, FileOf template_file)
+        : diag_(errors), values_(diag_), sounds_(std::move(sounds)), sounds_known_(sounds_known),
+          template_file_(std::move(template_file)) {}
     // Its passes point into it.
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -318,18 +334,9 @@ public:
     }
 
 private:
-    // True when there is a list of sounds to check audio against.
-    bool read_sounds(const std::string& dir) {
-        const std::string sounds_path = join_path(dir, "sounds.json");
-        if (!path_exists(sounds_path)) return false;
-        if (auto j = read_json(sounds_path, "sounds.json", diag_)) sounds_ = content::read_sound_book(*j, values_, book_);
-        return true;
-    }
-
     Diagnostics diag_;
     ValueReader values_;
     std::set<std::string> sounds_;
-    SoundBook book_;
     bool sounds_known_ = false;
     std::map<std::string, content::PartDesc> parts_;
     std::set<std::string> read_ids_;  // part files read, sound or not
@@ -394,6 +401,15 @@ bool ContentLibrary::open(const std::string& content_dir, std::vector<ContentErr
     dir_ = content_dir;
     scene_files_.clear();
     last_.reset();
+    // Read once here, not at every scene's load; its mistakes are told again
+    // with each scene, as a reading of the scene's own would tell them.
+    sounds_.clear();
+    sound_mistakes_.clear();
+    {
+        Diagnostics diag(sound_mistakes_);
+        ValueReader values(diag);
+        sounds_known_ = read_sound_names(dir_, diag, values, sounds_);
+    }
     for (auto& p : json_files(join_path(dir_, "scenes")))
         if (auto found = index_in_file_name(p)) scene_files_[found->first].push_back(file_name(p));
     return true;
@@ -421,7 +437,8 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
     const std::string dir = dir_;
     const FileOf template_file = [dir](const std::string& id) { return file_in(join_path(dir, "templates"), id); };
     const FileOf part_file = [dir](const std::string& id) { return file_in(join_path(dir, "parts"), id); };
-    Reader reader(dir_, errors, template_file);
+    errors.insert(errors.end(), sound_mistakes_.begin(), sound_mistakes_.end());
+    Reader reader(sounds_, sounds_known_, errors, template_file);
 
     // Every file that claims the index is read, so that two of them are the
     // same mistake as in the full check.

@@ -235,6 +235,11 @@ private:
     // not paths: a path keeps each of its parts as a path of its own.
     std::map<int, std::vector<std::string>> scene_files_;
     std::shared_ptr<const LoadedScene> last_;
+    // sounds.json as read by open: the names audio may use, whether there is
+    // such a list, and its mistakes.
+    std::set<std::string> sounds_;
+    bool sounds_known_ = false;
+    std::vector<ContentError> sound_mistakes_;
 };
 
 // "#RRGGBB" or "#RRGGBBAA".
