@@ -1,0 +1,530 @@
+#include "content/content_parts.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+#include "content/content_source.hpp"
+
+namespace bankshot::engine::content {
+
+namespace {
+
+std::string join_path(const std::string& parent, const std::string& name) {
+    if (parent == kTemplateRoot) return ".";
+    if (parent.empty() || parent == ".") return name;
+    return parent + "/" + name;
+}
+
+// The places of the first `most` + 1 instances written in `j`.
+void find_uses(const json& j, const std::string& ptr, std::size_t most, std::vector<std::string>& out) {
+    if (out.size() > most) return;
+    if (j.is_object()) {
+        if (j.contains("use")) out.push_back(at(ptr, "use"));
+        for (auto it = j.begin(); it != j.end() && out.size() <= most; ++it) find_uses(*it, at(ptr, it.key()), most, out);
+    } else if (j.is_array()) {
+        for (std::size_t i = 0; i < j.size() && out.size() <= most; ++i) find_uses(j[i], at(ptr, i), most, out);
+    }
+}
+
+// What a copy of `v` costs against kMaxCopiedValues.
+std::size_t weight(const json& v) {
+    if (v.is_string()) return 1 + v.get_ref<const std::string&>().size() / 16;
+    std::size_t w = 1;
+    if (v.is_object())
+        for (auto it = v.begin(); it != v.end(); ++it) w += it.key().size() / 16 + weight(*it);
+    else if (v.is_array())
+        for (const auto& e : v) w += weight(e);
+    return w;
+}
+
+constexpr double kSmallestSize = 0.01, kLargestSize = 1000.0;  // as colliders and sprites take them
+
+bool hex_colour(const std::string& t) {
+    if (t.size() != 7 && t.size() != 9) return false;
+    if (t[0] != '#') return false;
+    return std::all_of(t.begin() + 1, t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Reads one entry of a part's "types": a kind's name, or [kind, lowest, highest].
+bool read_type(const json& j, ParamType& out, std::string& why) {
+    static const std::pair<const char*, ParamType::Kind> kKinds[] = {
+        {"number", ParamType::Kind::Number}, {"vector", ParamType::Kind::Vector}, {"size", ParamType::Kind::Size},
+        {"colour", ParamType::Kind::Colour}, {"text", ParamType::Kind::Text}, {"path", ParamType::Kind::Path},
+        {"flag", ParamType::Kind::Flag}};
+    const json& name = j.is_array() && !j.empty() ? j[0] : j;
+    const std::string n = name.is_string() ? name.get<std::string>() : std::string();
+    const auto k = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& e) { return n == e.first; });
+    if (k == std::end(kKinds)) {
+        why = "a parameter's type is number, vector, size, colour, text, path or flag, or [number|vector|size, lowest, highest]";
+        return false;
+    }
+    out.kind = k->second;
+    out.lo = out.kind == ParamType::Kind::Size ? kSmallestSize : -kLargestNumber;
+    out.hi = out.kind == ParamType::Kind::Size ? kLargestSize : kLargestNumber;
+    if (j.is_array()) {
+        const bool ranged = out.kind == ParamType::Kind::Number || out.kind == ParamType::Kind::Vector ||
+                            out.kind == ParamType::Kind::Size;
+        if (!ranged || j.size() != 3 || !j[1].is_number() || !j[2].is_number() || j[1].get<double>() > j[2].get<double>()) {
+            why = "a range is [number|vector|size, lowest, highest], lowest no more than highest";
+            return false;
+        }
+        out.lo = j[1].get<double>();
+        out.hi = j[2].get<double>();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ParamType::rule() const {
+    const std::string range = "between " + plain_number(lo) + " and " + plain_number(hi);
+    switch (kind) {
+        case Kind::Number: return "a number " + range;
+        case Kind::Vector: return "a vector [x, y] or [x, y, z], each " + range;
+        case Kind::Size: return "a size [width, height], each " + range;
+        case Kind::Colour: return "a colour, \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b(, a)] in 0..1";
+        case Kind::Text: return "a text";
+        case Kind::Path: return "an object path (a text)";
+        case Kind::Flag: return "a flag, true or false";
+    }
+    return {};
+}
+
+std::string ParamType::broken_by(const json& v) const {
+    auto in_range = [&](const json& n) { return n.is_number() && n.get<double>() >= lo && n.get<double>() <= hi; };
+    bool ok = false;
+    switch (kind) {
+        case Kind::Number: ok = in_range(v); break;
+        case Kind::Vector:
+        case Kind::Size: {
+            const bool shape = v.is_array() && (v.size() == 2 || (kind == Kind::Vector && v.size() == 3));
+            ok = shape && std::all_of(v.begin(), v.end(), in_range);
+            break;
+        }
+        case Kind::Colour:
+            ok = (v.is_string() && hex_colour(v.get<std::string>())) ||
+                 (v.is_array() && (v.size() == 3 || v.size() == 4) &&
+                  std::all_of(v.begin(), v.end(), [](const json& n) {
+                      return n.is_number() && n.get<double>() >= 0.0 && n.get<double>() <= 1.0;
+                  }));
+            break;
+        case Kind::Text:
+        case Kind::Path: ok = v.is_string(); break;
+        case Kind::Flag: ok = v.is_boolean(); break;
+    }
+    return ok ? std::string() : rule();
+}
+
+std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::string, json>>& files,
+                                           Diagnostics& diag) {
+    std::map<std::string, PartDesc> parts;
+    ValueReader r(diag);
+    for (const auto& [file, j] : files) {
+        diag.file = file;
+        diag.origins = nullptr;
+        if (!r.is_object(j, "")) continue;
+        r.check_keys(j, "", {"params", "types", "required", "objects"});
+        PartDesc p;
+        p.file = file;
+        p.id = file.substr(file.find('/') + 1);
+        p.id = p.id.substr(0, p.id.rfind('.'));
+        p.params = json::object();
+        if (auto it = j.find("params"); it != j.end()) {
+            if (r.is_object(*it, "/params")) p.params = *it;
+        }
+        for (const char* builtin : kBuiltinParams)
+            if (p.params.contains(builtin))
+                diag.error(at("/params", builtin), std::string("\"") + builtin + "\" is given by every instance");
+        if (auto it = j.find("types"); it != j.end() && r.is_object(*it, "/types")) {
+            for (auto t = it->begin(); t != it->end(); ++t) {
+                const std::string tptr = at("/types", t.key());
+                ParamType type;
+                std::string why;
+                if (!p.params.contains(t.key())) {
+                    diag.error(tptr, "there is no parameter " + in_quotes(t.key()) + " in \"params\" to give a type");
+                } else if (!read_type(*t, type, why)) {
+                    diag.error(tptr, why);
+                } else {
+                    type.pointer = tptr;
+                    const json& d = p.params[t.key()];
+                    if (!d.is_null() && !type.broken_by(d).empty())
+                        diag.error(at("/params", t.key()), "the default is not " + type.rule());
+                    p.types.emplace(t.key(), std::move(type));
+                }
+            }
+        }
+        if (auto it = j.find("required"); it != j.end()) {
+            if (!it->is_array()) {
+                diag.error("/required", "expected a list of parameter names");
+            } else {
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    std::string name;
+                    if (!r.read((*it)[i], at("/required", i), name)) continue;
+                    if (!p.params.contains(name))
+                        diag.error(at("/required", i), "required parameter " + in_quotes(name) + " is not in \"params\"");
+                    else p.required.push_back(name);
+                }
+            }
+        }
+        auto objects = j.find("objects");
+        if (objects == j.end() || !objects->is_array() || objects->empty()) {
+            diag.error(objects == j.end() ? "" : "/objects", "a part needs a list of one or more \"objects\"");
+            p.sound = false;
+        } else {
+            // Only objects can be instanced: the instance's own keys go on to them.
+            for (std::size_t i = 0; i < objects->size(); ++i)
+                if (!r.is_object((*objects)[i], at("/objects", i))) p.sound = false;
+        }
+        if (p.sound) {
+            // Each instance in a part multiplies what its instances expand to.
+            std::vector<std::string> uses;
+            find_uses(*objects, "/objects", kMaxPartUses, uses);
+            if (uses.size() > kMaxPartUses) {
+                diag.error(uses.back(), "a part holds at most " + std::to_string(kMaxPartUses) +
+                                            " instances of parts; this is one more");
+                p.sound = false;
+            }
+        }
+        if (p.sound) {
+            p.objects = *objects;
+            p.weight = weight(p.params) + weight(p.objects);
+        }
+        parts.emplace(p.id, std::move(p));
+    }
+    return parts;
+}
+
+json PartExpander::expand_list(const json& src, const std::string& file, const std::string& pointer,
+                               const std::string& out_pointer, const std::string& parent_path, OriginMap& origins) {
+    Frame f{file, {}, {}, false};
+    origins.add(out_pointer, Origin{file, pointer, {}, {}});
+    json out = json::array();
+    list(src, f, pointer, parent_path, out, out_pointer, origins, 0);
+    return out;
+}
+
+json PartExpander::expand_root(const json& src, const std::string& file, OriginMap& origins) {
+    Frame f{file, {}, {}, false};
+    if (src.is_object() && src.contains("use")) {
+        error(f, "/use", "a template's root cannot be a part instance; instance the part among its children");
+        return src;
+    }
+    return object(src, f, "", kTemplateRoot, "", origins, 0);
+}
+
+namespace {
+
+// Sets a flag for as long as it lives.
+struct Raised {
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+    bool& flag_;
+};
+
+}  // namespace
+
+json PartExpander::take_list(json& list, const std::string& file, const std::string& pointer,
+                             const std::string& out_pointer, const std::string& parent_path, OriginMap& origins) {
+    const Raised taking(taking_);
+    return expand_list(list, file, pointer, out_pointer, parent_path, origins);
+}
+
+json PartExpander::take_root(json& src, const std::string& file, OriginMap& origins) {
+    const Raised taking(taking_);
+    return expand_root(src, file, origins);
+}
+
+void PartExpander::begin_scene(int index, const json* params, const std::string& file, const std::string& pointer) {
+    if (index >= 0) scene_index_ = index;
+    if (!params) return;
+    const Frame f{file, {}, {}, false};
+    if (!params->is_object()) return error(f, pointer, "expected an object of parameters by name");
+    for (auto it = params->begin(); it != params->end(); ++it) {
+        const std::string ptr = at(pointer, it.key());
+        if (std::find(std::begin(kBuiltinParams), std::end(kBuiltinParams), it.key()) != std::end(kBuiltinParams)) {
+            error(f, ptr, in_quotes(it.key()) + " is given by every instance");
+            continue;
+        }
+        scene_params_[it.key()] = {*it, Origin{file, ptr, {}, {}}};
+    }
+}
+
+void PartExpander::end_scene(const std::string& file) {
+    const Frame f{file, {}, {}, false};
+    for (const auto& [key, value] : scene_params_)
+        if (!scene_used_.count(key))
+            error(f, value.second.pointer, "no part in this scene has a parameter " + in_quotes(key));
+}
+
+void PartExpander::error(const Frame& f, const std::string& ptr, const std::string& message) {
+    diag_.error_at(Origin{f.file, ptr, f.trail, {}}, message);
+}
+
+bool PartExpander::spend(std::size_t cost, const Frame& f, const std::string& ptr) {
+    if (over_) return false;
+    copied_ += cost;
+    if (copied_ <= kMaxCopiedValues) return true;
+    error(f, ptr, "parts copy more than " + std::to_string(kMaxCopiedValues) +
+                      " values into one scene or template; this is where it passes that");
+    over_ = true;
+    return false;
+}
+
+void PartExpander::list(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                        json& out, const std::string& out_list_ptr, OriginMap& origins, int depth) {
+    if (over_) return;
+    if (!src.is_array()) {
+        out = copy(src, f, src_ptr, out_list_ptr, &origins);  // the object pass reports it
+        return;
+    }
+    for (std::size_t i = 0; i < src.size() && !over_; ++i) {
+        const json& e = src[i];
+        if (e.is_object() && e.contains("use")) {
+            instance(e, f, at(src_ptr, i), parent_path, out, out_list_ptr, origins, depth);
+        } else {
+            const std::string out_ptr = at(out_list_ptr, out.size());
+            out.push_back(object(e, f, at(src_ptr, i), parent_path, out_ptr, origins, depth));
+        }
+    }
+}
+
+json PartExpander::object(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                          const std::string& out_ptr, OriginMap& origins, int depth) {
+    if (over_) return json();
+    // Counted as they are made, so that a runaway part stops before it fills memory.
+    if (++objects_ > kMaxObjects) {
+        error(f, src_ptr, "a scene or template holds at most " + std::to_string(kMaxObjects) +
+                              " objects, parts expanded; this is one more");
+        over_ = true;
+        return json();
+    }
+    origins.add(out_ptr, Origin{f.file, src_ptr, f.trail, {}});
+    if (!src.is_object()) return copy(src, f, src_ptr, out_ptr, &origins);
+    json out = json::object();
+    for (auto it = src.begin(); it != src.end() && !over_; ++it) {
+        if (f.in_part && !copy_key(it.key(), f, src_ptr)) return json();
+        if (it.key() != "children") out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), &origins);
+    }
+    if (auto kids = src.find("children"); kids != src.end()) {
+        const std::string name = out.contains("name") && out["name"].is_string() ? out["name"].get<std::string>() : "";
+        std::string path = join_path(parent_path, name);
+        json children = json::array();
+        list(*kids, f, at(src_ptr, "children"), path == "." ? "" : path, children, at(out_ptr, "children"), origins,
+             depth);
+        out["children"] = std::move(children);
+    }
+    if (taking_ && !f.in_part) const_cast<json&>(src) = nullptr;  // its values are moved out: the keys go too
+    return out;
+}
+
+void PartExpander::instance(const json& src, const Frame& f, const std::string& src_ptr,
+                            const std::string& parent_path, json& out, const std::string& out_list_ptr,
+                            OriginMap& origins, int depth) {
+    const json& use = src["use"];
+    if (!use.is_string()) return error(f, at(src_ptr, "use"), "expected the id of a part");
+    const std::string id = use.get<std::string>();
+    auto found = parts_.find(id);
+    if (found == parts_.end()) return error(f, at(src_ptr, "use"), "unknown part " + in_quotes(id));
+    if (std::find(stack_.begin(), stack_.end(), id) != stack_.end())
+        return error(f, at(src_ptr, "use"), "part " + in_quotes(id) + " uses itself");
+    if (depth >= kMaxPartDepth)
+        return error(f, at(src_ptr, "use"), "parts are used within parts at most " + std::to_string(kMaxPartDepth) +
+                                                 " deep; this is one more");
+    const PartDesc& part = found->second;
+    used_.insert(part.file);
+    // Its mistake is told where the part is written; the instance only fails.
+    if (!part.sound) {
+        failed_ = true;
+        return;
+    }
+    // Its defaults and its text are copied for the instance before they are expanded.
+    if (!spend(part.weight, f, src_ptr)) return;
+
+    Frame pf{part.file, {}, {}, true};
+    pf.trail.push_back(Site{f.file, src_ptr});
+    pf.trail.insert(pf.trail.end(), f.trail.begin(), f.trail.end());
+    for (auto it = part.params.begin(); it != part.params.end(); ++it)
+        pf.params[it.key()] = {*it, Origin{part.file, at("/params", it.key()), pf.trail, {}}};
+
+    bool ok = true;
+    std::set<std::string> given;
+    for (const auto& [key, value] : scene_params_)
+        if (part.params.contains(key)) {
+            pf.params[key] = value;
+            given.insert(key);
+            scene_used_.insert(key);
+        }
+    if (scene_index_) pf.params["index"] = {*scene_index_, Origin{f.file, "/index", {}, {}}};
+    if (auto with = src.find("with"); with != src.end()) {
+        const std::string wptr = at(src_ptr, "with");
+        if (!with->is_object()) {
+            error(f, wptr, "expected an object of parameters");
+            ok = false;
+        } else {
+            for (auto it = with->begin(); it != with->end(); ++it) {
+                const std::string vptr = at(wptr, it.key());
+                if (auto scene = scene_params_.find(it.key()); scene != scene_params_.end()) {
+                    const Origin& o = scene->second.second;
+                    const auto text = diag_.texts.find(o.file);
+                    const TextPos pos = text == diag_.texts.end() ? TextPos{} : locate(text->second, o.pointer);
+                    error(f, vptr, "parameter " + in_quotes(it.key()) + " is the scene's, given once in its \"params\"" +
+                                       (pos.line > 0 ? " (" + o.file + ":" + std::to_string(pos.line) + ":" +
+                                                           std::to_string(pos.column) + ")"
+                                                     : std::string()));
+                    ok = false;
+                    continue;
+                }
+                if (!part.params.contains(it.key())) {
+                    error(f, vptr, "part " + id + " has no parameter " + in_quotes(it.key()));
+                    ok = false;
+                    continue;
+                }
+                Origin origin{f.file, vptr, f.trail, {}};
+                json value = copy(*it, f, vptr, "", nullptr, &origin);
+                // Told once, where the value is written, with the part's rule: not
+                // again at each place inside the part that uses it.
+                if (auto type = part.types.find(it.key()); type != part.types.end() && !value.is_null()) {
+                    const std::string rule = type->second.broken_by(value);
+                    if (!rule.empty()) {
+                        const auto text = diag_.texts.find(part.file);
+                        const TextPos pos =
+                            text == diag_.texts.end() ? TextPos{} : locate(text->second, type->second.pointer);
+                        std::string shown = value.dump();
+                        if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+                        error(f, vptr, "part " + id + "'s " + in_quotes(it.key()) + " is " + rule + ", not " + shown +
+                                           (pos.line > 0 ? " (" + part.file + ":" + std::to_string(pos.line) + ":" +
+                                                               std::to_string(pos.column) + ")"
+                                                         : std::string()));
+                        ok = false;
+                        given.insert(it.key());  // given, wrongly: not missing as well
+                        continue;
+                    }
+                }
+                pf.params[it.key()] = {std::move(value), std::move(origin)};
+                given.insert(it.key());
+            }
+        }
+    }
+    for (const auto& r : part.required) {
+        if (!given.count(r)) {
+            error(f, src_ptr, "part " + id + " needs the parameter " + in_quotes(r));
+            ok = false;
+        }
+    }
+    std::vector<std::string> overrides;
+    for (auto it = src.begin(); it != src.end(); ++it)
+        if (it.key() != "use" && it.key() != "with") overrides.push_back(it.key());
+    const bool one_root = part.objects.size() == 1;
+    if (!overrides.empty() && !one_root) {
+        error(f, at(src_ptr, overrides.front()),
+              "part " + id + " has " + std::to_string(part.objects.size()) +
+                  " root objects: only an instance of a one-object part takes other keys");
+        ok = false;
+    }
+    if (!ok) return;
+
+    // The instance's name, as the part's text and the paths inside it see it.
+    json objects = part.objects;
+    std::string name;
+    Origin name_origin{part.file, "/objects/0/name", pf.trail, {}};
+    if (auto n = src.find("name"); n != src.end() && one_root) {
+        Origin o{f.file, at(src_ptr, "name"), f.trail, {}};
+        const json v = copy(*n, f, at(src_ptr, "name"), "", nullptr, &o);
+        if (v.is_string()) name = v.get<std::string>();
+        name_origin = o;
+        objects[0]["name"] = "${name}";
+    } else if (one_root && objects[0].is_object() && objects[0].contains("name") && objects[0]["name"].is_string()) {
+        const json v = copy(objects[0]["name"], pf, "/objects/0/name", "", nullptr, nullptr);
+        if (v.is_string()) name = v.get<std::string>();
+    }
+    pf.params["name"] = {name, name_origin};
+    pf.params["path"] = {join_path(parent_path, name), Origin{f.file, src_ptr, f.trail, {}}};
+
+    stack_.push_back(id);
+    const std::size_t root = out.size();
+    list(objects, pf, "/objects", parent_path, out, out_list_ptr, origins, depth + 1);
+    stack_.pop_back();
+    if (!one_root || out.size() != root + 1 || !out[root].is_object()) return;
+
+    json& r = out[root];
+    const std::string root_ptr = at(out_list_ptr, root);
+    const std::string path = join_path(parent_path, name);
+    for (const auto& key : overrides) {
+        const std::string kptr = at(src_ptr, key), okey = at(root_ptr, key);
+        const json& v = src[key];
+        if (key == "name") continue;
+        if (key == "children") {
+            if (!r.contains("children")) r["children"] = json::array();
+            if (!v.is_array()) error(f, kptr, "expected a list of objects");
+            else list(v, f, kptr, path, r["children"], okey, origins, depth);
+        } else if (key == "behaviours" && v.is_array()) {
+            if (!r.contains("behaviours")) r["behaviours"] = json::array();
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const std::string optr = at(okey, r["behaviours"].size());
+                origins.add(optr, Origin{f.file, at(kptr, i), f.trail, {}});
+                r["behaviours"].push_back(copy(v[i], f, at(kptr, i), optr, &origins));
+            }
+        } else {
+            origins.add(okey, Origin{f.file, kptr, f.trail, {}});
+            r[key] = copy(v, f, kptr, okey, &origins);
+        }
+    }
+}
+
+bool PartExpander::copy_key(const std::string& key, const Frame& f, const std::string& ptr) {
+    // Every value below a key is shown by a pointer that spells the key out again.
+    if (key.size() > kMaxKeyLength) {
+        error(f, ptr, "a key in a part is at most " + std::to_string(kMaxKeyLength) + " characters long");
+        over_ = true;
+        return false;
+    }
+    return spend(key.size() / 16, f, ptr);
+}
+
+json PartExpander::copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
+                        OriginMap* origins, Origin* whole) {
+    // Outside parts a copy changes nothing, and each value is copied once:
+    // the caller's own text, given up, is moved instead.
+    if (taking_ && !f.in_part) return std::move(const_cast<json&>(v));
+    if (over_) return json();
+    if (f.in_part && !v.is_string() && !spend(1, f, src_ptr)) return json();
+    if (v.is_string() && f.in_part) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s.find("${") == std::string::npos) return spend(weight(v), f, src_ptr) ? v : json();
+        const Origin* from = nullptr;
+        std::string err;
+        json result = substitute(s, f.params, &from, err);
+        if (!err.empty()) {
+            error(f, src_ptr, err);
+            return v;
+        }
+        if (!spend(weight(result), f, src_ptr)) return json();
+        if (from) {
+            Origin o = *from;
+            if (o.used.file.empty()) o.used = Site{f.file, src_ptr};
+            if (origins) origins->add(out_ptr, o);
+            if (whole) *whole = o;
+        }
+        return result;
+    }
+    if (v.is_array()) {
+        json out = json::array();
+        for (std::size_t i = 0; i < v.size(); ++i)
+            out.push_back(copy(v[i], f, at(src_ptr, i), at(out_ptr, i), origins, nullptr));
+        return out;
+    }
+    if (v.is_object()) {
+        json out = json::object();
+        for (auto it = v.begin(); it != v.end() && !over_; ++it) {
+            if (f.in_part && !copy_key(it.key(), f, src_ptr)) return json();
+            out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), origins, nullptr);
+        }
+        return out;
+    }
+    return v;
+}
+
+}  // namespace bankshot::engine::content

@@ -1,0 +1,192 @@
+#include "engine/engine.hpp"
+
+#include <algorithm>
+
+#include "core/core.hpp"
+#include "engine/sim_ads.hpp"
+#include "platform/registry.hpp"
+
+namespace bankshot::engine {
+
+struct Engine::Impl {
+    Impl(EngineOptions options, Backend& backend) : core(std::move(options), backend) {}
+    Core core;
+    KeyInput keys{core};
+    InputRecorder* recorder = nullptr;
+};
+
+namespace {
+Object object_of(detail::Node* n) { return n ? Object(n->ref()) : Object(); }
+}  // namespace
+
+Engine::Engine(EngineOptions options, Backend& backend) : impl_(std::make_unique<Impl>(std::move(options), backend)) {}
+Engine::~Engine() = default;
+
+bool Engine::load_content(std::vector<ContentError>& errors) { return impl_->core.load_content(errors); }
+
+namespace {
+bool load_read(Core& core, const std::shared_ptr<const LoadedScene>& scene, const std::string& why,
+               const std::vector<ContentError>& mistakes, std::string* error) {
+    if (!scene) {
+        if (error) {
+            *error = why;
+            for (const auto& m : mistakes) error->append("\n").append(m.to_string());
+        }
+        return false;
+    }
+    core.apply_scene(scene);
+    return true;
+}
+}  // namespace
+
+bool Engine::load_scene(int build_index, std::string* error, std::vector<ContentError>* mistakes) {
+    std::string why;
+    std::vector<ContentError> found;
+    auto scene = impl_->core.read_scene(build_index, why, found);
+    if (mistakes) mistakes->insert(mistakes->end(), found.begin(), found.end());
+    return load_read(impl_->core, scene, why, found, error);
+}
+bool Engine::load_scene_by_name(const std::string& name, std::string* error) {
+    std::string why;
+    std::vector<ContentError> found;
+    auto scene = impl_->core.read_scene(name, why, found);
+    return load_read(impl_->core, scene, why, found, error);
+}
+bool Engine::has_scene(int build_index) const { return impl_->core.has_scene(build_index); }
+
+std::vector<std::string> Engine::scene_files() const {
+    std::vector<std::string> out;
+    const LoadedScene* loaded = impl_->core.loaded_scene();
+    if (!loaded) return out;
+    out = loaded->scene->sources;
+    for (const auto& [id, t] : loaded->templates) out.insert(out.end(), t->sources.begin(), t->sources.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool Engine::check_content(std::vector<ContentError>& errors) const {
+    const auto content = engine::load_content(impl_->core.content_dir(), errors);
+    if (!content) return false;
+    const std::size_t before = errors.size();
+    for (const auto& need : Registry::instance().needed_scenes()) {
+        const std::string index = std::to_string(need.index);
+        const SceneDesc* s = content->scene(need.index);
+        if (!s) {
+            errors.push_back({"scenes/", "", "the game loads scene " + index + " (" + need.what +
+                                                 ") and there is no scene with that build index"});
+        } else if (!need.name.empty() && s->name != need.name) {
+            errors.push_back({s->file, "/name", "the game loads " + need.what + " by the name \"" + need.name +
+                                                    "\", so scene " + index + " must have that name, not \"" +
+                                                    s->name + "\""});
+        }
+    }
+    return errors.size() == before;
+}
+SceneInfo Engine::scene() const { return impl_->core.scene_info(); }
+double Engine::seconds_to_next_change() { return impl_->core.seconds_to_next_change(); }
+
+void Engine::frame(double unscaled_dt) {
+    if (impl_->recorder) impl_->recorder->frame(unscaled_dt);
+    impl_->keys.before_frame(unscaled_dt);
+    impl_->core.frame(unscaled_dt);
+}
+long long Engine::frame_number() const { return impl_->core.frame_number(); }
+
+void Engine::pointer_down(Vec2 pixels) {
+    if (impl_->recorder) impl_->recorder->pointer_down(pixels);
+    impl_->keys.pointer_pressed();
+    impl_->core.input().queue(PointerAction::Down, pixels);
+}
+void Engine::pointer_move(Vec2 pixels) {
+    if (impl_->recorder) impl_->recorder->pointer_move(pixels);
+    impl_->core.input().queue(PointerAction::Move, pixels);
+}
+void Engine::pointer_up() {
+    if (impl_->recorder) impl_->recorder->pointer_up();
+    impl_->core.input().queue(PointerAction::Up, {});
+}
+long long Engine::tap(Vec2 at, double frame_seconds) {
+    pointer_down(at);
+    frame(frame_seconds);
+    pointer_up();
+    frame(frame_seconds);
+    return 2;
+}
+
+long long Engine::drag(Vec2 from, Vec2 delta, long long steps, double frame_seconds) {
+    steps = std::max(1LL, steps);
+    pointer_down(from);
+    frame(frame_seconds);
+    for (long long i = 1; i <= steps; ++i) {
+        pointer_move(from + delta * (float(i) / float(steps)));
+        frame(frame_seconds);
+    }
+    pointer_up();
+    frame(frame_seconds);
+    return steps + 2;
+}
+
+bool Engine::press(const std::string& class_operation, std::string* error) {
+    return impl_->core.input().press(class_operation, error);
+}
+bool Engine::back() { return impl_->core.input().back(); }
+Object Engine::button_at(Vec2 pixels) const { return impl_->core.input().button_at(pixels); }
+
+void Engine::key_down(Key key, int pick) {
+    if (impl_->recorder) impl_->recorder->key_down(key, pick);
+    impl_->keys.key_down(key, pick);
+}
+void Engine::key_up(Key key) {
+    if (impl_->recorder) impl_->recorder->key_up(key);
+    impl_->keys.key_up(key);
+}
+void Engine::aim_toward(Vec2 direction) {
+    if (impl_->recorder) impl_->recorder->aim_toward(direction);
+    impl_->keys.aim_toward(direction);
+}
+void Engine::set_recorder(InputRecorder* recorder) { impl_->recorder = recorder; }
+bool Engine::end_ad(AdEnd how, std::string* error) {
+    SimulatedAds& ads = impl_->core.services().ads();
+    bool ended = false;
+    switch (how) {
+        case AdEnd::Finish: ended = ads.finish(error); break;
+        case AdEnd::Skip: ended = ads.skip(error); break;
+        case AdEnd::Close: ended = ads.close(error); break;
+        case AdEnd::Fail: ended = ads.fail(error); break;
+    }
+    if (ended && impl_->recorder) impl_->recorder->ad_ended(how);
+    return ended;
+}
+bool Engine::keys_aim() const { return impl_->keys.aiming(); }
+float Engine::aim_degrees() const { return impl_->keys.aim_degrees(); }
+Object Engine::focused() const { return impl_->keys.focused(); }
+
+void Engine::set_screen_size(int width, int height) {
+    if (impl_->recorder) impl_->recorder->screen_size(width, height);
+    impl_->core.services().set_screen_size(width, height);
+}
+int Engine::screen_width() const { return impl_->core.services().width(); }
+int Engine::screen_height() const { return impl_->core.services().height(); }
+
+Object Engine::find(const std::string& name) const { return object_of(impl_->core.tree().find(name)); }
+Object Engine::object_at(const std::string& name_or_path) const {
+    return object_of(impl_->core.tree().find_any(name_or_path));
+}
+int Engine::count(const std::string& name) const { return impl_->core.tree().count(name); }
+bool Engine::muted() const { return impl_->core.muted(); }
+std::vector<Object> Engine::tagged(const std::string& tag) const { return impl_->core.tree().all_with_tag(tag); }
+
+Preferences& Engine::prefs() { return impl_->core.services().prefs(); }
+EngineLog& Engine::log() { return impl_->core.services().log(); }
+FileAnalytics& Engine::analytics() { return impl_->core.services().analytics(); }
+SimulatedAds& Engine::ads() { return impl_->core.services().ads(); }
+World& Engine::world() { return impl_->core; }
+void Engine::build_draw_list(DrawList& out) const { impl_->core.build_draw_list(out); }
+b2World& Engine::box2d_world() { return impl_->core.physics_world().world(); }
+int Engine::box2d_layer(b2Body* body) const { return impl_->core.physics_world().layer_of(body); }
+void Engine::time_fixed_steps(bool on) { impl_->core.time_fixed_steps(on); }
+double Engine::fixed_step_seconds() const { return impl_->core.fixed_step_seconds(); }
+bool Engine::quit_requested() const { return impl_->core.services().quit_requested(); }
+
+}  // namespace bankshot::engine
