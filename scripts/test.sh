@@ -2,8 +2,9 @@
 # Sets up what is missing, then builds every target and runs every test in
 # each preset: debug, release (-O3, where GCC warns differently) and under
 # the address and undefined-behaviour sanitizers; then runs each fuzz target
-# for a short fixed time (scripts/fuzz.sh runs longer). Measured here before
-# the fuzz targets came: about 26 CPU minutes (debug 5, release 5, asan 16).
+# for a short fixed time (scripts/fuzz.sh runs longer). Most of its CPU time
+# is compiling; the tests' own code is built with little optimisation in the
+# release and sanitizer presets for that reason (tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
