@@ -15,6 +15,7 @@
 #include "engine/ad_settings.hpp"
 #include "engine/analytics.hpp"
 #include "engine/engine.hpp"
+#include "engine/key_names.hpp"
 #include "engine/file_io.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs_sqlite.hpp"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/key_names.hpp"
 #include "engine/prefs_sqlite.hpp"
 
 namespace bankshot::app {

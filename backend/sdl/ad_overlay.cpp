@@ -4,8 +4,7 @@
 #include <string>
 
 #include "backend/sdl/canvas.hpp"
-#include "engine/engine.hpp"
-#include "engine/sim_ads.hpp"
+#include "engine/backend.hpp"
 
 namespace bankshot::sdl {
 
@@ -69,8 +68,8 @@ void draw_ad_overlay(Canvas& canvas, const PixelRect& area, const engine::AdOver
     }
 }
 
-bool close_showing_ad(engine::Engine& engine) {
-    const engine::AdOverlay ad = engine.ads().overlay();
+bool close_showing_ad(engine::EnginePort& engine) {
+    const engine::AdOverlay ad = engine.ad_overlay();
     if (!ad.showing) return false;
     std::string message;
     engine.end_ad(ad.elapsed >= ad.duration ? engine::AdEnd::Finish : engine::AdEnd::Close, &message);

@@ -6,7 +6,7 @@
 #include "engine/draw_list.hpp"
 
 namespace bankshot::engine {
-class Engine;
+class EnginePort;
 }
 
 namespace bankshot::sdl {
@@ -22,6 +22,6 @@ void draw_ad_overlay(Canvas& canvas, const PixelRect& area, const engine::AdOver
 
 // Closes the showing ad; a rewarded video pays only when it has run to its
 // end. False when no ad was showing.
-bool close_showing_ad(engine::Engine& engine);
+bool close_showing_ad(engine::EnginePort& engine);
 
 }  // namespace bankshot::sdl

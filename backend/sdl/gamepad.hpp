@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/key_input.hpp"
+#include "engine/backend.hpp"
 #include "platform/types.hpp"
 
 namespace bankshot::sdl {

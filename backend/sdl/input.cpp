@@ -1,13 +1,12 @@
 #include "backend/sdl/input.hpp"
 
 #include "backend/sdl/ad_overlay.hpp"
-#include "engine/engine.hpp"
-#include "engine/sim_ads.hpp"
+#include "engine/backend.hpp"
 
 namespace bankshot::sdl {
 
-bool Input::press(engine::Engine& engine, Vec2 game, const PixelRect& area, Effect& effect) {
-    const engine::AdOverlay ad = engine.ads().overlay();
+bool Input::press(engine::EnginePort& engine, Vec2 game, const PixelRect& area, Effect& effect) {
+    const engine::AdOverlay ad = engine.ad_overlay();
     if (ad.showing) {
         const PixelRect button = ad_close_button(area);
         if (ad.elapsed >= ad.duration && button.contains(game.x, static_cast<float>(area.h) - game.y)) {
@@ -26,8 +25,8 @@ bool Input::press(engine::Engine& engine, Vec2 game, const PixelRect& area, Effe
 // Back on an ad card: an interstitial closes only once its countdown is
 // over, as its close button does; a rewarded video may be left at any
 // time, giving up its reward.
-void Input::escape(engine::Engine& engine, Effect& effect) {
-    const engine::AdOverlay ad = engine.ads().overlay();
+void Input::escape(engine::EnginePort& engine, Effect& effect) {
+    const engine::AdOverlay ad = engine.ad_overlay();
     if (ad.showing) {
         if (ad.format == "rewarded" || ad.elapsed >= ad.duration) effect.redraw = close_showing_ad(engine);
         return;
@@ -65,7 +64,7 @@ bool is_arrow(engine::Key key) {
 
 }  // namespace
 
-void Input::key(engine::Engine& engine, const SDL_KeyboardEvent& e, Effect& effect) {
+void Input::key(engine::EnginePort& engine, const SDL_KeyboardEvent& e, Effect& effect) {
     engine::Key key{};
     int pick = 0;
     if (!engine_key(e.keysym, key, pick)) return;
@@ -74,13 +73,13 @@ void Input::key(engine::Engine& engine, const SDL_KeyboardEvent& e, Effect& effe
     act(engine, key, pick, e.type == SDL_KEYDOWN, effect);
 }
 
-void Input::act(engine::Engine& engine, engine::Key key, int pick, bool down, Effect& effect) {
+void Input::act(engine::EnginePort& engine, engine::Key key, int pick, bool down, Effect& effect) {
     if (!down) {
         engine.key_up(key);
         return;
     }
     if (key == engine::Key::Back) return escape(engine, effect);
-    const engine::AdOverlay ad = engine.ads().overlay();
+    const engine::AdOverlay ad = engine.ad_overlay();
     if (ad.showing) {
         // Enter is the card's close button, once it shows.
         if (key == engine::Key::Confirm && ad.elapsed >= ad.duration) effect.redraw = close_showing_ad(engine);
@@ -89,7 +88,7 @@ void Input::act(engine::Engine& engine, engine::Key key, int pick, bool down, Ef
     engine.key_down(key, pick);
 }
 
-Input::Effect Input::handle(engine::Engine& engine, const SDL_Event& e, const Window& window) {
+Input::Effect Input::handle(engine::EnginePort& engine, const SDL_Event& e, const Window& window) {
     Effect effect;
     const bool held = mouse_held_ || finger_held_;
     effect.player_active = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||

@@ -9,10 +9,10 @@
 #include "backend/sdl/gamepad.hpp"
 #include "backend/sdl/window.hpp"
 
-#include "engine/key_input.hpp"
+#include "engine/backend.hpp"
 
 namespace bankshot::engine {
-class Engine;
+class EnginePort;
 }
 
 namespace bankshot::sdl {
@@ -25,7 +25,7 @@ public:
     };
 
     // Handles one pointer, touch, key or gamepad event; other events change nothing.
-    Effect handle(engine::Engine& engine, const SDL_Event& e, const Window& window);
+    Effect handle(engine::EnginePort& engine, const SDL_Event& e, const Window& window);
 
     // Gamepads: looked for from now on, plugged in or out while the game
     // runs; SDL's part for them starts once the machine shows one.
@@ -37,10 +37,10 @@ public:
 private:
     // `game` is in game pixels, origin bottom-left. False when the press
     // went to the ad overlay or the banner rather than the game.
-    bool press(engine::Engine& engine, Vec2 game, const PixelRect& area, Effect& effect);
-    void escape(engine::Engine& engine, Effect& effect);
-    void key(engine::Engine& engine, const SDL_KeyboardEvent& e, Effect& effect);
-    void act(engine::Engine& engine, engine::Key key, int pick, bool down, Effect& effect);
+    bool press(engine::EnginePort& engine, Vec2 game, const PixelRect& area, Effect& effect);
+    void escape(engine::EnginePort& engine, Effect& effect);
+    void key(engine::EnginePort& engine, const SDL_KeyboardEvent& e, Effect& effect);
+    void act(engine::EnginePort& engine, engine::Key key, int pick, bool down, Effect& effect);
 
     bool mouse_held_ = false;
     bool finger_held_ = false;

@@ -20,7 +20,7 @@
 #include "backend/sdl/sound.hpp"
 #include "backend/sdl/text_cache.hpp"
 #include "backend/sdl/window.hpp"
-#include "engine/engine.hpp"
+#include "engine/backend.hpp"
 #include "engine/file_io.hpp"
 
 namespace bankshot::sdl {
@@ -201,7 +201,7 @@ struct SdlBackend::Impl {
         SDL_Quit();
     }
 
-    void follow_layout(engine::Engine& engine) {
+    void follow_layout(engine::EnginePort& engine) {
         if (window.layout(error)) dirty = true;
         if (!error.empty()) ok = false;
         const PixelRect& area = window.area();
@@ -210,7 +210,7 @@ struct SdlBackend::Impl {
         }
     }
 
-    void handle(engine::Engine& engine, const SDL_Event& e) {
+    void handle(engine::EnginePort& engine, const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT:
                 closed = true;
@@ -280,7 +280,7 @@ const std::string& SdlBackend::error() const { return impl_->error; }
 int SdlBackend::game_width() const { return impl_->window.area().w; }
 int SdlBackend::game_height() const { return impl_->window.area().h; }
 
-bool SdlBackend::poll(engine::Engine& engine) {
+bool SdlBackend::poll(engine::EnginePort& engine) {
     if (!impl_->ok) return false;
     impl_->after_first_frame();
     // A gamepad plugged in is found within half a second, but not while the
@@ -327,7 +327,7 @@ bool wait_for_event(int ms) {
 
 }  // namespace
 
-int SdlBackend::run(engine::Engine& engine, const std::function<void()>& between_frames) {
+int SdlBackend::run(engine::EnginePort& engine, const std::function<void()>& between_frames) {
     if (!impl_->ok) return 1;
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -450,7 +450,7 @@ void SdlBackend::open_url(const std::string& url) {
 
 void SdlBackend::quit() { impl_->quit = true; }
 
-void SdlBackend::follow_window(engine::Engine& engine) {
+void SdlBackend::follow_window(engine::EnginePort& engine) {
     Impl& d = *impl_;
     if (!d.ok) return;
     d.after_first_frame();

@@ -12,7 +12,7 @@
 #include "engine/window_backend.hpp"
 
 namespace bankshot::engine {
-class Engine;
+class EnginePort;
 }
 
 namespace bankshot::sdl {
@@ -44,7 +44,7 @@ public:
 
     // Hands window events to the engine (pointer, touch, Esc, resize).
     // False once the window was closed.
-    bool poll(engine::Engine& engine);
+    bool poll(engine::EnginePort& engine);
 
     // Writes the last presented frame as a PNG. False with a message on error.
     bool save_png(const std::string& file, std::string* error) override;
@@ -65,7 +65,7 @@ public:
 
     // Runs the game in real time until the window closes or the game quits;
     // `between_frames`, when given, is called before each frame.
-    int run(engine::Engine& engine, const std::function<void()>& between_frames = {}) override;
+    int run(engine::EnginePort& engine, const std::function<void()>& between_frames = {}) override;
 
     bool wants_frames() const override { return true; }
     void present(const engine::DrawList& frame) override;
@@ -77,7 +77,7 @@ public:
     void open_url(const std::string& url) override;
     void quit() override;
     void raise() override;
-    void follow_window(engine::Engine& engine) override;
+    void follow_window(engine::EnginePort& engine) override;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/core.hpp"
+#include "input/key_input.hpp"
 #include "engine/sim_ads.hpp"
 #include "platform/registry.hpp"
 
@@ -158,6 +159,7 @@ bool Engine::end_ad(AdEnd how, std::string* error) {
     if (ended && impl_->recorder) impl_->recorder->ad_ended(how);
     return ended;
 }
+AdOverlay Engine::ad_overlay() const { return impl_->core.services().ads().overlay(); }
 bool Engine::keys_aim() const { return impl_->keys.aiming(); }
 float Engine::aim_degrees() const { return impl_->keys.aim_degrees(); }
 Object Engine::focused() const { return impl_->keys.focused(); }

@@ -1,4 +1,4 @@
-#include "engine/key_input.hpp"
+#include "input/key_input.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include "core/core.hpp"
 #include "scene/node.hpp"
+#include "engine/key_names.hpp"
 #include "engine/sim_ads.hpp"
 
 namespace bankshot::engine {

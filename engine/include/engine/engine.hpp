@@ -1,5 +1,6 @@
-// The engine as the program, the scripted driver, the backends and the tests
-// see it. Behaviours never see this class; they see platform/.
+// The engine as the program, the scripted driver and the tests see it; a
+// backend sees only its EnginePort (backend.hpp). Behaviours never see this
+// class; they see platform/.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,9 @@
 
 #include "engine/ad_settings.hpp"
 #include "engine/backend.hpp"
+#include "engine/content_error.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/input_recorder.hpp"
-#include "engine/key_input.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 
@@ -39,41 +40,13 @@ struct EngineOptions {
     bool verbose = false;               // echo the log to stderr
 };
 
-// One mistake in a content file: file, JSON pointer and what is wrong.
-// A mistake in content, where it was written: file (under the content
-// directory), line and column there (0 when unknown), JSON pointer, and for
-// a mistake that came through part instances, which ones.
-struct ContentError {
-    ContentError() = default;
-    ContentError(std::string f, std::string p, std::string m)
-        : file(std::move(f)), pointer(std::move(p)), message(std::move(m)) {}
-
-    std::string file;
-    std::string pointer;
-    std::string message;
-    int line = 0;
-    int column = 0;
-    std::string within;
-    std::string to_string() const {
-        // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string&&
-        // for an overlapping copy (a false -Wrestrict).
-        std::string s = file;
-        if (line > 0) s.append(":").append(std::to_string(line)).append(":").append(std::to_string(column));
-        // No pointer: the mistake is the file's (or the folder's) as a whole.
-        if (!pointer.empty()) s.append(": ").append(pointer);
-        s.append(": ").append(message);
-        if (!within.empty()) s.append(" (").append(within).append(")");
-        return s;
-    }
-};
-
 struct SceneInfo {
     int index = -1;
     std::string name;
     float time_scale = 1.0f;
 };
 
-class Engine {
+class Engine final : public EnginePort {
 public:
     // `backend` must outlive the engine.
     Engine(EngineOptions options, Backend& backend);
@@ -106,45 +79,46 @@ public:
 
     // One frame of `unscaled_dt` seconds: fixed steps, updates, sequences,
     // destruction, a requested scene load, then present() to the backend.
-    void frame(double unscaled_dt);
+    void frame(double unscaled_dt) override;
     long long frame_number() const;
     // Real seconds until the engine itself has something due that changes
     // the game: a wait of a timed sequence or a delayed destroy ending, an
     // animation running (0), an ad network's event, a scene to load (0).
     // Infinity when nothing is known to come; behaviours' own per-frame
     // code may still change things, so an idle window keeps a slow frame.
-    double seconds_to_next_change();
+    double seconds_to_next_change() override;
 
     // Pointer input in screen pixels (origin bottom-left), seen by the next frame.
-    void pointer_down(Vec2 pixels);
-    void pointer_move(Vec2 pixels);
-    void pointer_up();
+    void pointer_down(Vec2 pixels) override;
+    void pointer_move(Vec2 pixels) override;
+    void pointer_up() override;
     // Gestures as a finger makes them, each step followed by one frame of
     // `frame_seconds`; they return the frames run. A tap is a press and a
     // release; a drag presses at `from`, moves along `delta` in `steps`
     // equal moves and releases where it ends.
     long long tap(Vec2 at, double frame_seconds);
     long long drag(Vec2 from, Vec2 delta, long long steps, double frame_seconds);
-    void set_screen_size(int width, int height);
+    void set_screen_size(int width, int height) override;
 
     // Ends the showing ad as a player or the platform would. False with a
     // message when none shows.
-    bool end_ad(AdEnd how, std::string* error);
+    bool end_ad(AdEnd how, std::string* error) override;
+    AdOverlay ad_overlay() const override;
 
     // Everything given from now on is told to `recorder` too (nullptr: no
     // one); it must outlive the engine or be unset first.
     void set_recorder(InputRecorder* recorder);
 
-    // The keyboard and the gamepad, in the scene's own terms (key_input.hpp):
+    // The keyboard and the gamepad, in the scene's own terms:
     // arrows and Confirm aim and launch, or move the focus and press.
-    void key_down(Key key, int pick = 0);  // `pick`: the number of a Key::Pick
-    void key_up(Key key);
-    void aim_toward(Vec2 direction);  // the stick, screen axes, y up
-    bool keys_aim() const;            // whether the arrows aim now, rather than move the focus
+    void key_down(Key key, int pick = 0) override;  // `pick`: the number of a Key::Pick
+    void key_up(Key key) override;
+    void aim_toward(Vec2 direction) override;  // the stick, screen axes, y up
+    bool keys_aim() const override;   // whether the arrows aim now, rather than move the focus
     float aim_degrees() const;        // the keys' aim, clockwise from straight up
     Object focused() const;           // the button the focus is drawn on, if any
-    int screen_width() const;
-    int screen_height() const;
+    int screen_width() const override;
+    int screen_height() const override;
 
     // Queries for the driver and tests; searches see active objects only.
     Object find(const std::string& name) const;
@@ -185,7 +159,7 @@ public:
     // add up the seconds.
     void time_fixed_steps(bool on);
     double fixed_step_seconds() const;
-    bool quit_requested() const;
+    bool quit_requested() const override;
 
 private:
     struct Impl;

@@ -2,13 +2,10 @@
 // so a run can be written down and played again (app/replay.hpp).
 #pragma once
 
-#include "engine/key_input.hpp"
+#include "engine/backend.hpp"
 #include "platform/types.hpp"
 
 namespace bankshot::engine {
-
-// How a showing ad ended.
-enum class AdEnd { Finish, Skip, Close, Fail };
 
 class InputRecorder {
 public:

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace bankshot::engine {
+#include "engine/content_error.hpp"
 
-struct ContentError;
+namespace bankshot::engine {
 
 enum class Wave { Sine, Square, Triangle, Saw, Noise };
 

@@ -11,8 +11,6 @@
 
 namespace bankshot::engine {
 
-class Engine;
-
 struct WindowOptions {
     int width = 540;
     int height = 960;
@@ -42,7 +40,7 @@ public:
 
     // Runs the game in real time until the window closes or the game quits;
     // `between_frames`, when given, is called before each frame.
-    virtual int run(Engine& engine, const std::function<void()>& between_frames = {}) = 0;
+    virtual int run(EnginePort& engine, const std::function<void()>& between_frames = {}) = 0;
 
     // Writes the last presented frame as a PNG. False with a message on error.
     virtual bool save_png(const std::string& file, std::string* error) = 0;
@@ -53,14 +51,14 @@ public:
     // Between the frames of a script played in the window: follows resizes
     // and redraws what was uncovered. The player's input is not taken while
     // a script plays; a closed window ends the run once the script is done.
-    virtual void follow_window(Engine& engine) = 0;
+    virtual void follow_window(EnginePort& engine) = 0;
 };
 
 // The module's one entry point, looked up by this name. The program passes
 // the interface version and the game version it was built with; a module
 // built otherwise returns null rather than hand over an object whose layout
 // may differ. Raise the interface version whenever this header changes.
-inline constexpr int kWindowModuleInterface = 4;
+inline constexpr int kWindowModuleInterface = 5;
 inline constexpr const char* kWindowModuleEntry = "bankshot_open_window";
 using OpenWindowFunction = WindowBackend* (*)(int interface_version, const char* game_version,
                                               const WindowOptions* options);

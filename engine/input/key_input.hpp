@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 
@@ -22,14 +23,6 @@ struct Node;
 namespace bankshot::engine {
 
 class Core;
-
-// What a key or a gamepad button means to the game. Pick comes with its number.
-enum class Key { Left, Right, Up, Down, Confirm, Back, NextPick, PreviousPick, Pick };
-
-// The script driver's names for keys: left right up down enter escape tab
-// backtab 1..9 (Space is the same as Enter). False for any other name.
-bool parse_key(const std::string& name, Key& key, int& pick);
-std::string key_name(Key key, int pick);
 
 class KeyInput {
 public:
