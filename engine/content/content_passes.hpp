@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/content.hpp"
+#include "content/content_schema.hpp"
 #include "content/content_values.hpp"
 #include "engine/sounds.hpp"
 
@@ -35,6 +36,8 @@ public:
     static constexpr std::size_t kMaxCollidersPerObject = 8;
     static constexpr std::size_t kMaxColliders = 128;
     static constexpr std::size_t kMaxDynamicBodies = 32;
+    // Below this Box2D's shapes degenerate.
+    static constexpr float kSmallestShape = 0.01f;
 
     // Starts the count of a scene's or template's colliders and bodies.
     void begin_file() {
@@ -44,25 +47,41 @@ public:
 
     void parse_object(const json& j, const std::string& ptr, ObjectDesc& d, int depth = 0);
 
-private:
-    void error(const std::string& ptr, const std::string& message) { r_.error(ptr, message); }
-
+    // What the tables of content_schema.cpp call to read a key.
+    ValueReader& reader() { return r_; }
+    // Whether `v` is a list; it is a mistake if not.
+    bool is_list(const json& v, const std::string& ptr, const char* of);
+    bool read_collider(const json& v, const std::string& ptr, ObjectDesc& d);
+    bool read_colliders(const json& v, const std::string& ptr, ObjectDesc& d);
+    // After an object's colliders: the count of their pieces, on it and in the file.
+    void count_colliders(const json& j, const std::string& ptr, const ObjectDesc& d);
+    bool read_body(const json& v, const std::string& ptr, ObjectDesc& d);
+    bool read_listener(const json& v, const std::string& ptr, ObjectDesc& d);
+    bool read_behaviours(const json& v, const std::string& ptr, ObjectDesc& d);
+    bool read_children(const json& v, const std::string& ptr, ObjectDesc& d);
     SpriteDesc parse_sprite(const json& j, const std::string& ptr);
     ColliderDesc parse_collider(const json& j, const std::string& ptr);
-    BodyDesc parse_body(const json& j, const std::string& ptr);
     LabelDesc parse_label(const json& j, const std::string& ptr);
     ButtonDesc parse_button(const json& j, const std::string& ptr);
     AnimatorDesc parse_animator(const json& j, const std::string& ptr);
     AnimState parse_state(const json& j, const std::string& ptr);
     AudioDesc parse_audio(const json& j, const std::string& ptr);
+    bool check_sound(const std::string& sound, const std::string& ptr);
     CameraDesc parse_camera(const json& j, const std::string& ptr);
-    BehaviourDesc parse_behaviour_class(const json& j, const std::string& ptr);
+
+private:
+    void error(const std::string& ptr, const std::string& message) { r_.error(ptr, message); }
+    // Reads `j` as the object of `schema`, when it is an object.
+    template <class D>
+    D read_component(const Schema<D>& schema, const json& j, const std::string& ptr);
 
     ValueReader& r_;
     const std::set<std::string>& sounds_;
     bool sounds_known_;
     std::size_t colliders_ = 0;
     std::size_t dynamic_bodies_ = 0;
+    int depth_ = 0;
+    std::vector<std::string> collider_ptrs_;  // of the object being read, for the body's checks
 };
 
 // Where paths of one file are resolved: the scene's roots, or a template root.

@@ -228,11 +228,12 @@ bool ReferencePass::parse_reference_field(const json& v, const std::string& ptr,
 
 bool ReferencePass::parse_binding(const json& j, const std::string& ptr, BindingDesc& bd, const Scope& scope) {
     if (!r_.is_object(j, ptr)) return false;
-    r_.check_keys(j, ptr, {"target", "call", "set_active"});
+    const Schema<BindingDesc>& schema = binding_schema();
+    schema.check_keys(r_, j, ptr);
     std::string target_path;
     auto t = j.find("target");
     if (t == j.end()) {
-        error(ptr, "a binding needs a \"target\"");
+        error(ptr, schema.needs("target"));
         return false;
     }
     if (!r_.read(*t, at(ptr, "target"), target_path)) return false;
