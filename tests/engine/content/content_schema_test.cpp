@@ -203,15 +203,50 @@ TEST(KeyTables, EveryRangeInATableIsTheRangeTheLoaderHolds) {
     EXPECT_GE(ranged, 14);  // the sweep reached the tables
 }
 
+std::string docs_text() {
+    std::ifstream in(BANKSHOT_SOURCE_DIR "/docs/content.md");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+json file_json(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return json::parse(in);
+}
+
+// The docs' short examples of a level, a part and a sound are the shipped
+// files, and their screen is one the game loads.
+TEST(ContentDocs, TheExamplesAreContentTheGameReads) {
+    const std::string docs = docs_text();
+    const std::size_t from = docs.find("## One language"), to = docs.find("## Checking and watching");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    std::vector<json> blocks;
+    for (std::size_t at = from; (at = docs.find("```json\n", at)) < to;) {
+        const std::size_t end = docs.find("```", at + 8);
+        blocks.push_back(json::parse(docs.substr(at + 8, end - at - 8)));
+        at = end + 3;
+    }
+    ASSERT_EQ(blocks.size(), 4u) << "a level, a screen, a part and a sound";
+    const std::filesystem::path content = BANKSHOT_SOURCE_DIR "/content";
+    EXPECT_EQ(blocks[0], file_json(content / "scenes" / "08_Level_4.json"));
+    EXPECT_EQ(blocks[2], file_json(content / "parts" / "post.json"));
+    const json sounds = file_json(content / "sounds.json");
+    for (const auto& [name, sound] : blocks[3].items()) EXPECT_EQ(sound, sounds.at(name)) << name;
+
+    TempDir dir;
+    std::filesystem::copy(content, dir.path(), std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "scenes" / "56_Example.json") << blocks[1].dump();
+    std::vector<engine::ContentError> errors;
+    EXPECT_TRUE(engine::load_content(dir.path().string(), errors));
+    for (const auto& e : errors) ADD_FAILURE() << e.to_string();
+}
+
 // docs/content.md shows each table between `<!-- keys of NAME -->` and
 // `<!-- end of keys -->`, as the loader has it.
 TEST(KeyTables, TheDocsShowTheLoadersTables) {
-    const std::string docs_path = BANKSHOT_SOURCE_DIR "/docs/content.md";
-    std::ifstream in(docs_path);
-    ASSERT_TRUE(in) << docs_path;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string docs = buffer.str();
+    const std::string docs = docs_text();
+    ASSERT_FALSE(docs.empty());
     const std::string end = "<!-- end of keys -->\n";
     std::string written = docs;  // the docs with the loader's tables in them
     std::vector<std::string> shown;
