@@ -15,10 +15,9 @@
 #include "engine/ad_settings.hpp"
 #include "engine/analytics.hpp"
 #include "engine/engine.hpp"
-#include "engine/key_names.hpp"
 #include "engine/file_io.hpp"
+#include "engine/key_names.hpp"
 #include "engine/log.hpp"
-#include "engine/prefs_sqlite.hpp"
 #include "engine/sim_ads.hpp"
 #include "platform/animation.hpp"
 #include "platform/audio.hpp"
@@ -144,9 +143,7 @@ json overlay_json(const engine::AdOverlay& ad) {
 
 // A reply says so when a write made while the command ran did not reach the disk.
 void note_unsaved(engine::Engine& engine, json& reply) {
-    auto* store = dynamic_cast<engine::SqlitePreferences*>(&engine.prefs());
-    if (!store) return;
-    auto unsaved = store->take_unsaved();
+    auto unsaved = engine.prefs().take_unsaved();
     if (unsaved.keys.empty()) return;
     json keys = json::array();
     for (const auto& k : unsaved.keys)
@@ -431,7 +428,7 @@ json cmd_tagged(State& s, const Args& a) {
 json cmd_prefs(State& s, const Args& a) {
     const Words& w = a.w;
     const std::string sub = w.size() >= 2 ? w[1] : "";
-    Preferences& prefs = s.engine.prefs();
+    engine::SavedPreferences& prefs = s.engine.prefs();
     if (sub == "get") {
         want(w, 3, 3, "prefs get KEY");
         return {{"key", w[2]}, {"int", prefs.get_int(w[2])}, {"string", prefs.get_string(w[2])}};
@@ -451,10 +448,8 @@ json cmd_prefs(State& s, const Args& a) {
     }
     if (sub == "dump") {
         want(w, 2, 2, "prefs dump");
-        auto* store = dynamic_cast<engine::SqlitePreferences*>(&prefs);
-        if (!store) fail("this preferences store cannot list its keys");
         json all_prefs = json::object();
-        for (const auto& [key, e] : store->entries()) {
+        for (const auto& [key, e] : prefs.entries()) {
             if (e.is_int) all_prefs[key] = e.i;
             else all_prefs[key] = e.s;
         }

@@ -5,7 +5,6 @@
 
 #include "engine/engine.hpp"
 #include "engine/key_names.hpp"
-#include "engine/prefs_sqlite.hpp"
 
 namespace bankshot::app {
 
@@ -101,11 +100,9 @@ void Recorder::begin(const ReplayHeader& h, engine::Engine& engine) {
     out_.write("# A Bankshot replay. Play it with: bankshot --headless --script FILE --data-dir NEW_EMPTY_DIR\n");
     line(replay_header_line(h));
     // The saved keys as they were, so the replay starts from the same game.
-    if (auto* store = dynamic_cast<engine::SqlitePreferences*>(&engine.prefs())) {
-        for (const auto& [key, e] : store->entries()) {
-            if (e.is_int) line("prefs set-int " + key + " " + std::to_string(e.i));
-            else line("prefs set-string " + key + " " + e.s);
-        }
+    for (const auto& [key, e] : engine.prefs().entries()) {
+        if (e.is_int) line("prefs set-int " + key + " " + std::to_string(e.i));
+        else line("prefs set-string " + key + " " + e.s);
     }
     line("start");
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "backend/headless/headless_backend.hpp"
+#include "engine/bench_access.hpp"
 #include "engine/engine.hpp"
 #include "platform/physics.hpp"
 #include "platform/registry.hpp"
@@ -254,7 +255,7 @@ void copy_world(const b2World& from, RawWorld& to, engine::Engine* engine) {
         d.enabled = b->IsEnabled();
         d.gravityScale = b->GetGravityScale();
         // A copy keeps the layer of the engine's object in each fixture.
-        const int layer = engine ? engine->box2d_layer(b) & 31 : -1;
+        const int layer = engine ? bankshot::engine::BenchAccess::box2d_layer(*engine, b) & 31 : -1;
         b2Body* copy = to.world->CreateBody(&d);
         ++to.bodies;
         std::vector<b2Fixture*> fixtures;
@@ -307,15 +308,15 @@ void BM_Game(benchmark::State& state) {
         state.SkipWithError("the scene did not load or the ball did not launch");
         return;
     }
-    game.engine->time_fixed_steps(true);
+    engine::BenchAccess::time_fixed_steps(*game.engine, true);
     for (auto _ : state) {
         if (!game.restart()) {
             state.SkipWithError("restart failed");
             break;
         }
-        const double before = game.engine->fixed_step_seconds();
+        const double before = engine::BenchAccess::fixed_step_seconds(*game.engine);
         for (int i = 0; i < kFramesPerBatch; ++i) game.engine->frame(kFrame);
-        state.SetIterationTime(game.engine->fixed_step_seconds() - before);
+        state.SetIterationTime(engine::BenchAccess::fixed_step_seconds(*game.engine) - before);
     }
     state.counters["steps"] = kStepsPerBatch;  // the time shown is of a whole batch
 }
@@ -327,7 +328,7 @@ void BM_RawBox2d(benchmark::State& state) {
         state.SkipWithError("the scene did not load or the ball did not launch");
         return;
     }
-    b2World& engine_world = game.engine->box2d_world();
+    b2World& engine_world = engine::BenchAccess::box2d_world(*game.engine);
     RawWorld snapshot;
     copy_world(engine_world, snapshot, game.engine.get());
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/content_error.hpp"
 
 namespace bankshot::engine::content {
 

@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend.hpp"
 #include "content/content.hpp"
-#include "engine/engine.hpp"
+#include "engine/backend.hpp"
+#include "engine/content_error.hpp"
+#include "engine/engine_options.hpp"
 #include "input/input_router.hpp"
+#include "physics/physics_world.hpp"
+#include "platform/objects.hpp"
+#include "platform/sequence.hpp"
 #include "scene/node.hpp"
 #include "scene/node_ids.hpp"
-#include "physics/physics_world.hpp"
 #include "scene/scene_builder.hpp"
 #include "scene/scene_tree.hpp"
 #include "scene/scheduler.hpp"
 #include "services/services.hpp"
-#include "platform/objects.hpp"
-#include "platform/sequence.hpp"
 
 namespace bankshot::engine {
 

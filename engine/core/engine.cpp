@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/core.hpp"
-#include "input/key_input.hpp"
+#include "engine/bench_access.hpp"
 #include "engine/sim_ads.hpp"
+#include "input/key_input.hpp"
 #include "platform/registry.hpp"
 
 namespace bankshot::engine {
@@ -179,16 +180,19 @@ int Engine::count(const std::string& name) const { return impl_->core.tree().cou
 bool Engine::muted() const { return impl_->core.muted(); }
 std::vector<Object> Engine::tagged(const std::string& tag) const { return impl_->core.tree().all_with_tag(tag); }
 
-Preferences& Engine::prefs() { return impl_->core.services().prefs(); }
+SavedPreferences& Engine::prefs() { return impl_->core.services().prefs(); }
 EngineLog& Engine::log() { return impl_->core.services().log(); }
 FileAnalytics& Engine::analytics() { return impl_->core.services().analytics(); }
 SimulatedAds& Engine::ads() { return impl_->core.services().ads(); }
 World& Engine::world() { return impl_->core; }
 void Engine::build_draw_list(DrawList& out) const { impl_->core.build_draw_list(out); }
-b2World& Engine::box2d_world() { return impl_->core.physics_world().world(); }
-int Engine::box2d_layer(b2Body* body) const { return impl_->core.physics_world().layer_of(body); }
-void Engine::time_fixed_steps(bool on) { impl_->core.time_fixed_steps(on); }
-double Engine::fixed_step_seconds() const { return impl_->core.fixed_step_seconds(); }
 bool Engine::quit_requested() const { return impl_->core.services().quit_requested(); }
+
+b2World& BenchAccess::box2d_world(Engine& engine) { return engine.impl_->core.physics_world().world(); }
+int BenchAccess::box2d_layer(const Engine& engine, b2Body* body) {
+    return engine.impl_->core.physics_world().layer_of(body);
+}
+void BenchAccess::time_fixed_steps(Engine& engine, bool on) { engine.impl_->core.time_fixed_steps(on); }
+double BenchAccess::fixed_step_seconds(const Engine& engine) { return engine.impl_->core.fixed_step_seconds(); }
 
 }  // namespace bankshot::engine

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/node.hpp"
 #include "platform/input.hpp"
+#include "scene/node.hpp"
 
 namespace bankshot::engine {
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/core.hpp"
-#include "scene/node.hpp"
 #include "engine/key_names.hpp"
 #include "engine/sim_ads.hpp"
+#include "scene/node.hpp"
 
 namespace bankshot::engine {
 

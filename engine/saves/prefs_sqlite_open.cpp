@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/log.hpp"
-#include "engine/prefs_sqlite.hpp"
+#include "saves/prefs_sqlite.hpp"
 #include "saves/prefs_store.hpp"
 
 namespace bankshot::engine {

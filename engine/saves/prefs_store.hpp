@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/prefs_sqlite.hpp"
-#include "engine/sqlite_handle.hpp"
+#include "saves/prefs_sqlite.hpp"
+#include "saves/sqlite_handle.hpp"
 
 namespace bankshot::engine::prefs_store {
 

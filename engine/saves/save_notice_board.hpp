@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/draw_list.hpp"
-#include "engine/prefs_sqlite.hpp"
+#include "saves/prefs_sqlite.hpp"
 
 namespace bankshot::engine {
 

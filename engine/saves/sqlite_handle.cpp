@@ -1,4 +1,4 @@
-#include "engine/sqlite_handle.hpp"
+#include "saves/sqlite_handle.hpp"
 
 #include <sqlite3.h>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "content/content.hpp"
-#include "scene/node_ids.hpp"
 #include "platform/objects.hpp"
 #include "platform/registry.hpp"
+#include "scene/node_ids.hpp"
 
 class b2Body;
 

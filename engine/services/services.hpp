@@ -10,19 +10,20 @@
 
 #include "engine/analytics.hpp"
 #include "engine/backend.hpp"
-#include "engine/engine.hpp"
+#include "engine/content_error.hpp"
+#include "engine/engine_options.hpp"
 #include "engine/log.hpp"
 #include "engine/main_thread_queue.hpp"
-#include "physics/physics_world.hpp"
-#include "engine/prefs_sqlite.hpp"
-#include "services/random.hpp"
-#include "saves/save_notice_board.hpp"
 #include "engine/sim_ads.hpp"
+#include "physics/physics_world.hpp"
 #include "platform/device.hpp"
 #include "platform/drawing.hpp"
 #include "platform/objects.hpp"
 #include "platform/physics.hpp"
 #include "platform/scene_loading.hpp"
+#include "saves/prefs_sqlite.hpp"
+#include "saves/save_notice_board.hpp"
+#include "services/random.hpp"
 
 namespace bankshot::engine {
 

@@ -3,48 +3,24 @@
 // class; they see platform/.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/ad_settings.hpp"
 #include "engine/backend.hpp"
 #include "engine/content_error.hpp"
 #include "engine/draw_list.hpp"
+#include "engine/engine_options.hpp"
 #include "engine/input_recorder.hpp"
+#include "engine/saved_preferences.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
-
-class b2Body;
-class b2World;
-
-namespace bankshot {
-class Preferences;
-}
 
 namespace bankshot::engine {
 
 class EngineLog;
 class FileAnalytics;
 class SimulatedAds;
-
-struct EngineOptions {
-    std::string content_dir;  // holds scenes/, templates/, sounds.json
-    std::string data_dir;     // preferences, analytics.jsonl, the log file
-    std::uint64_t seed = 1;
-    int screen_width = 1080;
-    int screen_height = 1920;
-    AdSettings ads;
-    bool verbose = false;               // echo the log to stderr
-};
-
-struct SceneInfo {
-    int index = -1;
-    std::string name;
-    float time_scale = 1.0f;
-};
 
 class Engine final : public EnginePort {
 public:
@@ -143,25 +119,17 @@ public:
     // pressed looks.
     Object button_at(Vec2 pixels) const;
 
-    Preferences& prefs();
+    SavedPreferences& prefs();
     EngineLog& log();
     FileAnalytics& analytics();
     SimulatedAds& ads();
     World& world();
 
     void build_draw_list(DrawList& out) const;
-    // The scene's Box2D world and the layer of a body's object, for
-    // benchmarks that step a copy of it.
-    b2World& box2d_world();
-    int box2d_layer(b2Body* body) const;
-    // For benchmarks: while on, frames time their fixed steps alone (the
-    // behaviours' fixed steps, the physics step, its collision notices) and
-    // add up the seconds.
-    void time_fixed_steps(bool on);
-    double fixed_step_seconds() const;
     bool quit_requested() const override;
 
 private:
+    friend struct BenchAccess;  // the benchmarks' way below the face (bench_access.hpp)
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

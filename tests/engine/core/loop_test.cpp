@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "scene/node.hpp"
 #include "platform/scene_loading.hpp"
+#include "scene/node.hpp"
 #include "support/engine_probe.hpp"
 #include "support/harness.hpp"
 

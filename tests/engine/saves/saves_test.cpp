@@ -20,7 +20,7 @@
 #include "engine/engine.hpp"
 #include "engine/file_io.hpp"
 #include "engine/log.hpp"
-#include "engine/prefs_sqlite.hpp"
+#include "saves/prefs_sqlite.hpp"
 #include "support/harness.hpp"
 #include "support/temp_dir.hpp"
 

@@ -13,7 +13,7 @@
 #include "engine/ad_settings.hpp"
 #include "engine/analytics.hpp"
 #include "engine/log.hpp"
-#include "engine/prefs_sqlite.hpp"
+#include "saves/prefs_sqlite.hpp"
 #include "services/random.hpp"
 #include "support/temp_dir.hpp"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/sqlite_handle.hpp"
-#include "platform/preferences.hpp"
+#include "engine/saved_preferences.hpp"
+#include "saves/sqlite_handle.hpp"
 
 namespace bankshot::engine {
 
@@ -28,10 +28,8 @@ struct SaveNotice {
     std::string text() const { return headline + ": " + reason; }
 };
 
-class SqlitePreferences : public Preferences {
+class SqlitePreferences : public SavedPreferences {
 public:
-    struct Entry { bool is_int = true; std::int32_t i = 0; std::string s; };
-    using Rows = std::map<std::string, Entry>;
     // Rows a store holds that the game cannot use (a value out of range, an
     // unknown type), left out of what is read.
     struct LeftOut {
@@ -58,17 +56,11 @@ public:
     std::string get_string(const std::string& key) const override;
     void set_string(const std::string& key, const std::string& value) override;
 
-    // Every key with its value, for `prefs dump`.
-    const Rows& entries() const { return cache_; }
+    const Rows& entries() const override { return cache_; }
 
     // Notices for the screen since the last call, oldest first.
     std::vector<SaveNotice> take_notices();
-    // Keys whose writes failed since the last call, and why in a player's words.
-    struct Unsaved {
-        std::vector<std::string> keys;
-        std::string why;
-    };
-    Unsaved take_unsaved();
+    Unsaved take_unsaved() override;
     // Keys whose latest value is only in memory.
     bool all_saved() const { return pending_.empty(); }
 
