@@ -280,15 +280,152 @@ void PartExpander::list(const json& src, const Frame& f, const std::string& src_
         out = copy(src, f, src_ptr, out_list_ptr, &origins);  // the object pass reports it
         return;
     }
-    for (std::size_t i = 0; i < src.size() && !over_; ++i) {
-        const json& e = src[i];
-        if (e.is_object() && e.contains("use")) {
-            instance(e, f, at(src_ptr, i), parent_path, out, out_list_ptr, origins, depth);
-        } else {
-            const std::string out_ptr = at(out_list_ptr, out.size());
-            out.push_back(object(e, f, at(src_ptr, i), parent_path, out_ptr, origins, depth));
-        }
+    for (std::size_t i = 0; i < src.size() && !over_; ++i)
+        element(src[i], f, at(src_ptr, i), parent_path, out, out_list_ptr, origins, depth);
+}
+
+namespace {
+
+bool is_loop(const json& e) { return e.is_object() && e.contains("for") && e.contains("each"); }
+bool is_conditional(const json& e) { return e.is_object() && e.contains("if"); }
+
+}  // namespace
+
+Frame PartExpander::working(const Frame& f) const {
+    Frame w = f;
+    if (!f.in_part) {
+        for (const auto& [key, value] : scene_params_) w.params[key] = value;
+        if (scene_index_) w.params["index"] = {*scene_index_, Origin{f.file, "/index", {}, {}}};
     }
+    // What it writes is copied, as a part's text is, and counted so.
+    w.in_part = true;
+    return w;
+}
+
+bool PartExpander::loop_values(const json& g, const Frame& f, const std::string& ptr, std::string& var,
+                               std::vector<json>& out) {
+    const json& name = g["for"];
+    if (!name.is_string() || name.get<std::string>().empty() ||
+        !std::all_of(name.get<std::string>().begin(), name.get<std::string>().end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }) ||
+        std::isdigit(static_cast<unsigned char>(name.get<std::string>()[0]))) {
+        error(f, at(ptr, "for"), "\"for\" names the parameter that takes each value (letters, digits and _)");
+        return false;
+    }
+    var = name.get<std::string>();
+    for (auto it = g.begin(); it != g.end(); ++it)
+        if (it.key() != "for" && it.key() != "each" && it.key() != "in" && it.key() != "from" && it.key() != "to") {
+            error(f, at(ptr, it.key()), "a \"for\" takes \"in\" (a list) or \"from\" and \"to\", and \"each\"; not " +
+                                            in_quotes(it.key()));
+            return false;
+        }
+    const Frame w = working(f);
+    if (g.contains("in") == (g.contains("from") || g.contains("to"))) {
+        error(f, ptr, "a \"for\" goes through \"in\" (a list) or from \"from\" to \"to\", one of the two");
+        return false;
+    }
+    if (g.contains("in")) {
+        const json list = copy(g["in"], w, at(ptr, "in"), "", nullptr);
+        if (!list.is_array()) {
+            error(f, at(ptr, "in"), "\"in\" is a list of the values to go through");
+            return false;
+        }
+        if (list.size() > kMaxRepeat) {
+            error(f, at(ptr, "in"), "a \"for\" goes through at most " + std::to_string(kMaxRepeat) + " values");
+            return false;
+        }
+        out.assign(list.begin(), list.end());
+        return true;
+    }
+    double ends[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const char* key = k == 0 ? "from" : "to";
+        if (!g.contains(key)) {
+            error(f, ptr, std::string("a \"for\" from \"from\" to \"to\" needs both"));
+            return false;
+        }
+        const json v = copy(g[key], w, at(ptr, key), "", nullptr);
+        if (!v.is_number_integer()) {
+            error(f, at(ptr, key), std::string("\"") + key + "\" is a whole number, not " + v.dump());
+            return false;
+        }
+        ends[k] = v.get<double>();
+    }
+    if (ends[1] - ends[0] + 1 > double(kMaxRepeat)) {
+        error(f, ptr, "a \"for\" goes through at most " + std::to_string(kMaxRepeat) + " values");
+        return false;
+    }
+    for (double x = ends[0]; x <= ends[1]; ++x) out.push_back(static_cast<long long>(x));
+    return true;
+}
+
+bool PartExpander::condition(const json& e, const Frame& f, const std::string& ptr, bool& keep, json& kept) {
+    const json c = copy(e["if"], working(f), at(ptr, "if"), "", nullptr);
+    if (!c.is_boolean()) {
+        error(f, at(ptr, "if"), "\"if\" is true or false (a comparison such as \"${n > 1}\"), not " + c.dump());
+        return false;
+    }
+    keep = c.get<bool>();
+    if (keep) {
+        kept = e;
+        kept.erase("if");
+    }
+    return true;
+}
+
+void PartExpander::element(const json& e, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                           json& out, const std::string& out_list_ptr, OriginMap& origins, int depth) {
+    if (over_) return;
+    if (is_loop(e)) {
+        std::string var;
+        std::vector<json> values;
+        if (!loop_values(e, f, src_ptr, var, values)) return;
+        Frame g = working(f);
+        for (const json& v : values) {
+            if (over_) return;
+            g.params[var] = {v, Origin{f.file, at(src_ptr, "for"), f.trail, {}}};
+            element(e["each"], g, at(src_ptr, "each"), parent_path, out, out_list_ptr, origins, depth);
+        }
+        return;
+    }
+    if (is_conditional(e)) {
+        bool keep = false;
+        json kept;
+        if (condition(e, f, src_ptr, keep, kept) && keep)
+            element(kept, working(f), src_ptr, parent_path, out, out_list_ptr, origins, depth);
+        return;
+    }
+    if (e.is_object() && e.contains("use")) {
+        instance(e, f, src_ptr, parent_path, out, out_list_ptr, origins, depth);
+    } else {
+        const std::string out_ptr = at(out_list_ptr, out.size());
+        out.push_back(object(e, f, src_ptr, parent_path, out_ptr, origins, depth));
+    }
+}
+
+void PartExpander::value_element(const json& e, const Frame& f, const std::string& src_ptr, json& out,
+                                 const std::string& out_list_ptr, OriginMap* origins) {
+    if (over_) return;
+    if (is_loop(e)) {
+        std::string var;
+        std::vector<json> values;
+        if (!loop_values(e, f, src_ptr, var, values)) return;
+        Frame g = working(f);
+        for (const json& v : values) {
+            if (over_) return;
+            g.params[var] = {v, Origin{f.file, at(src_ptr, "for"), f.trail, {}}};
+            value_element(e["each"], g, at(src_ptr, "each"), out, out_list_ptr, origins);
+        }
+        return;
+    }
+    if (is_conditional(e)) {
+        bool keep = false;
+        json kept;
+        if (condition(e, f, src_ptr, keep, kept) && keep) value_element(kept, working(f), src_ptr, out, out_list_ptr, origins);
+        return;
+    }
+    const std::string out_ptr = at(out_list_ptr, out.size());
+    out.push_back(copy(e, f, src_ptr, out_ptr, origins, nullptr));
 }
 
 json PartExpander::object(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
@@ -487,8 +624,9 @@ bool PartExpander::copy_key(const std::string& key, const Frame& f, const std::s
 json PartExpander::copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
                         OriginMap* origins, Origin* whole) {
     // Outside parts a copy changes nothing, and each value is copied once:
-    // the caller's own text, given up, is moved instead.
-    if (taking_ && !f.in_part) return std::move(const_cast<json&>(v));
+    // the caller's own text, given up, is moved instead. Lists and objects
+    // are gone through for the "for", "if" and "..." they may hold.
+    if (taking_ && !f.in_part && !v.is_array() && !v.is_object()) return std::move(const_cast<json&>(v));
     if (over_) return json();
     if (f.in_part && !v.is_string() && !spend(1, f, src_ptr)) return json();
     if (v.is_string() && f.in_part) {
@@ -512,19 +650,59 @@ json PartExpander::copy(const json& v, const Frame& f, const std::string& src_pt
     }
     if (v.is_array()) {
         json out = json::array();
-        for (std::size_t i = 0; i < v.size(); ++i)
-            out.push_back(copy(v[i], f, at(src_ptr, i), at(out_ptr, i), origins, nullptr));
+        for (std::size_t i = 0; i < v.size() && !over_; ++i) value_element(v[i], f, at(src_ptr, i), out, out_ptr, origins);
         return out;
     }
     if (v.is_object()) {
         json out = json::object();
         for (auto it = v.begin(); it != v.end() && !over_; ++it) {
             if (f.in_part && !copy_key(it.key(), f, src_ptr)) return json();
-            out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), origins, nullptr);
+            if (it.key() == "...") continue;  // once the object's own keys are in
+            std::string key = it.key();
+            if (f.in_part && key.find("${") != std::string::npos) {
+                const Origin* from = nullptr;
+                std::string err;
+                const json k = substitute(key, f.params, &from, err);
+                if (!err.empty()) error(f, at(src_ptr, it.key()), err + " (in the key)");
+                else if (k.is_string()) key = k.get<std::string>();
+                else if (k.is_number_integer()) key = std::to_string(k.get<long long>());
+                else error(f, at(src_ptr, it.key()), "a key comes to a text, not " + k.dump());
+            }
+            if (key != it.key() && (out.contains(key) || v.contains(key))) {
+                error(f, at(src_ptr, it.key()), "the key " + in_quotes(key) + " is given twice");
+                continue;
+            }
+            out[key] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, key), origins, nullptr);
         }
+        if (auto it = v.find("..."); it != v.end() && !over_) spread(*it, f, at(src_ptr, "..."), out, out_ptr, origins);
         return out;
     }
     return v;
+}
+
+void PartExpander::spread(const json& v, const Frame& f, const std::string& src_ptr, json& out,
+                          const std::string& out_ptr, OriginMap* origins) {
+    // An object, a "for" whose each is an object, or a list of them: their keys join the object.
+    json parts = json::array();
+    if (v.is_array()) {
+        for (std::size_t i = 0; i < v.size() && !over_; ++i) value_element(v[i], f, at(src_ptr, i), parts, "", nullptr);
+    } else {
+        value_element(v, f, src_ptr, parts, "", nullptr);
+    }
+    for (const json& p : parts) {
+        if (!p.is_object()) {
+            error(f, src_ptr, "\"...\" adds the keys of objects, not " + p.dump().substr(0, 60));
+            return;
+        }
+        for (auto it = p.begin(); it != p.end(); ++it) {
+            if (out.contains(it.key())) {
+                error(f, src_ptr, "the key " + in_quotes(it.key()) + " is given twice");
+                return;
+            }
+            if (origins) origins->add(at(out_ptr, it.key()), Origin{f.file, src_ptr, f.trail, {}});
+            out[it.key()] = *it;
+        }
+    }
 }
 
 }  // namespace bankshot::engine::content

@@ -28,6 +28,7 @@ inline constexpr std::size_t kMaxObjects = 5000;            // objects of a scen
 // counts one more for every 16 characters): the memory an expansion may take.
 inline constexpr std::size_t kMaxCopiedValues = 500000;
 inline constexpr std::size_t kMaxKeyLength = 256;           // characters of a key in a part
+inline constexpr std::size_t kMaxRepeat = 5000;             // values one "for" goes through
 
 // Parameters every instance has without declaring them: its name, its path,
 // and in a scene the scene's build index.
@@ -122,6 +123,22 @@ private:
     // `out_ptr`, and in `whole` when the whole of `v` is one).
     json copy(const json& v, const Frame& f, const std::string& src_ptr, const std::string& out_ptr,
               OriginMap* origins, Origin* whole = nullptr);
+    // One entry of a list of objects: an object, an instance, a "for" or an entry with an "if".
+    void element(const json& e, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                 json& out, const std::string& out_list_ptr, OriginMap& origins, int depth);
+    // One entry of a list of values, appended to `out` (none, one, or one for each value of a "for").
+    void value_element(const json& e, const Frame& f, const std::string& src_ptr, json& out,
+                       const std::string& out_list_ptr, OriginMap* origins);
+    // The keys that "..." adds to the object `out`.
+    void spread(const json& v, const Frame& f, const std::string& src_ptr, json& out, const std::string& out_ptr,
+                OriginMap* origins);
+    // The frame in which a "for" or an "if" is worked out: in a scene's own
+    // text, the scene's parameters and build index are its parameters.
+    Frame working(const Frame& f) const;
+    // The values a "for" goes through; false (told) when they cannot be had.
+    bool loop_values(const json& g, const Frame& f, const std::string& ptr, std::string& var, std::vector<json>& out);
+    // Whether an entry with an "if" is kept; `kept` is the entry without it. False (told) on a mistake.
+    bool condition(const json& e, const Frame& f, const std::string& ptr, bool& keep, json& kept);
     void error(const Frame& f, const std::string& ptr, const std::string& message);
     // Counts `cost` more values copied out of parts; false (told once) past the limit.
     bool spend(std::size_t cost, const Frame& f, const std::string& ptr);
