@@ -16,8 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "engine/content.hpp"
-#include "engine/content_diagnostics.hpp"
+#include "content/content.hpp"
+#include "content/content_diagnostics.hpp"
+#include "engine/engine.hpp"
 #include "support/temp_dir.hpp"
 
 namespace bankshot::testing {
