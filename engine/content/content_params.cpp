@@ -13,13 +13,6 @@ namespace {
 
 using Params = std::map<std::string, std::pair<json, Origin>>;
 
-bool is_identifier(const std::string& s) {
-    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
-}
-
 std::string trim(const std::string& s) {
     std::size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
@@ -230,6 +223,7 @@ private:
         if (name.empty()) return fail("unexpected " + in_quotes(s_.substr(i_)));
         if (is_function(name) && eat('(')) return call(name);
         auto it = params_.find(name);
+        if (it == params_.end() && (name == "true" || name == "false")) return {json(name == "true"), {}};
         if (it == params_.end()) return fail("unknown parameter " + in_quotes(name));
         return {it->second.first, name};
     }
@@ -337,12 +331,7 @@ json substitute(const std::string& text, const Params& params, const Origin** va
     // The whole string is one ${...}: the result keeps the value's own type.
     if (first == 0 && close == text.size() - 1) {
         const std::string inner = trim(text.substr(2, close - 2));
-        if (is_identifier(inner)) {
-            auto it = params.find(inner);
-            if (it == params.end()) {
-                error = "unknown parameter " + in_quotes(inner);
-                return json();
-            }
+        if (auto it = params.find(inner); it != params.end()) {
             *value_origin = &it->second.second;
             return it->second.first;
         }

@@ -443,8 +443,10 @@ json PartExpander::object(const json& src, const Frame& f, const std::string& sr
     json out = json::object();
     for (auto it = src.begin(); it != src.end() && !over_; ++it) {
         if (f.in_part && !copy_key(it.key(), f, src_ptr)) return json();
-        if (it.key() != "children") out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), &origins);
+        if (it.key() != "children" && it.key() != "...")
+            out[it.key()] = copy(*it, f, at(src_ptr, it.key()), at(out_ptr, it.key()), &origins);
     }
+    if (auto more = src.find("..."); more != src.end() && !over_) spread(*more, f, at(src_ptr, "..."), out, out_ptr, &origins);
     if (auto kids = src.find("children"); kids != src.end()) {
         const std::string name = out.contains("name") && out["name"].is_string() ? out["name"].get<std::string>() : "";
         std::string path = join_path(parent_path, name);

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Comparisons come to true or false; if() chooses by one.
         Case{"${n == 3}", "true"}, Case{"${n != 3}", "false"}, Case{"${n < 3}", "false"}, Case{"${n <= 3}", "true"},
         Case{"${n > 2}", "true"}, Case{"${n >= 4}", "false"}, Case{"${n + 1 == 2 * 2}", "true"},
-        Case{"${word == 'hi'}", "true"}, Case{"${if(n > 1, 'many', 'one')}", "\"many\""},
+        Case{"${word == 'hi'}", "true"}, Case{"${(n > 1) == false}", "false"}, Case{"${true}", "true"}, Case{"${if(n > 1, 'many', 'one')}", "\"many\""},
         Case{"${if(n % 2 == 0, 1, size)}", "[2, 3]"}, Case{"${if(n, 1, 2)}", "", "if() is decided by a comparison"},
         Case{"${if(n > 1, 1)}", "", "if() takes 3 values"}, Case{"${'open}", "", "no closing"},
         Case{"${n < word}", "", "parameter word is not a number here"},
@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "...": {"for": "k", "from": 2, "to": 3, "each": {"level_${k}": "L${k}", "Ln${k}": "L${k}/Ln"}}}}]}])",
                    R"([{"name": "C", "behaviours": [{"class": "X", "fields": {"a": "A", "level_2": "L2", "Ln2": "L2/Ln",
                        "level_3": "L3", "Ln3": "L3/Ln"}}]}])"},
+        Repetition{R"([{"name": "C", "...": {"if": "${count == 2}", "tag": "two"}}])", R"([{"name": "C", "tag": "two"}])"},
         Repetition{R"([{"name": "C", "fields": {"...": [{"a": 1}, {"if": "${index == 7}", "b": 2}, {"if": false, "c": 3}]}}])",
                    R"([{"name": "C", "fields": {"a": 1, "b": 2}}])"},
         // Mistakes, at the place that makes them.
