@@ -21,6 +21,8 @@ std::string trim(const std::string& s) {
 }
 
 json number(double d) {
+    // -0 stays a float: a point just left of an axis keeps its sign, as it was written.
+    if (d == 0.0 && std::signbit(d)) return json(d);
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e9) return json(static_cast<long long>(d));
     return json(d);
 }

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Sine and cosine of degrees, rounding, floor.
         Case{"${round(sin(30) * 2, 9)}", "1"}, Case{"${sin(90)}", "1"}, Case{"${cos(0)}", "1"}, Case{"${cos(180)}", "-1"},
         Case{"${round(cos(60), 4)}", "0.5"}, Case{"${round(0.28531695, 4)}", "0.2853"}, Case{"${round(2.5)}", "3"},
-        Case{"${round(-0.00004, 4)}", "-0"}, Case{"${floor(11 / 12)}", "0"}, Case{"${floor(-0.5)}", "-1"},
+        Case{"${round(-0.00004, 4)}", "-0.0"}, Case{"${floor(11 / 12)}", "0"}, Case{"${floor(-0.5)}", "-1"},
         Case{"${round(1, 10)}", "", "0 to 9 digits"}, Case{"${sin(1, 2)}", "", "sin() takes 1 value"},
         // Lists and objects taken apart by computed indices and keys.
         Case{"${colours[n - 2]}", "\"#00FF00\""}, Case{"${colours[n % 2 + 0]}", "\"#00FF00\""},
