@@ -36,7 +36,7 @@ std::string number_text(double d) {
 
 // The expressions of ${...}: numbers, 'texts', parameters, + - * / %
 // (* / % before + -, each group from the left), unary minus, brackets,
-// comparisons (== != < <= > >=, which come to true or false), a component of
+// comparisons (== != < <= > >=, which come to true or false), lists [a, b], a component of
 // a vector or list as p.x, p.y, p.z or p[i], an entry of an object as p[key],
 // and the functions min, max, floor, round, sin, cos (degrees), if and text.
 class Evaluator {
@@ -213,6 +213,18 @@ private:
         }
         const char c = s_[i_];
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return n(number_literal());
+        if (eat('[')) {
+            // A list written out: ['#FFC93C', '#FF8A1F'][i % 2].
+            json list = json::array();
+            if (!eat(']')) {
+                do {
+                    list.push_back(compare().v);
+                    if (!error_.empty()) return {};
+                } while (eat(','));
+                if (!eat(']')) return fail("expected \"]\"");
+            }
+            return {list, {}};
+        }
         if (c == '\'') {
             const auto close = s_.find('\'', i_ + 1);
             if (close == std::string::npos) return fail("a text in '' has no closing \"'\"");

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"${round(1, 10)}", "", "0 to 9 digits"}, Case{"${sin(1, 2)}", "", "sin() takes 1 value"},
         // Lists and objects taken apart by computed indices and keys.
         Case{"${colours[n - 2]}", "\"#00FF00\""}, Case{"${colours[n % 2 + 0]}", "\"#00FF00\""},
-        Case{"${styles[style][1]}", "2"}, Case{"${styles['plain'].x}", "3"},
+        Case{"${styles[style][1]}", "2"}, Case{"${['a', 'b', n][n % 2]}", "\"b\""}, Case{"${[]}", "[]"},
+        Case{"${[1, 2}", "", "expected \"]\""}, Case{"${styles['plain'].x}", "3"},
         Case{"${styles['none']}", "", "parameter styles has no entry \"none\""},
         Case{"${colours[0.5]}", "", "parameter colours has no element 0.5"},
         Case{"${colours[word]}", "", "an index is a number"},
