@@ -305,14 +305,13 @@ Frame PartExpander::working(const Frame& f) const {
 bool PartExpander::loop_values(const json& g, const Frame& f, const std::string& ptr, std::string& var,
                                std::vector<json>& out) {
     const json& name = g["for"];
-    if (!name.is_string() || name.get<std::string>().empty() ||
-        !std::all_of(name.get<std::string>().begin(), name.get<std::string>().end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }) ||
-        std::isdigit(static_cast<unsigned char>(name.get<std::string>()[0]))) {
+    const std::string n = name.is_string() ? name.get<std::string>() : std::string();
+    if (n.empty() || !std::all_of(n.begin(), n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }) ||
+        std::isdigit(static_cast<unsigned char>(n[0]))) {
         error(f, at(ptr, "for"), "\"for\" names the parameter that takes each value (letters, digits and _)");
         return false;
     }
-    var = name.get<std::string>();
+    var = n;
     for (auto it = g.begin(); it != g.end(); ++it)
         if (it.key() != "for" && it.key() != "each" && it.key() != "in" && it.key() != "from" && it.key() != "to") {
             error(f, at(ptr, it.key()), "a \"for\" takes \"in\" (a list) or \"from\" and \"to\", and \"each\"; not " +
