@@ -139,7 +139,7 @@ void pieces_of(const json& objects, std::array<double, 2> offset, int& instance,
     }
 }
 
-// The HUD's pieces over the play field, from the level shell as generated.
+// The HUD's pieces over the play field, from the level shell as written.
 std::vector<Piece> hud() {
     std::ifstream in(fs::path(BANKSHOT_CONTENT_DIR) / "parts" / "level_shell.json");
     const json shell = json::parse(in);
