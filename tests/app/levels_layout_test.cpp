@@ -151,7 +151,8 @@ std::vector<Piece> hud() {
             const std::string name = c.value("name", "");
             if (name != "PauseButton" && name != "BallsLeft") continue;
             const auto at = xy(c["position"]);
-            const auto size = xy(c["sprite"]["size"]);
+            // A button instance says its size in its "with".
+            const auto size = xy(c.contains("sprite") ? c["sprite"]["size"] : c["with"]["size"]);
             out.push_back({"HUD/" + name, -1, {{base[0] + at[0], base[1] + at[1], size[0] / 2, size[1] / 2, 0}}});
         }
     }
