@@ -354,6 +354,7 @@ std::vector<std::pair<std::string, std::string>> key_tables() {
     add(listener_schema());
     add(camera_schema());
     add(behaviour_schema());
+    add(tone_schema());
     return out;
 }
 

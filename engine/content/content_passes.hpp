@@ -22,6 +22,15 @@ namespace bankshot::engine::content {
 // mistake; the rest are told. The names of all of them, for audio to name.
 std::set<std::string> read_sound_book(const json& j, ValueReader& r, SoundBook& out);
 
+// What a tone's keys are read with: the reader, when the sound that holds it
+// starts, and whether it has a wave (then it needs a freq and a duration).
+struct ToneReading {
+    ValueReader& r;
+    double start = 0.0;
+    bool tone = false;
+};
+const Schema<SoundPart, ToneReading>& tone_schema();
+
 class ObjectPass {
 public:
     ObjectPass(ValueReader& reader, const std::set<std::string>& sounds, bool sounds_known)

@@ -9,7 +9,7 @@
 
 namespace bankshot::engine::content {
 
-bool Range::holds(float v) const {
+bool Range::holds(double v) const {
     switch (words) {
         case Words::None: return true;
         case Words::Above: return v > lo && v <= hi;
@@ -17,17 +17,18 @@ bool Range::holds(float v) const {
     }
 }
 
-bool Range::check(ValueReader& r, const std::string& ptr, float v) const {
+bool Range::check(ValueReader& r, const std::string& ptr, double v) const {
     if (holds(v)) return true;
     std::string message = what;
     switch (words) {
         case Words::None: break;
-        case Words::Between: return r.within(ptr, v, lo, hi, what);
+        case Words::Between: return r.within(ptr, static_cast<float>(v), lo, hi, what);  // read as a float
         case Words::Above:
             message += " must be above " + plain_number(lo);
             if (std::isfinite(hi)) message += " and at most " + plain_number(hi);
             break;
         case Words::Span: message += " " + plain_number(lo) + ".." + plain_number(hi); break;
+        case Words::AtLeast: message += " must not be negative"; break;
     }
     r.error(ptr, message);
     return false;
@@ -36,6 +37,7 @@ bool Range::check(ValueReader& r, const std::string& ptr, float v) const {
 std::string Range::text() const {
     switch (words) {
         case Words::None: return "";
+        case Words::AtLeast: return plain_number(lo) + " or more";
         case Words::Above:
             return "above " + plain_number(lo) + (std::isfinite(hi) ? ", at most " + plain_number(hi) : "");
         default: return plain_number(lo) + " to " + plain_number(hi);
@@ -73,7 +75,7 @@ bool check_range(ValueReader&, const Range&, const std::string&, bool) { return 
 bool check_range(ValueReader&, const Range&, const std::string&, const std::string&) { return true; }
 bool check_range(ValueReader&, const Range&, const std::string&, const Color&) { return true; }
 bool check_range(ValueReader& r, const Range& g, const std::string& ptr, int v) {
-    return g.check(r, ptr, static_cast<float>(v));
+    return g.check(r, ptr, static_cast<double>(v));
 }
 bool check_range(ValueReader& r, const Range& g, const std::string& ptr, float v) { return g.check(r, ptr, v); }
 // Every number is told, not only the first outside.

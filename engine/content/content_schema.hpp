@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,28 +28,34 @@ struct Range {
         Between,  // "<what> must be between <lo> and <hi>, not <v>"
         Above,    // "<what> must be above <lo>", with " and at most <hi>" when there is one
         Span,     // "<what> <lo>..<hi>"
+        AtLeast,  // "<what> must not be negative" (lo is 0)
     };
     Words words = Words::None;
     float lo = 0.0f;
     float hi = 0.0f;
-    const char* what = "";
+    std::string what;
 
-    static Range between(float lo, float hi, const char* what) { return {Words::Between, lo, hi, what}; }
-    static Range above(float lo, float hi, const char* what) { return {Words::Above, lo, hi, what}; }
-    static Range span(float lo, float hi, const char* what) { return {Words::Span, lo, hi, what}; }
+    static Range between(float lo, float hi, std::string what) { return {Words::Between, lo, hi, std::move(what)}; }
+    static Range above(float lo, float hi, std::string what) { return {Words::Above, lo, hi, std::move(what)}; }
+    static Range span(float lo, float hi, std::string what) { return {Words::Span, lo, hi, std::move(what)}; }
+    static Range not_negative(std::string what) {
+        return {Words::AtLeast, 0.0f, std::numeric_limits<float>::infinity(), std::move(what)};
+    }
 
-    bool holds(float v) const;
+    bool holds(double v) const;
     // Tells the mistake at `ptr` when `v` is outside; true when it is inside.
-    bool check(ValueReader& r, const std::string& ptr, float v) const;
+    bool check(ValueReader& r, const std::string& ptr, double v) const;
     std::string text() const;  // as the docs say it: "0.01 to 1000", "above 0"
 };
 
-template <class D>
+// A key of the component `D`, read by a `Ctx` (the object pass, or the
+// reader of sounds.json).
+template <class D, class Ctx = ObjectPass>
 struct Key {
     // Reads the key's value `v` at `ptr` into `d`; false when it told a mistake.
-    using Read = std::function<bool(ObjectPass&, const Key&, const json& v, const std::string& ptr, D& d)>;
+    using Read = std::function<bool(Ctx&, const Key&, const json& v, const std::string& ptr, D& d)>;
     // Runs after the key's turn, written or not: checks across keys.
-    using After = std::function<void(ObjectPass&, const json& obj, const std::string& obj_ptr, D& d)>;
+    using After = std::function<void(Ctx&, const json& obj, const std::string& obj_ptr, D& d)>;
 
     std::string name;
     std::string value;     // what it takes: "number", "[x, y]", "\"rect\" or \"circle\"", "SPRITE"
@@ -79,18 +86,19 @@ struct Key {
     }
 };
 
-template <class D>
+template <class D, class Ctx = ObjectPass>
 struct Schema {
+    using K = Key<D, Ctx>;
     std::string name;  // the table's name in the docs: "sprite", "collider"
     std::string noun;  // for the missing-key message: "a collider" needs a "shape"
-    std::vector<Key<D>> keys;
+    std::vector<K> keys;
 
-    const Key<D>* find(const std::string& key) const {
-        for (const Key<D>& k : keys)
+    const K* find(const std::string& key) const {
+        for (const K& k : keys)
             if (k.name == key) return &k;
         return nullptr;
     }
-    bool takes(const Key<D>& k, const std::string& kind) const {
+    bool takes(const K& k, const std::string& kind) const {
         if (k.only.empty() || kind.empty()) return true;
         for (const std::string& o : k.only)
             if (o == kind) return true;
@@ -101,18 +109,18 @@ struct Schema {
     // Tells each key of `j` that the table (for `kind`, when given) does not list.
     void check_keys(ValueReader& r, const json& j, const std::string& ptr, const std::string& kind = {}) const {
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const Key<D>* k = find(it.key());
+            const K* k = find(it.key());
             if (!k || !takes(*k, kind)) r.error(at(ptr, it.key()), "unknown key " + in_quotes(it.key()));
         }
     }
 
     // Checks the keys of the object `j`, then reads each in the table's
     // order. The names of the keys whose values were mistaken.
-    std::set<std::string> read(ObjectPass& pass, ValueReader& r, const json& j, const std::string& ptr, D& d,
+    std::set<std::string> read(Ctx& pass, ValueReader& r, const json& j, const std::string& ptr, D& d,
                                const std::string& kind = {}) const {
         check_keys(r, j, ptr, kind);
         std::set<std::string> failed;
-        for (const Key<D>& k : keys) {
+        for (const K& k : keys) {
             if (!takes(k, kind)) continue;
             if (auto it = j.find(k.name); it != j.end()) {
                 if (!k.read(pass, k, *it, at(ptr, k.name), d)) failed.insert(k.name);
@@ -220,10 +228,10 @@ Key<D> choice(const char* name, E D::*member, std::vector<std::pair<const char*,
 }
 
 // A key read by code of its own (a component, a list of them, a value of two forms).
-template <class D>
-Key<D> custom(const char* name, const char* value, const char* fallback, const char* meaning,
-              typename Key<D>::Read read, Range range = {}) {
-    Key<D> k;
+template <class D, class Ctx = ObjectPass>
+Key<D, Ctx> custom(const char* name, const char* value, const char* fallback, std::string meaning,
+                   typename Key<D, Ctx>::Read read, Range range = {}) {
+    Key<D, Ctx> k;
     k.name = name;
     k.value = value;
     k.range = range;
@@ -234,13 +242,13 @@ Key<D> custom(const char* name, const char* value, const char* fallback, const c
 }
 
 // The docs' table of a schema, in markdown.
-template <class D>
-std::string key_table(const Schema<D>& s) {
+template <class D, class Ctx>
+std::string key_table(const Schema<D, Ctx>& s) {
     bool kinds = false;
-    for (const Key<D>& k : s.keys) kinds = kinds || !k.only.empty();
+    for (const auto& k : s.keys) kinds = kinds || !k.only.empty();
     std::string out = kinds ? "| key | for | value | range | default | |\n|---|---|---|---|---|---|\n"
                             : "| key | value | range | default | |\n|---|---|---|---|---|\n";
-    for (const Key<D>& k : s.keys) {
+    for (const auto& k : s.keys) {
         out += "| `" + k.name + "` | ";
         if (kinds) {
             std::string for_kinds;
