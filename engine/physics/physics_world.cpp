@@ -8,7 +8,8 @@ namespace bankshot::engine {
 
 namespace {
 
-static_assert(sizeof(std::uintptr_t) >= sizeof(std::uint64_t), "a node id must fit in Box2D's user data");
+using BodyUserWord = decltype(b2BodyUserData::pointer);
+static_assert(sizeof(BodyUserWord) >= sizeof(std::uint64_t), "a node id must fit in Box2D's user data");
 
 NodeId id_of(b2Fixture* f) { return NodeId::unpack(f->GetBody()->GetUserData().pointer); }
 
@@ -88,7 +89,7 @@ void PhysicsWorld::create_body(detail::Node& node) {
     def.linearDamping = d.linear_damping;
     def.angularDamping = d.angular_damping;
     def.enabled = wants_enabled(node);
-    def.userData.pointer = static_cast<std::uintptr_t>(node.id.packed());
+    def.userData.pointer = static_cast<BodyUserWord>(node.id.packed());
     b2Body* body = world_->CreateBody(&def);
     node.body->body = body;
     if (def.type != b2_staticBody) movable_.push_back(body);

@@ -1,0 +1,244 @@
+#include "backend/web/web_backend.hpp"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "backend/sdl/canvas.hpp"
+#include "backend/sdl/input.hpp"
+#include "backend/sdl/sound.hpp"
+#include "backend/sdl/text_cache.hpp"
+#include "backend/sdl/window.hpp"
+#include "engine/engine.hpp"
+#include "engine/sounds.hpp"
+
+// The page's side (backend/web/page/bankshot_library.js).
+extern "C" {
+void bankshot_page_blit(const std::uint8_t* rgba, int x, int y, int w, int h, int canvas_w, int canvas_h);
+int bankshot_page_vibrate(int ms);
+void bankshot_page_open_url(const char* url);
+}
+
+namespace bankshot::web {
+
+namespace {
+
+// DOM key codes as the SDL keys the window's input reads.
+SDL_Keycode keycode_of(const std::string& code) {
+    static const std::map<std::string, SDL_Keycode> keys = {
+        {"ArrowLeft", SDLK_LEFT},   {"ArrowRight", SDLK_RIGHT}, {"ArrowUp", SDLK_UP},
+        {"ArrowDown", SDLK_DOWN},   {"Enter", SDLK_RETURN},     {"NumpadEnter", SDLK_KP_ENTER},
+        {"Space", SDLK_SPACE},      {"Escape", SDLK_ESCAPE},    {"Backspace", SDLK_AC_BACK},
+        {"BrowserBack", SDLK_AC_BACK}, {"Tab", SDLK_TAB},
+    };
+    if (auto it = keys.find(code); it != keys.end()) return it->second;
+    if (code.size() == 6 && code.compare(0, 5, "Digit") == 0 && code[5] >= '0' && code[5] <= '9')
+        return SDLK_0 + (code[5] - '0');
+    return SDLK_UNKNOWN;
+}
+
+}  // namespace
+
+struct WebBackend::Impl {
+    WebOptions options;
+    bool ok = false;
+    std::string error;
+
+    sdl::Window window;
+    sdl::TextCache texts;
+    sdl::Canvas canvas{window, texts};
+    sdl::Input input;
+    sdl::Mixer mixer;
+    bool sound_started = false;
+
+    engine::DrawList last;
+    bool has_last = false;
+    bool dirty = true;
+    int shake_step = 0;
+    int shaken = 0;
+    long long frames_drawn = 0;
+    std::vector<sdl::PixelRect> parts;
+    std::vector<std::uint8_t> scratch;  // RGBA rows for the page
+
+    void start() {
+        sdl::WindowOptions w;
+        w.width = options.width;
+        w.height = options.height;
+        w.offscreen = true;  // a surface in memory: the page shows it
+        if (!window.open(w, error)) return;
+        texts.open(options.glyph_file);
+        ok = true;
+    }
+
+    // Copies a part of the window's surface to the canvas.
+    void blit(const sdl::PixelRect& r) {
+        if (r.w <= 0 || r.h <= 0) return;
+        const sdl::PixelLanes& lanes = window.lanes();
+        scratch.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h) * 4);
+        const std::uint8_t* src = window.pixels();
+        const int pitch = window.pitch();
+        std::uint8_t* dst = scratch.data();
+        for (int y = 0; y < r.h; ++y) {
+            const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(r.y + y) * pitch + r.x * 4;
+            for (int x = 0; x < r.w; ++x, row += 4, dst += 4) {
+                dst[0] = row[lanes.r];
+                dst[1] = row[lanes.g];
+                dst[2] = row[lanes.b];
+                dst[3] = 255;
+            }
+        }
+        bankshot_page_blit(scratch.data(), r.x, r.y, r.w, r.h, window.drawable_width(), window.drawable_height());
+    }
+
+    void follow_layout(engine::Engine& engine) {
+        if (window.layout(error)) dirty = true;
+        if (!error.empty()) ok = false;
+        const sdl::PixelRect& area = window.area();
+        if (area.w > 0 && area.h > 0 && (engine.screen_width() != area.w || engine.screen_height() != area.h))
+            engine.set_screen_size(area.w, area.h);
+    }
+};
+
+WebBackend::WebBackend(const WebOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+    impl_->start();
+}
+
+WebBackend::~WebBackend() {
+    if (!impl_->ok) return;
+    impl_->texts.close();
+    impl_->window.close();
+    SDL_Quit();
+}
+
+bool WebBackend::ok() const { return impl_->ok; }
+const std::string& WebBackend::error() const { return impl_->error; }
+int WebBackend::game_width() const { return impl_->window.area().w; }
+int WebBackend::game_height() const { return impl_->window.area().h; }
+long long WebBackend::frames_drawn() const { return impl_->frames_drawn; }
+
+void WebBackend::resize(engine::Engine& engine, int width, int height) {
+    Impl& d = *impl_;
+    if (!d.ok || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(d.window.sdl_window(), width, height);
+    d.follow_layout(engine);
+    d.dirty = true;
+}
+
+void WebBackend::pointer(engine::Engine& engine, PointerAction action, int finger, float x, float y) {
+    Impl& d = *impl_;
+    if (!d.ok) return;
+    SDL_Event e{};
+    if (finger < 0) {
+        if (action == PointerAction::Move) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = static_cast<int>(x);
+            e.motion.y = static_cast<int>(y);
+        } else {
+            e.type = action == PointerAction::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(x);
+            e.button.y = static_cast<int>(y);
+        }
+    } else {
+        e.type = action == PointerAction::Down ? SDL_FINGERDOWN
+                 : action == PointerAction::Move ? SDL_FINGERMOTION
+                                                 : SDL_FINGERUP;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = x / static_cast<float>(std::max(d.window.drawable_width(), 1));
+        e.tfinger.y = y / static_cast<float>(std::max(d.window.drawable_height(), 1));
+    }
+    const sdl::Input::Effect effect = d.input.handle(engine, e, d.window);
+    if (effect.redraw) d.dirty = true;
+}
+
+void WebBackend::key(engine::Engine& engine, const std::string& code, bool down, bool shift, bool repeat) {
+    Impl& d = *impl_;
+    if (!d.ok) return;
+    const SDL_Keycode sym = keycode_of(code);
+    if (sym == SDLK_UNKNOWN) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+    const sdl::Input::Effect effect = d.input.handle(engine, e, d.window);
+    if (effect.redraw) d.dirty = true;
+}
+
+int WebBackend::sample_rate() const { return sdl::kSampleRate; }
+
+void WebBackend::start_sound() {
+    Impl& d = *impl_;
+    if (d.sound_started) return;
+    d.sound_started = true;
+    engine::SoundBook book;
+    std::vector<engine::ContentError> problems;
+    if (!d.options.content_dir.empty()) engine::read_sounds(d.options.content_dir, book, problems);
+    for (const auto& p : problems) std::fprintf(stderr, "warning: %s\n", p.to_string().c_str());
+    d.mixer.set_sounds(sdl::synthesise_sounds(book, sdl::kSampleRate));
+}
+
+void WebBackend::mix(float* out, int frames) { impl_->mixer.mix(out, frames, 1); }
+
+void WebBackend::present(const engine::DrawList& frame) {
+    Impl& d = *impl_;
+    if (!d.ok) return;
+    if (!d.dirty && !frame.shake && d.has_last && sdl::same_picture(frame, d.last)) return;
+    d.canvas.follow(frame, d.has_last ? &d.last : nullptr);
+    // A shake moves the picture every second frame, as in the window.
+    if (frame.shake && d.shaken++ % 2 == 0) ++d.shake_step;
+    if (!frame.shake) d.shaken = 0;
+    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, d.shake_step, d.parts);
+    d.last = frame;
+    d.has_last = true;
+    d.dirty = false;
+    SDL_RenderFlush(d.window.renderer());
+    if (partial) {
+        for (const sdl::PixelRect& r : d.parts) d.blit(r);
+    } else {
+        d.canvas.draw(d.last, d.shake_step);
+        SDL_RenderFlush(d.window.renderer());
+        d.blit({0, 0, d.window.drawable_width(), d.window.drawable_height()});
+    }
+    ++d.frames_drawn;
+}
+
+bool WebBackend::read_frame(int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    Impl& d = *impl_;
+    if (!d.ok || !d.has_last) return false;
+    d.canvas.draw(d.last, d.shake_step, false);  // every pixel afresh: the reference
+    const sdl::PixelRect& area = d.window.area();
+    width = area.w;
+    height = area.h;
+    rgba.assign(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h) * 4, 0);
+    const SDL_Rect rect{area.x, area.y, area.w, area.h};
+    const bool read =
+        SDL_RenderReadPixels(d.window.renderer(), &rect, SDL_PIXELFORMAT_RGBA32, rgba.data(), area.w * 4) == 0;
+    d.dirty = true;  // the canvas is put right at the next frame
+    return read;
+}
+
+int WebBackend::play_sound(const std::string& sound, float volume, bool loop) {
+    return impl_->mixer.play(sound, volume, loop);
+}
+
+void WebBackend::stop_sound(int voice) {
+    if (voice != 0) impl_->mixer.stop(voice);
+}
+
+bool WebBackend::sound_playing(int voice) const { return voice != 0 && impl_->mixer.playing(voice); }
+
+void WebBackend::set_muted(bool muted) { impl_->mixer.set_muted(muted); }
+
+bool WebBackend::vibrate() { return bankshot_page_vibrate(400) != 0; }
+
+void WebBackend::open_url(const std::string& url) { bankshot_page_open_url(url.c_str()); }
+
+// A page is closed by its player, not by the game.
+void WebBackend::quit() {}
+
+}  // namespace bankshot::web

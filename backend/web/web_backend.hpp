@@ -1,0 +1,75 @@
+// The browser: the window's own rasteriser draws each frame into a pixel
+// buffer, of which the page puts what changed on its <canvas>; pointer,
+// touch and keys come from the page's events; sound goes out through Web
+// Audio, vibration through navigator.vibrate.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend.hpp"
+
+namespace bankshot::engine {
+class Engine;
+}
+
+namespace bankshot::web {
+
+struct WebOptions {
+    int width = 540;   // the canvas's backing store, device pixels
+    int height = 960;
+    std::string content_dir;  // for sounds.json
+    std::string glyph_file;   // the outlines texts are drawn with
+};
+
+// What a pointer did, as the page tells it.
+enum class PointerAction { Down = 0, Move = 1, Up = 2 };
+
+class WebBackend : public engine::Backend {
+public:
+    explicit WebBackend(const WebOptions& options);
+    ~WebBackend() override;
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    bool ok() const;
+    const std::string& error() const;
+    int game_width() const;
+    int game_height() const;
+
+    // The canvas now has this many device pixels.
+    void resize(engine::Engine& engine, int width, int height);
+    // A mouse or a pen (`finger` < 0) or a finger, at device pixels of the
+    // canvas from its top-left.
+    void pointer(engine::Engine& engine, PointerAction action, int finger, float x, float y);
+    // A key by its DOM `code` ("ArrowLeft", "Enter", "Digit1", ...).
+    void key(engine::Engine& engine, const std::string& code, bool down, bool shift, bool repeat);
+    // The page's audio graph asks for `frames` samples (mono, at `rate`).
+    void mix(float* out, int frames);
+    int sample_rate() const;
+    // The page's audio may start now (the player touched it): sounds are synthesised.
+    void start_sound();
+
+    // The game area's pixels of the last frame, drawn afresh, as RGBA rows
+    // from the top. False before the first frame.
+    bool read_frame(int& width, int& height, std::vector<std::uint8_t>& rgba);
+    long long frames_drawn() const;
+
+    bool wants_frames() const override { return true; }
+    void present(const engine::DrawList& frame) override;
+    int play_sound(const std::string& sound, float volume, bool loop) override;
+    void stop_sound(int voice) override;
+    bool sound_playing(int voice) const override;
+    void set_muted(bool muted) override;
+    bool vibrate() override;
+    void open_url(const std::string& url) override;
+    void quit() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bankshot::web
