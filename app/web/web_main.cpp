@@ -93,14 +93,20 @@ EMSCRIPTEN_KEEPALIVE int bankshot_start(int width, int height, int scene, double
     return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void bankshot_frame(double seconds) {
+// `seconds` of real time since the frame before; `slept`: the page let
+// frames go by while nothing changed, and this one makes up for them.
+EMSCRIPTEN_KEEPALIVE void bankshot_frame(double seconds, int slept) {
     if (!game) return;
-    game->engine.frame(std::clamp(seconds, 0.0, 0.05));  // the longest step the game takes, as in the window
+    // The longest step the game takes, or after a sleep the most it may have
+    // slept (eight fixed steps), as in the window.
+    game->engine.frame(std::clamp(seconds, 0.0, slept ? 0.16 : 0.05));
 }
 
 EMSCRIPTEN_KEEPALIVE double bankshot_seconds_to_next_change() {
     return game ? game->engine.seconds_to_next_change() : 1.0;
 }
+
+EMSCRIPTEN_KEEPALIVE int bankshot_idle_frames() { return game ? game->backend.idle_frames() : 0; }
 
 EMSCRIPTEN_KEEPALIVE void bankshot_keep_logs() { bankshot_page_keep_logs(); }
 

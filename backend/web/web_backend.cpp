@@ -60,6 +60,7 @@ struct WebBackend::Impl {
     int shake_step = 0;
     int shaken = 0;
     long long frames_drawn = 0;
+    int idle_frames = 0;
     std::vector<sdl::PixelRect> parts;
     std::vector<std::uint8_t> scratch;  // RGBA rows for the page
 
@@ -119,6 +120,7 @@ const std::string& WebBackend::error() const { return impl_->error; }
 int WebBackend::game_width() const { return impl_->window.area().w; }
 int WebBackend::game_height() const { return impl_->window.area().h; }
 long long WebBackend::frames_drawn() const { return impl_->frames_drawn; }
+int WebBackend::idle_frames() const { return impl_->idle_frames; }
 
 void WebBackend::resize(engine::Engine& engine, int width, int height) {
     Impl& d = *impl_;
@@ -153,6 +155,7 @@ void WebBackend::pointer(engine::Engine& engine, PointerAction action, int finge
     }
     const sdl::Input::Effect effect = d.input.handle(engine, e, d.window);
     if (effect.redraw) d.dirty = true;
+    d.idle_frames = 0;
 }
 
 void WebBackend::key(engine::Engine& engine, const std::string& code, bool down, bool shift, bool repeat) {
@@ -167,6 +170,7 @@ void WebBackend::key(engine::Engine& engine, const std::string& code, bool down,
     e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
     const sdl::Input::Effect effect = d.input.handle(engine, e, d.window);
     if (effect.redraw) d.dirty = true;
+    d.idle_frames = 0;
 }
 
 int WebBackend::sample_rate() const { return sdl::kSampleRate; }
@@ -187,7 +191,11 @@ void WebBackend::mix(float* out, int frames) { impl_->mixer.mix(out, frames, 1);
 void WebBackend::present(const engine::DrawList& frame) {
     Impl& d = *impl_;
     if (!d.ok) return;
-    if (!d.dirty && !frame.shake && d.has_last && sdl::same_picture(frame, d.last)) return;
+    if (!d.dirty && !frame.shake && d.has_last && sdl::same_picture(frame, d.last)) {
+        ++d.idle_frames;
+        return;
+    }
+    d.idle_frames = 0;
     d.canvas.follow(frame, d.has_last ? &d.last : nullptr);
     // A shake moves the picture every second frame, as in the window.
     if (frame.shake && d.shaken++ % 2 == 0) ++d.shake_step;

@@ -56,6 +56,9 @@ public:
     // from the top. False before the first frame.
     bool read_frame(int& width, int& height, std::vector<std::uint8_t>& rgba);
     long long frames_drawn() const;
+    // Frames in a row that put nothing new on the canvas, with no input
+    // between them: the page then slows down.
+    int idle_frames() const;
 
     bool wants_frames() const override { return true; }
     void present(const engine::DrawList& frame) override;

@@ -39,22 +39,10 @@ if (!chromium) skip('no chromium on PATH (BANKSHOT_CHROMIUM names one)');
 const scripts = new Map();
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.txt': 'text/plain' };
-const server = createServer((req, res) => {
-  const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  if (path.startsWith('/scripts/') && scripts.has(path)) {
-    res.writeHead(200, { 'content-type': 'text/plain' });
-    res.end(scripts.get(path));
-    return;
-  }
-  const file = normalize(join(web, path === '/' ? 'index.html' : path));
-  if (!file.startsWith(web) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
-  res.writeHead(200, { 'content-type': types[extname(file)] || 'application/octet-stream' });
-  res.end(readFileSync(file));
-});
+const server = createServer();
 await new Promise((r) => server.listen(0, '127.0.0.1', r));
 const base = `http://127.0.0.1:${server.address().port}/game/`;
-// Served under a path of its own: the page must use relative URLs only.
-server.removeAllListeners('request');
+// The page is served under a path of its own: it must use relative URLs only.
 server.on('request', (req, res) => {
   if (req.url.startsWith('/game/')) req.url = req.url.slice(5);
   else if (!req.url.startsWith('/scripts/')) { res.writeHead(404); res.end(); return; }
@@ -74,9 +62,8 @@ server.on('request', (req, res) => {
 let browser;
 try {
   browser = await Browser.launch(chromium);
-  await browser.send('Browser.getVersion');
 } catch (e) {
-  console.log(`FAILED: chromium (${chromium}) did not start: ${e.message}\n${browser?.stderr ?? ''}`);
+  console.log(`FAILED: chromium (${chromium}) did not start: ${e.message}`);
   server.close();
   process.exit(1);
 }
@@ -232,6 +219,26 @@ test('a full storage is told, and the write is made once there is room', async (
   }
   const back = await play(page, 'prefs get SCORE\n');
   check(back.replies[0].int === 8, `after a reload: ${JSON.stringify(back.replies)}`);
+});
+
+test('the page opened last keeps the saves; an older one stops and its writes are refused', async () => {
+  const older = await browser.newPage(540, 960), newer = await browser.newPage(540, 960);
+  try {
+    for (const p of [older, newer]) {
+      await p.goto(`${base}index.html?scene=1`);
+      await p.waitFor('window.bankshotStarted');
+    }
+    await older.waitFor("document.getElementById('status')?.textContent.includes('another tab')");
+    await newer.evaluate("bankshotRunScript('prefs set-int SCORE 9')");
+    await older.evaluate("bankshotRunScript('prefs set-int SCORE 1')");
+    const refused = JSON.parse(await older.evaluate('bankshotReplies.at(-1)'));
+    check(refused.saved === false, `the older page's write: ${JSON.stringify(refused)}`);
+  } finally {
+    await older.send('Page.close');
+    await newer.send('Page.close');
+  }
+  const back = await play(page, 'prefs get SCORE\n');
+  check(back.replies[0].int === 9, `after a reload: ${JSON.stringify(back.replies)}`);
 });
 
 test('touches aim and launch', async () => {

@@ -19,6 +19,21 @@ export class Browser {
       child.once('error', reject);
       child.once('spawn', resolve);
     });
+    // Up once it answers; a browser that exits or stays silent did not start.
+    let timer;
+    try {
+      await Promise.race([
+        b.send('Browser.getVersion'),
+        b.exited.then((code) => { throw new Error(`it exited (${code})`); }),
+        new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('no answer within 30 s')), 30000); }),
+      ]);
+    } catch (e) {
+      await b.close();
+      e.message += `\n${b.stderr}`;
+      throw e;
+    } finally {
+      clearTimeout(timer);
+    }
     return b;
   }
 
@@ -30,6 +45,8 @@ export class Browser {
     this.listeners = [];
     this.stderr = '';
     child.stderr.on('data', (d) => { this.stderr = (this.stderr + d).slice(-4000); });
+    // A browser gone mid-message is told by its exit, not by the pipe.
+    child.stdio[3].on('error', () => {});
     let buffer = '';
     child.stdio[4].on('data', (d) => {
       buffer += d.toString('utf8');

@@ -10,6 +10,14 @@ mergeInto(LibraryManager.library, {
   $BankshotStore__deps: ['$FS'],
   $BankshotStore: {
     prefix: 'bankshot:file:',
+    // One page at a time keeps the saves, as one game at a time holds a data
+    // directory: the page started last. An older page's writes are refused
+    // (and it says so), rather than let its stale copy overwrite newer saves.
+    ownerKey: 'bankshot:owner',
+    owner: '',  // made when the page starts (the library itself is evaluated at build time)
+    owns: function() {
+      try { return localStorage.getItem(BankshotStore.ownerKey) === BankshotStore.owner; } catch (e) { return false; }
+    },
     dataDir: '/data/',
     // The log and the analytics are kept to their last this many bytes.
     logTail: 32768,
@@ -53,6 +61,7 @@ mergeInto(LibraryManager.library, {
     // 0, or the errno of a write the browser refused.
     save: function(path) {
       if (!BankshotStore.kept(path)) return 0;
+      if (!BankshotStore.owns()) return {{{ cDefine('EBUSY') }}};
       try {
         var bytes = FS.readFile(path);
         var name = path.substring(BankshotStore.dataDir.length);
@@ -66,13 +75,15 @@ mergeInto(LibraryManager.library, {
       }
     },
     forget: function(path) {
-      if (!BankshotStore.kept(path)) return;
+      if (!BankshotStore.kept(path) || !BankshotStore.owns()) return;
       try { localStorage.removeItem(BankshotStore.prefix + BankshotStore.absolute(path)); } catch (e) {}
     },
     restore: function() {
       try { FS.mkdir('/data'); } catch (e) {}
       var keys = [];
       try {
+        BankshotStore.owner = Date.now().toString(36) + Math.random().toString(36).slice(2);
+        localStorage.setItem(BankshotStore.ownerKey, BankshotStore.owner);
         for (var i = 0; i < localStorage.length; ++i) {
           var k = localStorage.key(i);
           if (k && k.indexOf(BankshotStore.prefix) === 0) keys.push(k);

@@ -140,17 +140,27 @@
     }
   }
 
+  // Once the picture has stood still for half a second, frames come only when
+  // the game has something due, input arrives, or every 0.16 s (what
+  // behaviours do on their own), as in the window.
   var last = 0;
   var lastLogs = 0;
+  var skipped = false;
   function tick(now) {
     requestAnimationFrame(tick);
-    if (scriptRunning) return;
+    if (scriptRunning || !started) return;
     var size = deviceSize();
     if (size[0] !== canvas.width || size[1] !== canvas.height) Module._bankshot_resize(size[0], size[1]);
     pollGamepads();
     var dt = last ? (now - last) / 1000 : 1 / 60;
+    if (last && Module._bankshot_idle_frames() >= 30 &&
+        dt < Math.min(0.16, Module._bankshot_seconds_to_next_change())) {
+      skipped = true;
+      return;
+    }
     last = now;
-    Module._bankshot_frame(dt);
+    Module._bankshot_frame(dt, skipped ? 1 : 0);
+    skipped = false;
     if (now - lastLogs > 3000) { lastLogs = now; Module._bankshot_keep_logs(); }
   }
 
@@ -169,6 +179,14 @@
     return code;
   }
   window.bankshotRunScript = runScript;
+
+  // The game opened in another tab keeps the saves from now on: this one stops.
+  window.addEventListener('storage', function(e) {
+    if (e.key !== 'bankshot:owner' || !started) return;
+    started = false;
+    document.body.appendChild(status);
+    status.textContent = 'Bankshot is open in another tab, which keeps the progress now. Reload to play here.';
+  });
 
   function start() {
     var size = deviceSize();
