@@ -29,6 +29,8 @@
     blit: function(rgba, x, y, w, h, cw, ch) {
       if (canvas.width !== cw || canvas.height !== ch) { canvas.width = cw; canvas.height = ch; }
       ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
+      // Milliseconds from the navigation to the first frame put on the canvas (the bench reads it).
+      if (window.bankshotFirstFrame === undefined) window.bankshotFirstFrame = performance.now();
     },
     reply: function(line) {
       replies.push(line);
