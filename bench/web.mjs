@@ -67,7 +67,10 @@ try {
       const page = await browser.newPage(540, 960, { fresh: true });
       await page.goto(`${base}index.html?scene=${scene}&size=540x960&hold&script=data:,frames%201`);
       await page.waitFor("document.title.endsWith('done') || document.title.endsWith('failed')", 30000);
+      // The level played once untimed first: the browser compiles the hot
+      // code at its best only after it has run a while.
       const r = await page.evaluate(`(() => {
+        bankshotRunScript('drag 136.8 -375.9\\nframes 180\\nload ${scene}\\nframes 1');
         bankshotRunScript('drag 136.8 -375.9\\nframes 10');
         const t0 = performance.now();
         const code = bankshotRunScript('frames 180');
