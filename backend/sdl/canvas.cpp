@@ -626,4 +626,29 @@ void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip, boo
     SDL_RenderSetClipRect(renderer, nullptr);
 }
 
+FrameHistory::Drawn FrameHistory::draw(Canvas& canvas, const engine::DrawList& frame) {
+    const bool changed = dirty || frame.shake || !has_last || !same_picture(frame, last);
+    if (!changed) {
+        ++idle_frames;
+        return Drawn::Nothing;
+    }
+    // What the screen still shows is kept, and only what changed is drawn
+    // again and put on screen, unless the screen was disturbed.
+    canvas.follow(frame, has_last ? &last : nullptr);
+    // A shake moves the picture every second frame, 30 times a second at the
+    // window's pace: in between, only what changed is drawn.
+    if (frame.shake && shaken++ % 2 == 0) ++shake_step;
+    if (!frame.shake) shaken = 0;
+    const bool partial = !dirty && has_last && canvas.draw_changes(frame, last, shake_step, parts);
+    last = frame;
+    has_last = true;
+    dirty = false;
+    idle_frames = 0;
+    ++frames_drawn;
+    if (partial) return Drawn::Parts;
+    parts.clear();
+    canvas.draw(last, shake_step);
+    return Drawn::Whole;
+}
+
 }  // namespace bankshot::sdl

@@ -117,4 +117,23 @@ private:
     Layer layer_;
 };
 
+// What a backend keeps of the frames it has put on screen: the last one, and
+// whether the next may be drawn as its changes alone. The window and the page
+// both draw through it.
+struct FrameHistory {
+    engine::DrawList last;
+    bool has_last = false;
+    std::vector<PixelRect> parts;  // redrawn by the last frame drawn, when not whole
+    bool dirty = true;       // the screen needs a fresh frame whatever the draw list says
+    int idle_frames = 0;     // frames in a row that put nothing new on screen
+    int shake_step = 0;      // picks a shaking frame's offset
+    int shaken = 0;          // shaking frames in a row
+    long long frames_drawn = 0;
+
+    enum class Drawn { Nothing, Parts, Whole };
+    // Draws `frame` with `canvas`, unless it shows what is on screen already;
+    // what was drawn (`parts`, or the whole) is then to be put on screen.
+    Drawn draw(Canvas& canvas, const engine::DrawList& frame);
+};
+
 }  // namespace bankshot::sdl

@@ -70,15 +70,7 @@ struct SdlBackend::Impl {
     TextCache texts;
     Canvas canvas{window, texts};
     Input input;
-    long long frames_drawn = 0;  // frames put on screen
-
-    engine::DrawList last;
-    bool has_last = false;
-    std::vector<PixelRect> parts;  // of the window redrawn by the last frame
-    bool dirty = true;  // the window needs a fresh frame whatever the draw list says
-    int idle_frames = 0;  // frames in a row that put nothing new on screen
-    int shake_step = 0;  // picks a shaking frame's offset
-    int shaken = 0;      // shaking frames in a row
+    FrameHistory shown;  // what the window shows
 
     // Opening a sound device can take a tenth of a second or more (SDL tries
     // PulseAudio, then ALSA), so it opens on a thread of its own while the
@@ -88,7 +80,9 @@ struct SdlBackend::Impl {
     std::atomic<bool> audio_tried{false};  // the opener is done, the device open or not
     bool first_frame_shown = false;
     Uint64 next_gamepad_look = 0;  // SDL ticks
-    Mixer mixer;
+    Mixer& mixer;  // the backend's
+
+    explicit Impl(Mixer& backend_mixer) : mixer(backend_mixer) {}
 
     bool haptic_tried = false;
     SDL_Haptic* haptic = nullptr;
@@ -101,7 +95,7 @@ struct SdlBackend::Impl {
     void start() {
         window.before_renderer_gone = [this] {
             texts.drop();
-            dirty = true;
+            shown.dirty = true;
         };
 #ifdef __GLIBC__
         // Each thread that allocates would get a malloc arena of its own, a
@@ -120,7 +114,7 @@ struct SdlBackend::Impl {
     // What the first frame need not wait for, begun once it is on screen and
     // the frame has returned: at the next poll or frame.
     void after_first_frame() {
-        if (first_frame_shown || frames_drawn == 0) return;
+        if (first_frame_shown || shown.frames_drawn == 0) return;
         first_frame_shown = true;
         if (options.offscreen) return;
         window.set_icon();
@@ -202,7 +196,7 @@ struct SdlBackend::Impl {
     }
 
     void follow_layout(engine::EnginePort& engine) {
-        if (window.layout(error)) dirty = true;
+        if (window.layout(error)) shown.dirty = true;
         if (!error.empty()) ok = false;
         const PixelRect& area = window.area();
         if (area.w > 0 && area.h > 0 && (engine.screen_width() != area.w || engine.screen_height() != area.h)) {
@@ -221,7 +215,7 @@ struct SdlBackend::Impl {
                 }
                 if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     window.note_geometry();
-                dirty = true;  // exposed, shown, restored: the old picture may be gone
+                shown.dirty = true;  // exposed, shown, restored: the old picture may be gone
                 return;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_F11) {
@@ -233,8 +227,8 @@ struct SdlBackend::Impl {
                 break;
         }
         const Input::Effect effect = input.handle(engine, e, window);
-        if (effect.player_active) idle_frames = 0;
-        if (effect.redraw) dirty = true;
+        if (effect.player_active) shown.idle_frames = 0;
+        if (effect.redraw) shown.dirty = true;
     }
 
     bool read(FramePixels& out, std::string* message, bool redraw = true) {
@@ -242,13 +236,13 @@ struct SdlBackend::Impl {
             if (message) *message = error;
             return false;
         }
-        if (!has_last) {
+        if (!shown.has_last) {
             if (message) *message = "no frame has been drawn yet";
             return false;
         }
         // Pixels can be read only before the frame is shown, so draw it again
         // (unless what is on the window's surface is wanted as it stands).
-        if (redraw) canvas.draw(last, shake_step, false);  // every pixel afresh: the reference
+        if (redraw) canvas.draw(shown.last, shown.shake_step, false);  // every pixel afresh: the reference
         const PixelRect& area = window.area();
         out.width = area.w;
         out.height = area.h;
@@ -265,7 +259,7 @@ struct SdlBackend::Impl {
     }
 };
 
-SdlBackend::SdlBackend(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
+SdlBackend::SdlBackend(const WindowOptions& options) : impl_(std::make_unique<Impl>(mixer_)) {
     impl_->options = options;
     impl_->start();
     if (!impl_->ok) impl_->stop();
@@ -303,9 +297,9 @@ bool SdlBackend::save_png(const std::string& file, std::string* error) {
 bool SdlBackend::read_frame(FramePixels& out, std::string* error) { return impl_->read(out, error); }
 bool SdlBackend::read_shown(FramePixels& out, std::string* error) { return impl_->read(out, error, false); }
 
-long long SdlBackend::frames_drawn() const { return impl_->frames_drawn; }
+long long SdlBackend::frames_drawn() const { return impl_->shown.frames_drawn; }
 int SdlBackend::layered_items() const { return impl_->canvas.layered_items(); }
-const std::vector<PixelRect>& SdlBackend::redrawn_parts() const { return impl_->parts; }
+const std::vector<PixelRect>& SdlBackend::redrawn_parts() const { return impl_->shown.parts; }
 
 namespace {
 
@@ -360,7 +354,7 @@ int SdlBackend::run(engine::EnginePort& engine, const std::function<void()>& bet
         engine.frame(dt);
         if (impl_->quit || engine.quit_requested()) break;
         auto until = start + std::chrono::duration_cast<Clock::duration>(kTick);
-        if (impl_->idle_frames >= kIdleAfter && !impl_->options.steady_frames) {
+        if (impl_->shown.idle_frames >= kIdleAfter && !impl_->options.steady_frames) {
             const double due = std::min(kIdleTick, engine.seconds_to_next_change());
             const auto idle_until = start + std::chrono::duration_cast<Clock::duration>(Seconds(due));
             if (idle_until > until) {
@@ -384,44 +378,12 @@ void SdlBackend::present(const engine::DrawList& frame) {
     Impl& d = *impl_;
     if (!d.ok) return;
     d.after_first_frame();
-    const bool changed = d.dirty || frame.shake || !d.has_last || !same_picture(frame, d.last);
-    if (!changed) {
-        ++d.idle_frames;
-        return;
+    switch (d.shown.draw(d.canvas, frame)) {
+        case FrameHistory::Drawn::Nothing: break;
+        case FrameHistory::Drawn::Parts: d.window.show(d.shown.parts); break;
+        case FrameHistory::Drawn::Whole: d.window.show(); break;
     }
-    // What the window still shows is kept, and only what changed is drawn
-    // again and put on screen, unless the window was disturbed.
-    d.canvas.follow(frame, d.has_last ? &d.last : nullptr);
-    // A shake moves the picture every second frame, 30 times a second at the
-    // window's pace: in between, only what changed is drawn.
-    if (frame.shake && d.shaken++ % 2 == 0) ++d.shake_step;
-    if (!frame.shake) d.shaken = 0;
-    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, d.shake_step, d.parts);
-    d.last = frame;
-    d.has_last = true;
-    d.dirty = false;
-    d.idle_frames = 0;
-    if (partial) {
-        d.window.show(d.parts);
-    } else {
-        d.parts.clear();
-        d.canvas.draw(d.last, d.shake_step);
-        d.window.show();
-    }
-    ++d.frames_drawn;
 }
-
-int SdlBackend::play_sound(const std::string& sound, float volume, bool loop) {
-    return impl_->mixer.play(sound, volume, loop);
-}
-
-void SdlBackend::stop_sound(int voice) {
-    if (voice != 0) impl_->mixer.stop(voice);
-}
-
-bool SdlBackend::sound_playing(int voice) const { return voice != 0 && impl_->mixer.playing(voice); }
-
-void SdlBackend::set_muted(bool muted) { impl_->mixer.set_muted(muted); }
 
 bool SdlBackend::vibrate() {
     Impl& d = *impl_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/sdl/picture.hpp"
+#include "backend/sdl/sound.hpp"
 #include "engine/window_backend.hpp"
 
 namespace bankshot::engine {
@@ -29,7 +30,7 @@ struct FramePixels {
 // Writes RGBA pixels as a PNG. False with a message on error.
 bool write_png(const FramePixels& pixels, const std::string& file, std::string* error);
 
-class SdlBackend : public engine::WindowBackend {
+class SdlBackend : public MixingBackend<engine::WindowBackend> {
 public:
     explicit SdlBackend(const WindowOptions& options);
     ~SdlBackend() override;
@@ -69,10 +70,6 @@ public:
 
     bool wants_frames() const override { return true; }
     void present(const engine::DrawList& frame) override;
-    int play_sound(const std::string& sound, float volume, bool loop) override;
-    void stop_sound(int voice) override;
-    bool sound_playing(int voice) const override;
-    void set_muted(bool muted) override;
     bool vibrate() override;
     void open_url(const std::string& url) override;
     void quit() override;

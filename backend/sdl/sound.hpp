@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend.hpp"
 #include "engine/sounds.hpp"
 
 namespace bankshot::sdl {
@@ -95,6 +96,24 @@ private:
     bool muted_ = false;
     bool known_ = false;      // the sounds have been set
     bool given_up_ = false;   // they never will be
+};
+
+// The sound calls of a backend that mixes the game's sounds itself (the
+// window's and the page's), answered by its mixer.
+template <class Base>
+class MixingBackend : public Base {
+public:
+    int play_sound(const std::string& sound, float volume, bool loop) override {
+        return mixer_.play(sound, volume, loop);
+    }
+    void stop_sound(int voice) override {
+        if (voice != 0) mixer_.stop(voice);
+    }
+    bool sound_playing(int voice) const override { return voice != 0 && mixer_.playing(voice); }
+    void set_muted(bool muted) override { mixer_.set_muted(muted); }
+
+protected:
+    Mixer mixer_;
 };
 
 }  // namespace bankshot::sdl

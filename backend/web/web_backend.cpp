@@ -51,17 +51,9 @@ struct WebBackend::Impl {
     sdl::TextCache texts;
     sdl::Canvas canvas{window, texts};
     sdl::Input input;
-    sdl::Mixer mixer;
     bool sound_started = false;
 
-    engine::DrawList last;
-    bool has_last = false;
-    bool dirty = true;
-    int shake_step = 0;
-    int shaken = 0;
-    long long frames_drawn = 0;
-    int idle_frames = 0;
-    std::vector<sdl::PixelRect> parts;
+    sdl::FrameHistory shown;  // what the canvas shows
     std::vector<std::uint8_t> scratch;  // RGBA rows for the page
 
     void start() {
@@ -95,7 +87,7 @@ struct WebBackend::Impl {
     }
 
     void follow_layout(engine::Engine& engine) {
-        if (window.layout(error)) dirty = true;
+        if (window.layout(error)) shown.dirty = true;
         if (!error.empty()) ok = false;
         const sdl::PixelRect& area = window.area();
         if (area.w > 0 && area.h > 0 && (engine.screen_width() != area.w || engine.screen_height() != area.h))
@@ -119,15 +111,15 @@ bool WebBackend::ok() const { return impl_->ok; }
 const std::string& WebBackend::error() const { return impl_->error; }
 int WebBackend::game_width() const { return impl_->window.area().w; }
 int WebBackend::game_height() const { return impl_->window.area().h; }
-long long WebBackend::frames_drawn() const { return impl_->frames_drawn; }
-int WebBackend::idle_frames() const { return impl_->idle_frames; }
+long long WebBackend::frames_drawn() const { return impl_->shown.frames_drawn; }
+int WebBackend::idle_frames() const { return impl_->shown.idle_frames; }
 
 void WebBackend::resize(engine::Engine& engine, int width, int height) {
     Impl& d = *impl_;
     if (!d.ok || width <= 0 || height <= 0) return;
     SDL_SetWindowSize(d.window.sdl_window(), width, height);
     d.follow_layout(engine);
-    d.dirty = true;
+    d.shown.dirty = true;
 }
 
 void WebBackend::pointer(engine::Engine& engine, PointerAction action, int finger, float x, float y) {
@@ -154,8 +146,8 @@ void WebBackend::pointer(engine::Engine& engine, PointerAction action, int finge
         e.tfinger.y = y / static_cast<float>(std::max(d.window.drawable_height(), 1));
     }
     const sdl::Input::Effect effect = d.input.handle(engine, e, d.window);
-    if (effect.redraw) d.dirty = true;
-    d.idle_frames = 0;
+    if (effect.redraw) d.shown.dirty = true;
+    d.shown.idle_frames = 0;
 }
 
 void WebBackend::key(engine::Engine& engine, const std::string& code, bool down, bool shift, bool repeat) {
@@ -169,8 +161,8 @@ void WebBackend::key(engine::Engine& engine, const std::string& code, bool down,
     e.key.keysym.sym = sym;
     e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
     const sdl::Input::Effect effect = d.input.handle(engine, e, d.window);
-    if (effect.redraw) d.dirty = true;
-    d.idle_frames = 0;
+    if (effect.redraw) d.shown.dirty = true;
+    d.shown.idle_frames = 0;
 }
 
 int WebBackend::sample_rate() const { return sdl::kSampleRate; }
@@ -183,42 +175,28 @@ void WebBackend::start_sound() {
     std::vector<engine::ContentError> problems;
     if (!d.options.content_dir.empty()) engine::read_sounds(d.options.content_dir, book, problems);
     for (const auto& p : problems) std::fprintf(stderr, "warning: %s\n", p.to_string().c_str());
-    d.mixer.set_sounds(sdl::synthesise_sounds(book, sdl::kSampleRate));
+    mixer_.set_sounds(sdl::synthesise_sounds(book, sdl::kSampleRate));
 }
 
-void WebBackend::mix(float* out, int frames) { impl_->mixer.mix(out, frames, 1); }
+void WebBackend::mix(float* out, int frames) { mixer_.mix(out, frames, 1); }
 
 void WebBackend::present(const engine::DrawList& frame) {
     Impl& d = *impl_;
     if (!d.ok) return;
-    if (!d.dirty && !frame.shake && d.has_last && sdl::same_picture(frame, d.last)) {
-        ++d.idle_frames;
-        return;
-    }
-    d.idle_frames = 0;
-    d.canvas.follow(frame, d.has_last ? &d.last : nullptr);
-    // A shake moves the picture every second frame, as in the window.
-    if (frame.shake && d.shaken++ % 2 == 0) ++d.shake_step;
-    if (!frame.shake) d.shaken = 0;
-    const bool partial = !d.dirty && d.has_last && d.canvas.draw_changes(frame, d.last, d.shake_step, d.parts);
-    d.last = frame;
-    d.has_last = true;
-    d.dirty = false;
+    const sdl::FrameHistory::Drawn drawn = d.shown.draw(d.canvas, frame);
+    if (drawn == sdl::FrameHistory::Drawn::Nothing) return;
     SDL_RenderFlush(d.window.renderer());
-    if (partial) {
-        for (const sdl::PixelRect& r : d.parts) d.blit(r);
+    if (drawn == sdl::FrameHistory::Drawn::Parts) {
+        for (const sdl::PixelRect& r : d.shown.parts) d.blit(r);
     } else {
-        d.canvas.draw(d.last, d.shake_step);
-        SDL_RenderFlush(d.window.renderer());
         d.blit({0, 0, d.window.drawable_width(), d.window.drawable_height()});
     }
-    ++d.frames_drawn;
 }
 
 bool WebBackend::read_frame(int& width, int& height, std::vector<std::uint8_t>& rgba) {
     Impl& d = *impl_;
-    if (!d.ok || !d.has_last) return false;
-    d.canvas.draw(d.last, d.shake_step, false);  // every pixel afresh: the reference
+    if (!d.ok || !d.shown.has_last) return false;
+    d.canvas.draw(d.shown.last, d.shown.shake_step, false);  // every pixel afresh: the reference
     const sdl::PixelRect& area = d.window.area();
     width = area.w;
     height = area.h;
@@ -226,21 +204,9 @@ bool WebBackend::read_frame(int& width, int& height, std::vector<std::uint8_t>& 
     const SDL_Rect rect{area.x, area.y, area.w, area.h};
     const bool read =
         SDL_RenderReadPixels(d.window.renderer(), &rect, SDL_PIXELFORMAT_RGBA32, rgba.data(), area.w * 4) == 0;
-    d.dirty = true;  // the canvas is put right at the next frame
+    d.shown.dirty = true;  // the canvas is put right at the next frame
     return read;
 }
-
-int WebBackend::play_sound(const std::string& sound, float volume, bool loop) {
-    return impl_->mixer.play(sound, volume, loop);
-}
-
-void WebBackend::stop_sound(int voice) {
-    if (voice != 0) impl_->mixer.stop(voice);
-}
-
-bool WebBackend::sound_playing(int voice) const { return voice != 0 && impl_->mixer.playing(voice); }
-
-void WebBackend::set_muted(bool muted) { impl_->mixer.set_muted(muted); }
 
 bool WebBackend::vibrate() { return bankshot_page_vibrate(400) != 0; }
 

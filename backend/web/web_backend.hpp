@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/sdl/sound.hpp"
 #include "engine/backend.hpp"
 
 namespace bankshot::engine {
@@ -27,7 +28,7 @@ struct WebOptions {
 // What a pointer did, as the page tells it.
 enum class PointerAction { Down = 0, Move = 1, Up = 2 };
 
-class WebBackend : public engine::Backend {
+class WebBackend : public sdl::MixingBackend<engine::Backend> {
 public:
     explicit WebBackend(const WebOptions& options);
     ~WebBackend() override;
@@ -62,10 +63,6 @@ public:
 
     bool wants_frames() const override { return true; }
     void present(const engine::DrawList& frame) override;
-    int play_sound(const std::string& sound, float volume, bool loop) override;
-    void stop_sound(int voice) override;
-    bool sound_playing(int voice) const override;
-    void set_muted(bool muted) override;
     bool vibrate() override;
     void open_url(const std::string& url) override;
     void quit() override;
