@@ -268,7 +268,8 @@ TEST(KeyTables, TheDocsShowTheLoadersTables) {
     for (const auto& entry : engine::content::key_tables()) tables.push_back(entry.first);
     EXPECT_EQ(shown, tables) << "each of the loader's tables is shown once, in its order";
     if (written != docs) {
-        const std::string out = (std::filesystem::current_path() / "content.md").string();
+        // Written to the temporary folder, never into the checkout.
+        const std::string out = (std::filesystem::temp_directory_path() / "bankshot-content.md").string();
         std::ofstream(out) << written;
         ADD_FAILURE() << "docs/content.md's key tables differ from the loader's; " << out
                       << " is the file with the loader's tables (cp it over docs/content.md)";
