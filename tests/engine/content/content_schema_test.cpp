@@ -215,9 +215,9 @@ json file_json(const std::filesystem::path& path) {
     return json::parse(in);
 }
 
-// The docs' short examples of a level, a part and a sound are the shipped
-// files, and their screen is one the game loads.
-TEST(ContentDocs, TheExamplesAreContentTheGameReads) {
+// The docs' short examples of a level, a screen, a part and a sound are the
+// shipped files.
+TEST(ContentDocs, TheExamplesAreTheShippedFiles) {
     const std::string docs = docs_text();
     const std::size_t from = docs.find("## One language"), to = docs.find("## Checking and watching");
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
@@ -230,16 +230,10 @@ TEST(ContentDocs, TheExamplesAreContentTheGameReads) {
     ASSERT_EQ(blocks.size(), 4u) << "a level, a screen, a part and a sound";
     const std::filesystem::path content = BANKSHOT_SOURCE_DIR "/content";
     EXPECT_EQ(blocks[0], file_json(content / "scenes" / "08_Level_4.json"));
+    EXPECT_EQ(blocks[1], file_json(content / "scenes" / "53_Unused.json"));
     EXPECT_EQ(blocks[2], file_json(content / "parts" / "post.json"));
     const json sounds = file_json(content / "sounds.json");
     for (const auto& [name, sound] : blocks[3].items()) EXPECT_EQ(sound, sounds.at(name)) << name;
-
-    TempDir dir;
-    std::filesystem::copy(content, dir.path(), std::filesystem::copy_options::recursive);
-    std::ofstream(dir / "scenes" / "56_Example.json") << blocks[1].dump();
-    std::vector<engine::ContentError> errors;
-    EXPECT_TRUE(engine::load_content(dir.path().string(), errors));
-    for (const auto& e : errors) ADD_FAILURE() << e.to_string();
 }
 
 // docs/content.md shows each table between `<!-- keys of NAME -->` and
