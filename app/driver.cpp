@@ -125,7 +125,7 @@ Vec2 point(const Words& w, std::size_t at) {
 }
 
 json scene_json(const engine::Engine& engine) {
-    const auto info = engine.scene();
+    const auto info = engine.scenes().current();
     return {{"scene", info.index}, {"name", info.name}, {"timescale", number(info.time_scale)}};
 }
 
@@ -317,7 +317,7 @@ json cmd_drag(State& s, const Args& a) {
 json cmd_press(State& s, const Args& a) {
     want(a.w, 2, 2, "press Class.operation");
     std::string error;
-    if (!s.engine.press(a.w[1], &error)) fail(error.empty() ? "cannot press " + a.w[1] : error);
+    if (!s.engine.buttons().press(a.w[1], &error)) fail(error.empty() ? "cannot press " + a.w[1] : error);
     s.frame();
     return {{"ok", true}, {"frames", 1}};
 }
@@ -354,15 +354,15 @@ json cmd_stick(State& s, const Args& a) {
 
 json cmd_keys(State& s, const Args& a) {
     want(a.w, 1, 1, "keys");
-    const Object focus = s.engine.focused();
+    const Object focus = s.engine.keys().focused();
     return {{"aiming", s.engine.keys_aim()},
-            {"aim", number(s.engine.aim_degrees())},
+            {"aim", number(s.engine.keys().aim_degrees())},
             {"focus", focus ? json(focus.name()) : json(nullptr)}};
 }
 
 json cmd_back(State& s, const Args& a) {
     want(a.w, 1, 1, "back");
-    if (!s.engine.back()) fail("nothing on this screen answers back");
+    if (!s.engine.buttons().back()) fail("nothing on this screen answers back");
     s.frame();
     return {{"ok", true}, {"frames", 1}};
 }
@@ -376,7 +376,7 @@ json cmd_load(State& s, const Args& a) {
     want(a.w, 2, 2, "load N");
     std::string error;
     const int n = static_cast<int>(parse_integer(a.w[1], "N", 0, 1000000));
-    if (!s.engine.load_scene(n, &error)) fail(error.empty() ? "no scene " + a.w[1] : error);
+    if (!s.engine.scenes().load(n, &error)) fail(error.empty() ? "no scene " + a.w[1] : error);
     return scene_json(s.engine);
 }
 
@@ -384,14 +384,14 @@ json cmd_load_name(State& s, const Args& a) {
     want(a.w, 2, 100, "load-name NAME");
     const std::string name = trim(a.w.rest_after(0));
     std::string error;
-    if (!s.engine.load_scene_by_name(name, &error)) fail(error.empty() ? "no scene named \"" + name + "\"" : error);
+    if (!s.engine.scenes().load(name, &error)) fail(error.empty() ? "no scene named \"" + name + "\"" : error);
     return scene_json(s.engine);
 }
 
 json cmd_object(State& s, const Args& a) {
     want(a.w, 2, 100, "object NAME|PATH");
     const std::string name = trim(a.w.rest_after(0));
-    const Object o = s.engine.object_at(name);
+    const Object o = s.engine.objects().at(name);
     if (!o) fail("no object " + std::string(name.find('/') == std::string::npos ? "named" : "at") + " \"" + name + "\"");
     json reply = {{"name", o.name()},
                   {"active", o.active_in_hierarchy()},
@@ -410,18 +410,18 @@ json cmd_object(State& s, const Args& a) {
 
 json cmd_count(State& s, const Args& a) {
     want(a.w, 2, 100, "count NAME");
-    return {{"count", s.engine.count(trim(a.w.rest_after(0)))}};
+    return {{"count", s.engine.objects().count(trim(a.w.rest_after(0)))}};
 }
 
 json cmd_sound(State& s, const Args& a) {
     want(a.w, 1, 1, "sound");
-    return {{"muted", s.engine.muted()}};
+    return {{"muted", s.engine.objects().muted()}};
 }
 
 json cmd_tagged(State& s, const Args& a) {
     want(a.w, 2, 2, "tagged TAG");
     json names = json::array();
-    for (const Object& o : s.engine.tagged(a.w[1])) names.push_back(o.name());
+    for (const Object& o : s.engine.objects().tagged(a.w[1])) names.push_back(o.name());
     return {{"tagged", names}};
 }
 

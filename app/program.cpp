@@ -74,16 +74,16 @@ engine::EngineOptions engine_options(const Options& o, const engine::AdSettings&
 // Finds the content and loads the start scene; prints why not and returns false.
 bool start_game(engine::Engine& engine, const Options& o) {
     std::vector<engine::ContentError> errors;
-    if (!engine.load_content(errors)) {
+    if (!engine.scenes().load_content(errors)) {
         for (const auto& e : errors) say("bankshot: " + e.to_string() + "\n");
         return false;
     }
-    if (!engine.has_scene(o.scene)) {
+    if (!engine.scenes().has(o.scene)) {
         say("bankshot: there is no scene " + std::to_string(o.scene) + " in " + o.content_dir + "\n");
         return false;
     }
     std::string error;
-    if (!engine.load_scene(o.scene, &error, &errors)) {
+    if (!engine.scenes().load(o.scene, &error, &errors)) {
         if (errors.empty()) {
             say("bankshot: cannot start at scene " + std::to_string(o.scene) + ": " + error + "\n");
             return false;
@@ -102,7 +102,7 @@ int check_content(const Options& o, const engine::AdSettings& ads) {
     quiet.data_dir.clear();  // a check leaves nothing behind
     engine::Engine engine(engine_options(quiet, ads), backend);
     std::vector<engine::ContentError> errors;
-    const bool ok = engine.check_content(errors);
+    const bool ok = engine.scenes().check(errors);
     std::string text;
     for (const auto& e : errors) text += e.to_string() + "\n";
     if (!ok || !errors.empty()) {

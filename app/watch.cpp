@@ -61,12 +61,12 @@ std::vector<std::string> WatchedBackend::rows(const engine::DrawList& frame) con
 SceneWatch::SceneWatch(engine::Engine& engine, std::string content_dir, engine::TextOut& log)
     : engine_(engine), dir_(std::move(content_dir)), log_(log) {
     remember_sources();
-    scene_ = engine_.scene().index;
+    scene_ = engine_.scenes().current().index;
     seen_ = read_files();
 }
 
 void SceneWatch::remember_sources() {
-    sources_ = engine_.scene_files();
+    sources_ = engine_.scenes().files();
     sources_.push_back("sounds.json");
 }
 
@@ -77,7 +77,7 @@ std::map<std::string, std::string> SceneWatch::read_files() const {
 }
 
 SceneWatch::Result SceneWatch::poll() {
-    const int scene = engine_.scene().index;
+    const int scene = engine_.scenes().current().index;
     if (scene != scene_) {
         // The player moved on to another scene: watch that one from here.
         scene_ = scene;
@@ -92,7 +92,7 @@ SceneWatch::Result SceneWatch::poll() {
     // Found afresh, so that the scene is read anew from its files.
     std::vector<engine::ContentError> errors;
     std::string error;
-    if (!engine_.load_content(errors) || !engine_.load_scene(scene, &error, &errors)) {
+    if (!engine_.scenes().load_content(errors) || !engine_.scenes().load(scene, &error, &errors)) {
         mistakes_.clear();
         if (errors.empty()) {
             mistakes_.push_back("cannot load scene " + std::to_string(scene) + ": " + error);

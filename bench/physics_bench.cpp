@@ -162,7 +162,7 @@ struct Game {
         options.screen_height = 960;
         engine = std::make_unique<engine::Engine>(options, backend);
         std::vector<engine::ContentError> errors;
-        if (!engine->load_content(errors)) {
+        if (!engine->scenes().load_content(errors)) {
             for (auto& e : errors) std::cerr << e.to_string() << "\n";
             engine.reset();
         }
@@ -176,7 +176,7 @@ struct Game {
     // The scene afresh, a ball in flight where it is a level, and two
     // physics steps run.
     bool restart() {
-        if (!engine->load_scene(scene)) return false;
+        if (!engine->scenes().load(scene)) return false;
         if (level) {
             // A drag down-right launches the ball up-left; it banks off the
             // walls for more than a second.
@@ -187,7 +187,7 @@ struct Game {
         } else {
             for (int i = 0; i < 3; ++i) engine->frame(kFrame);
         }
-        return !level || engine->count("ballbrefab(Clone)") == 1;
+        return !level || engine->objects().count("ballbrefab(Clone)") == 1;
     }
 };
 
@@ -389,7 +389,7 @@ void BM_RawBox2d(benchmark::State& state) {
 void BM_FrameAfterLoads(benchmark::State& state) {
     Game game(kContent, kLevelOne, true);
     for (long long i = 1; game.engine && i < state.range(0); ++i)
-        if (!game.engine->load_scene(kLevelOne)) break;
+        if (!game.engine->scenes().load(kLevelOne)) break;
     if (!game.engine || !game.restart()) {
         state.SkipWithError("level 1 did not load or the ball did not launch");
         return;

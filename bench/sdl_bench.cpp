@@ -56,7 +56,7 @@ struct Game {
         o.screen_height = backend->game_height();
         engine = std::make_unique<engine::Engine>(o, *backend);
         std::vector<engine::ContentError> errors;
-        ok = backend->ok() && engine->load_content(errors);
+        ok = backend->ok() && engine->scenes().load_content(errors);
     }
     ~Game() {
         engine.reset();
@@ -67,16 +67,16 @@ struct Game {
 
     // A level with a ball launched straight up by a downward drag.
     bool launch(int scene) {
-        if (!engine->load_scene(scene)) return false;
+        if (!engine->scenes().load(scene)) return false;
         const float w = float(backend->game_width()), h = float(backend->game_height());
         engine->frame(1.0 / 60.0);
         // Level 12 opens with the bomb-ball introduction over the field.
         std::string no_intro;
-        if (engine->press("BombBallIntro.play", &no_intro))
+        if (engine->buttons().press("BombBallIntro.play", &no_intro))
             for (int i = 0; i < 40; ++i) engine->frame(1.0 / 60.0);
         engine->drag({w * 0.5f, h * 0.6f}, {0.0f, -h * 0.3f}, 1, 1.0 / 60.0);
-        for (int i = 0; i < 9 && engine->count(kBallInFlight) == 0; ++i) engine->frame(1.0 / 60.0);
-        return engine->count(kBallInFlight) > 0;
+        for (int i = 0; i < 9 && engine->objects().count(kBallInFlight) == 0; ++i) engine->frame(1.0 / 60.0);
+        return engine->objects().count(kBallInFlight) > 0;
     }
 
     bool ok = false;
@@ -108,7 +108,7 @@ double cpu_seconds() {
 // One frame of play, its CPU time recorded as the iteration's; a ball that
 // has landed (or a level that has ended) is launched again untimed.
 void play_frame(Game& g, int scene, benchmark::State& state) {
-    if (g.engine->count(kBallInFlight) == 0 || g.engine->scene().index != scene) {
+    if (g.engine->objects().count(kBallInFlight) == 0 || g.engine->scenes().current().index != scene) {
         state.PauseTiming();
         g.launch(scene);
         state.ResumeTiming();
@@ -179,7 +179,7 @@ BENCHMARK(BM_PacedLevelFrame)
 void BM_InputToFrame(benchmark::State& state) {
     const bool idle = state.range(0) == 1;
     Game g;
-    if (!g.ok || !g.engine->load_scene(idle ? kLevelOneScene : kLevelFourScene)) {
+    if (!g.ok || !g.engine->scenes().load(idle ? kLevelOneScene : kLevelFourScene)) {
         state.SkipWithError("the level did not load");
         return;
     }
@@ -224,7 +224,7 @@ BENCHMARK(BM_InputToFrame)->Arg(1)->Arg(0)->Iterations(15)->UseManualTime()->Uni
 void BM_OpenToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         Game g;
-        if (!g.ok || !g.engine->load_scene(1)) {
+        if (!g.ok || !g.engine->scenes().load(1)) {
             state.SkipWithError("the start screen did not load");
             return;
         }

@@ -106,7 +106,7 @@ public:
         bankshot::reset_class_fields();
         engine_ = std::make_unique<Engine>(options, backend_);
         std::vector<bankshot::engine::ContentError> errors;
-        if (!engine_->load_content(errors)) {
+        if (!engine_->scenes().load_content(errors)) {
             for (auto& e : errors) std::cerr << e.to_string() << "\n";
             std::exit(2);
         }
@@ -130,10 +130,10 @@ public:
         if (!engine_) {
             engine_ = std::make_unique<Engine>(options_, backend_);
             std::vector<bankshot::engine::ContentError> errors;
-            if (!engine_->load_content(errors)) return false;
+            if (!engine_->scenes().load_content(errors)) return false;
         }
         driver_ = std::make_unique<bankshot::app::ScriptDriver>(*engine_, sink_, &backend_);
-        if (!engine_->load_scene(scene_, &error)) {
+        if (!engine_->scenes().load(scene_, &error)) {
             std::cerr << error << "\n";
             return false;
         }
@@ -155,14 +155,14 @@ public:
             if (!run(b)) return Outcome::Error;
         if (shot.delay_frames > 0 && !run("frames " + std::to_string(shot.delay_frames))) return Outcome::Error;
         const int needed_before = bankshot::game::Goal::shared.no_ball;
-        const std::size_t bricks_before = engine_->tagged("brick").size();
+        const std::size_t bricks_before = engine_->objects().tagged("brick").size();
         if (!run(drag_command(shot.angle))) return Outcome::Error;
         bool launched = false;
         int quiet_polls = 0;
         for (int f = 0; f <= kShotTimeoutFrames; f += kPollFrames) {
             Outcome o = observe(launched);
             if (o == Outcome::Scored && bankshot::game::Goal::shared.no_ball >= needed_before &&
-                engine_->tagged("brick").size() >= bricks_before) {
+                engine_->objects().tagged("brick").size() >= bricks_before) {
                 // A ball that went without filling the goal or breaking a brick
                 // (a bomb ball used up on the ground) got nowhere; a blown-up
                 // brick takes half a second to go.
@@ -206,7 +206,7 @@ private:
             if (l.text == "LOOSEEEE") lost = true;
         if (lost) return Outcome::Lost;
         if (won) return Outcome::Won;
-        const int flying = engine_->count("ballbrefab(Clone)");
+        const int flying = engine_->objects().count("ballbrefab(Clone)");
         if (flying > 0) launched = true;
         if (launched && flying == 0) return Outcome::Scored;
         return Outcome::Timeout;  // still going
@@ -380,7 +380,7 @@ bool verify(const fs::path& content, int scene, const std::string& script) {
         if (line.empty() || line[0] == '#') continue;
         if (!fresh.run(line)) return false;
     }
-    return fresh.engine().scene().index == 3;
+    return fresh.engine().scenes().current().index == 3;
 }
 
 struct Args {
@@ -443,7 +443,7 @@ Checked check_level(const Args& args, int level, const AdSettings& no_ads) {
     Checked c;
     const int scene = level + 4;
     Player player(args.content, scene, no_ads);
-    if (!player.engine().has_scene(scene)) return c;
+    if (!player.engine().scenes().has(scene)) return c;
     c.exists = true;
     const auto started = std::chrono::steady_clock::now();
     player.restart();

@@ -10,23 +10,10 @@
 
 namespace bankshot::engine {
 
-struct Engine::Impl {
-    Impl(EngineOptions options, Backend& backend) : core(std::move(options), backend) {}
-    Core core;
-    KeyInput keys{core};
-    InputRecorder* recorder = nullptr;
-};
-
 namespace {
+
 Object object_of(detail::Node* n) { return n ? Object(n->ref()) : Object(); }
-}  // namespace
 
-Engine::Engine(EngineOptions options, Backend& backend) : impl_(std::make_unique<Impl>(std::move(options), backend)) {}
-Engine::~Engine() = default;
-
-bool Engine::load_content(std::vector<ContentError>& errors) { return impl_->core.load_content(errors); }
-
-namespace {
 bool load_read(Core& core, const std::shared_ptr<const LoadedScene>& scene, const std::string& why,
                const std::vector<ContentError>& mistakes, std::string* error) {
     if (!scene) {
@@ -39,26 +26,37 @@ bool load_read(Core& core, const std::shared_ptr<const LoadedScene>& scene, cons
     core.apply_scene(scene);
     return true;
 }
-}  // namespace
 
-bool Engine::load_scene(int build_index, std::string* error, std::vector<ContentError>* mistakes) {
-    std::string why;
-    std::vector<ContentError> found;
-    auto scene = impl_->core.read_scene(build_index, why, found);
-    if (mistakes) mistakes->insert(mistakes->end(), found.begin(), found.end());
-    return load_read(impl_->core, scene, why, found, error);
-}
-bool Engine::load_scene_by_name(const std::string& name, std::string* error) {
-    std::string why;
-    std::vector<ContentError> found;
-    auto scene = impl_->core.read_scene(name, why, found);
-    return load_read(impl_->core, scene, why, found, error);
-}
-bool Engine::has_scene(int build_index) const { return impl_->core.has_scene(build_index); }
+class SceneLoading final : public SceneLibrary {
+public:
+    explicit SceneLoading(Core& core) : core_(core) {}
 
-std::vector<std::string> Engine::scene_files() const {
+    bool load_content(std::vector<ContentError>& errors) override { return core_.load_content(errors); }
+    bool check(std::vector<ContentError>& errors) const override;
+    bool load(int build_index, std::string* error, std::vector<ContentError>* mistakes) override {
+        std::string why;
+        std::vector<ContentError> found;
+        auto scene = core_.read_scene(build_index, why, found);
+        if (mistakes) mistakes->insert(mistakes->end(), found.begin(), found.end());
+        return load_read(core_, scene, why, found, error);
+    }
+    bool load(const std::string& name, std::string* error) override {
+        std::string why;
+        std::vector<ContentError> found;
+        auto scene = core_.read_scene(name, why, found);
+        return load_read(core_, scene, why, found, error);
+    }
+    bool has(int build_index) const override { return core_.has_scene(build_index); }
+    std::vector<std::string> files() const override;
+    SceneInfo current() const override { return core_.scene_info(); }
+
+private:
+    Core& core_;
+};
+
+std::vector<std::string> SceneLoading::files() const {
     std::vector<std::string> out;
-    const LoadedScene* loaded = impl_->core.loaded_scene();
+    const LoadedScene* loaded = core_.loaded_scene();
     if (!loaded) return out;
     out = loaded->scene->sources;
     for (const auto& [id, t] : loaded->templates) out.insert(out.end(), t->sources.begin(), t->sources.end());
@@ -67,8 +65,8 @@ std::vector<std::string> Engine::scene_files() const {
     return out;
 }
 
-bool Engine::check_content(std::vector<ContentError>& errors) const {
-    const auto content = engine::load_content(impl_->core.content_dir(), errors);
+bool SceneLoading::check(std::vector<ContentError>& errors) const {
+    const auto content = engine::load_content(core_.content_dir(), errors);
     if (!content) return false;
     const std::size_t before = errors.size();
     for (const auto& need : Registry::instance().needed_scenes()) {
@@ -85,7 +83,43 @@ bool Engine::check_content(std::vector<ContentError>& errors) const {
     }
     return errors.size() == before;
 }
-SceneInfo Engine::scene() const { return impl_->core.scene_info(); }
+
+class SceneObjects final : public Objects {
+public:
+    explicit SceneObjects(Core& core) : core_(core) {}
+
+    Object find(const std::string& name) const override { return object_of(core_.tree().find(name)); }
+    int count(const std::string& name) const override { return core_.tree().count(name); }
+    std::vector<Object> tagged(const std::string& tag) const override { return core_.tree().all_with_tag(tag); }
+    Object at(const std::string& name_or_path) const override {
+        return object_of(core_.tree().find_any(name_or_path));
+    }
+    bool muted() const override { return core_.muted(); }
+
+private:
+    Core& core_;
+};
+
+}  // namespace
+
+struct Engine::Impl {
+    Impl(EngineOptions options, Backend& backend) : core(std::move(options), backend) {}
+    Core core;
+    KeyInput keys{core};
+    SceneLoading scenes{core};
+    SceneObjects objects{core};
+    InputRecorder* recorder = nullptr;
+};
+
+Engine::Engine(EngineOptions options, Backend& backend) : impl_(std::make_unique<Impl>(std::move(options), backend)) {}
+Engine::~Engine() = default;
+
+SceneLibrary& Engine::scenes() { return impl_->scenes; }
+const SceneLibrary& Engine::scenes() const { return impl_->scenes; }
+const Objects& Engine::objects() const { return impl_->objects; }
+Buttons& Engine::buttons() { return impl_->core.input(); }
+const Keys& Engine::keys() const { return impl_->keys; }
+
 double Engine::seconds_to_next_change() { return impl_->core.seconds_to_next_change(); }
 
 void Engine::frame(double unscaled_dt) {
@@ -129,11 +163,6 @@ long long Engine::drag(Vec2 from, Vec2 delta, long long steps, double frame_seco
     return steps + 2;
 }
 
-bool Engine::press(const std::string& class_operation, std::string* error) {
-    return impl_->core.input().press(class_operation, error);
-}
-bool Engine::back() { return impl_->core.input().back(); }
-Object Engine::button_at(Vec2 pixels) const { return impl_->core.input().button_at(pixels); }
 
 void Engine::key_down(Key key, int pick) {
     if (impl_->recorder) impl_->recorder->key_down(key, pick);
@@ -162,8 +191,6 @@ bool Engine::end_ad(AdEnd how, std::string* error) {
 }
 AdOverlay Engine::ad_overlay() const { return impl_->core.services().ads().overlay(); }
 bool Engine::keys_aim() const { return impl_->keys.aiming(); }
-float Engine::aim_degrees() const { return impl_->keys.aim_degrees(); }
-Object Engine::focused() const { return impl_->keys.focused(); }
 
 void Engine::set_screen_size(int width, int height) {
     if (impl_->recorder) impl_->recorder->screen_size(width, height);
@@ -172,13 +199,6 @@ void Engine::set_screen_size(int width, int height) {
 int Engine::screen_width() const { return impl_->core.services().width(); }
 int Engine::screen_height() const { return impl_->core.services().height(); }
 
-Object Engine::find(const std::string& name) const { return object_of(impl_->core.tree().find(name)); }
-Object Engine::object_at(const std::string& name_or_path) const {
-    return object_of(impl_->core.tree().find_any(name_or_path));
-}
-int Engine::count(const std::string& name) const { return impl_->core.tree().count(name); }
-bool Engine::muted() const { return impl_->core.muted(); }
-std::vector<Object> Engine::tagged(const std::string& tag) const { return impl_->core.tree().all_with_tag(tag); }
 
 SavedPreferences& Engine::prefs() { return impl_->core.services().prefs(); }
 EngineLog& Engine::log() { return impl_->core.services().log(); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_parts.hpp"
 #include "platform/input.hpp"
 #include "scene/node.hpp"
 
@@ -46,7 +47,7 @@ public:
     long long launched = 0;
 };
 
-class InputRouter {
+class InputRouter final : public Buttons {
 public:
     explicit InputRouter(Core& core) : core_(core) {}
 
@@ -61,11 +62,11 @@ public:
     void apply(bool ad_showing);
 
     // The topmost shown button under a screen point.
-    Object button_at(Vec2 pixels) const;
+    Object button_at(Vec2 pixels) const override;
     // Presses the shown, interactable button bound to "Class.operation".
-    bool press(const std::string& class_operation, std::string* error);
+    bool press(const std::string& class_operation, std::string* error) override;
     // Presses the topmost shown, interactable button marked "back".
-    bool back();
+    bool back() override;
 
     // ---- for the keys and the gamepad (key_input.cpp) ----
     struct ButtonSpot {

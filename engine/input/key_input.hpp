@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/backend.hpp"
+#include "engine/engine_parts.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
 
@@ -24,7 +25,7 @@ namespace bankshot::engine {
 
 class Core;
 
-class KeyInput {
+class KeyInput final : public Keys {
 public:
     // Degrees a tap of Left or Right turns the aim; held, it turns on at kTurnSpeed.
     static constexpr float kTapTurn = 1.0f;
@@ -46,10 +47,10 @@ public:
     void before_frame(double unscaled_dt);
 
     // Whether the keys aim now (otherwise they move the focus).
-    bool aiming() const;
-    float aim_degrees() const { return angle_; }
+    bool aiming() const override;
+    float aim_degrees() const override { return angle_; }
     // The focused button while the focus is drawn; empty otherwise.
-    Object focused() const;
+    Object focused() const override;
 
 private:
     // Presses the shown button marked with this pick number. False if none.

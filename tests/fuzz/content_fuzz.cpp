@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.content_dir = dir;
     bankshot::engine::Engine engine(options, backend);
     std::vector<bankshot::engine::ContentError> errors;
-    if (!engine.load_content(errors)) return 0;
+    if (!engine.scenes().load_content(errors)) return 0;
     for (int index = 0; index < 1000; ++index) {
-        if (!engine.has_scene(index) || !engine.load_scene(index)) continue;
+        if (!engine.scenes().has(index) || !engine.scenes().load(index)) continue;
         for (int f = 0; f < 30; ++f) engine.frame(1.0 / 60);
     }
     return 0;

@@ -24,7 +24,7 @@ struct Game {
         options.content_dir = BANKSHOT_CONTENT_DIR;  // no data directory: nothing is written
         engine = std::make_unique<bankshot::engine::Engine>(options, backend);
         std::vector<bankshot::engine::ContentError> errors;
-        if (!engine->load_content(errors)) std::abort();
+        if (!engine->scenes().load_content(errors)) std::abort();
     }
 };
 
@@ -47,7 +47,7 @@ bool too_long(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Game game;
-    game.engine->load_scene(1);
+    game.engine->scenes().load(1);
     bankshot::engine::StringOut out;
     bankshot::app::ScriptDriver driver(*game.engine, out, &game.backend);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -73,7 +73,7 @@ TEST(AdLifecycle, ARewardIsPaidOnceHoweverManyManagersHaveStarted) {
     const auto lines = game_lines(h);
     EXPECT_EQ(count(lines, kRewardLine), 1);
     EXPECT_EQ(count(lines, kClosedLine), 1);
-    EXPECT_EQ(h.engine().scene().index, kBonus);
+    EXPECT_EQ(h.engine().scenes().current().index, kBonus);
 }
 
 }  // namespace

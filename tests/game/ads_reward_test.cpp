@@ -56,7 +56,7 @@ TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
         const auto lines = game_lines(h);
         EXPECT_EQ(count(lines, kRewardLine), 1);
         EXPECT_EQ(count(lines, kClosedLine), 1);
-        EXPECT_EQ(h.engine().scene().index, c.scene);
+        EXPECT_EQ(h.engine().scenes().current().index, c.scene);
         EXPECT_EQ(continued(), c.continues);
         EXPECT_FALSE(WinScreenController::shared.playbonusround) << "a bonus request is used up by its reward";
 
@@ -71,12 +71,12 @@ TEST(AdReward, AfterABonusRoundAVideoFromALevelContinuesTheLevel) {
     start_level(h, true, false);
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::finish);
-    ASSERT_EQ(h.engine().scene().index, kBonus);
+    ASSERT_EQ(h.engine().scenes().current().index, kBonus);
 
     start_level(h, false, true);  // Goal would raise playinggame here
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::finish);
-    EXPECT_EQ(h.engine().scene().index, kLevel);
+    EXPECT_EQ(h.engine().scenes().current().index, kLevel);
     EXPECT_TRUE(continued());
 }
 
@@ -86,7 +86,7 @@ TEST(AdReward, AVideoClosedEarlyPaysNothingAndLoadsTheNextOne) {
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::close);
     EXPECT_EQ(game_lines(h), std::vector<std::string>{kClosedLine});
-    EXPECT_EQ(h.engine().scene().index, kLevel);
+    EXPECT_EQ(h.engine().scenes().current().index, kLevel);
     EXPECT_FALSE(continued());
     EXPECT_TRUE(WinScreenController::shared.playbonusround) << "still waiting for its reward";
 
@@ -105,7 +105,7 @@ TEST(AdReward, PlayingWithNoGroundOnlyLogs) {
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::finish);
     EXPECT_EQ(count(game_lines(h), kRewardLine), 1);
-    EXPECT_EQ(h.engine().scene().index, kStart);
+    EXPECT_EQ(h.engine().scenes().current().index, kStart);
 }
 
 // Rewarded videos shown through the fallback pay like the primary's; the
@@ -136,7 +136,7 @@ TEST(AdReward, TheSecondaryRewardedPlacementPaysItsReward) {
         end_ad(h, c.end);
 
         EXPECT_EQ(game_lines(h), c.lines);
-        EXPECT_EQ(h.engine().scene().index, c.scene);
+        EXPECT_EQ(h.engine().scenes().current().index, c.scene);
         EXPECT_EQ(continued(), c.continues);
         if (c.bonus) {
             EXPECT_FALSE(WinScreenController::shared.playbonusround);
@@ -152,7 +152,7 @@ TEST(AdReward, AFinishedSecondaryInterstitialIsNoReward) {
     ASSERT_EQ(h.engine().ads().overlay().network, "secondary");
     end_ad(h, &SimulatedAds::finish);
     h.frames(1);
-    EXPECT_EQ(h.engine().scene().index, kLevel);
+    EXPECT_EQ(h.engine().scenes().current().index, kLevel);
     EXPECT_FALSE(continued());
     EXPECT_TRUE(WinScreenController::shared.playbonusround);
 }

@@ -70,7 +70,7 @@ TEST(LavaTest, TwoBallsBurntInOneFrameMakeOneLoss) {
         ASSERT_EQ(a.exists(), b.exists()) << "the fixture needs both balls burnt in the same frame";
     }
     ASSERT_FALSE(a.exists());
-    EXPECT_EQ(h.engine().count("burn(Clone)"), 2);
+    EXPECT_EQ(h.engine().objects().count("burn(Clone)"), 2);
     EXPECT_FALSE(ground::shared.gamelose) << "the floor consumes the flag";
     h.run_for(0.6);
     const auto lines = h.log_lines();

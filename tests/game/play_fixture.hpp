@@ -71,7 +71,7 @@ protected:
         return o;
     }
 
-    int balls_in_flight() { return h.engine().count(game::names::kBallInFlight); }
+    int balls_in_flight() { return h.engine().objects().count(game::names::kBallInFlight); }
 
     Harness h;
 

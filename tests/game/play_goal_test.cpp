@@ -87,9 +87,9 @@ TEST_F(GoalTest, FirstCompletionSavesProgressAndCoinsAndOpensTheWinScreenHalfASe
     EXPECT_EQ(pref(keys::level_finished(kLevel)), 1);
 
     while (h.world().time().time() < won_at + 0.45) h.frames(1);
-    EXPECT_EQ(h.engine().scene().index, kLevelScene) << "the level stays up for half a second";
+    EXPECT_EQ(h.engine().scenes().current().index, kLevelScene) << "the level stays up for half a second";
     h.run_for(0.1);
-    EXPECT_EQ(h.engine().scene().index, 3);
+    EXPECT_EQ(h.engine().scenes().current().index, 3);
 }
 
 TEST_F(GoalTest, ReplayPaysTenAndKeepsTheLevelFinished) {
@@ -278,7 +278,7 @@ TEST_F(GoalWithAdsTest, LevelCompletesOnceEvenWhenAnotherBallEntersBeforeTheWinS
     EXPECT_EQ(h.prefs().get_int(keys::kGameCoins), 100) << "the coins just earned stay";
 
     h.run_for(0.6);
-    EXPECT_EQ(h.engine().scene().index, 3);
+    EXPECT_EQ(h.engine().scenes().current().index, 3);
 }
 
 class MovingGoalTest : public LevelTest {

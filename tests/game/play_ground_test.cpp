@@ -260,13 +260,13 @@ TEST_F(GroundTest, PauseStopsTimeAndPlayResumesIt) {
 TEST_F(GroundTest, HomeAndBackLoadTheirScenes) {
     floor().Home();
     h.frames(1);
-    EXPECT_EQ(h.engine().scene().index, 1);
+    EXPECT_EQ(h.engine().scenes().current().index, 1);
 
     h.load(kLevelScene);
     h.frames(1);
     floor().back();
     h.frames(1);
-    EXPECT_EQ(h.engine().scene().index, 3);
+    EXPECT_EQ(h.engine().scenes().current().index, 3);
 }
 
 TEST_F(GroundTest, EachLevelsGroundRegistersItself) {
@@ -388,7 +388,7 @@ TEST(TutorialHand, LiesUnderThePausedAndBallLostPanels) {
         h.load(5);
         h.frames(30);
         h.tap({141.0f, 1809.0f});  // the pause button at (-2.08, 4.42)
-        ASSERT_TRUE(h.engine().find("PausePanel"));
+        ASSERT_TRUE(h.engine().objects().find("PausePanel"));
         EXPECT_TRUE(hand_under_shade(h)) << "paused";
     }
     {
@@ -397,7 +397,7 @@ TEST(TutorialHand, LiesUnderThePausedAndBallLostPanels) {
         h.frames(30);
         h.drag({540.0f, 960.0f}, {-200.0f, -40.0f});  // low to the right, off the wall, onto the floor
         h.run_for(2.5);
-        ASSERT_TRUE(h.engine().find("LoseText"));
+        ASSERT_TRUE(h.engine().objects().find("LoseText"));
         EXPECT_TRUE(hand_under_shade(h)) << "ball lost";
     }
 }

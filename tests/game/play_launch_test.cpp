@@ -142,7 +142,7 @@ TEST_F(LaunchTest, BallamountThreeSpawnsThreeCopiesATenthOfASecondApart) {
     int seen = 0;
     for (int i = 0; i < 40; ++i) {
         h.frames(1);
-        const std::vector<Object> balls = h.engine().tagged(game::tags::kBall);
+        const std::vector<Object> balls = h.engine().objects().tagged(game::tags::kBall);
         if (int(balls.size()) > seen) {
             spawned_at.push_back(h.world().time().time());
             // The newest copy is the one still at the launcher.
@@ -172,13 +172,13 @@ TEST_F(LaunchTest, ALauncherHiddenMidLaunchSendsItsOwedBallsOnTimeAndNoneLater) 
     Object player = launcher().object();
     player.set_active(false);
     h.run_for(0.25);
-    EXPECT_EQ(h.engine().tagged(game::tags::kBall).size(), 3u) << "the launch finishes while hidden";
+    EXPECT_EQ(h.engine().objects().tagged(game::tags::kBall).size(), 3u) << "the launch finishes while hidden";
 
     h.run_for(2.0);
-    const std::size_t settled = h.engine().tagged(game::tags::kBall).size();
+    const std::size_t settled = h.engine().objects().tagged(game::tags::kBall).size();
     player.set_active(true);
     h.run_for(0.5);
-    EXPECT_LE(h.engine().tagged(game::tags::kBall).size(), settled) << "no ball fired without a drag";
+    EXPECT_LE(h.engine().objects().tagged(game::tags::kBall).size(), settled) << "no ball fired without a drag";
 }
 
 TEST_F(LaunchTest, DragReleasedInFlightWaitsAndFiresOnceTheBallIsGone) {
@@ -310,7 +310,7 @@ TEST_P(KeyAimSteps, TurnTheAimAndTheArrowShowsItInTheNextFrame) {
             h.engine().key_up(key);
         }
     }
-    EXPECT_NEAR(h.engine().aim_degrees(), c.degrees, 1e-3f);
+    EXPECT_NEAR(h.engine().keys().aim_degrees(), c.degrees, 1e-3f);
     h.frames(1);
     expect_arrow(c.degrees);
 }

@@ -33,8 +33,8 @@ protected:
     }
     BonusRound_Controller& round() { return *h.behaviour<BonusRound_Controller>("Controller"); }
     Object player() { return h.find("Player"); }
-    int hurdles() { return h.engine().count(kHurdle); }
-    int coins() { return h.engine().count(kCoin); }
+    int hurdles() { return h.engine().objects().count(kHurdle); }
+    int coins() { return h.engine().objects().count(kCoin); }
     // A coin spawned right on the player's body, as if it had been caught.
     Object catch_coin() {
         Vec3 at = player().position();
@@ -194,7 +194,7 @@ TEST_F(BonusRound, TheCollectButtonSitsOnTheLosePanel) {
     h.prefs().set_int(keys::kCoins, 5);
     open();
     std::string error;
-    EXPECT_FALSE(h.engine().press("BonusRound_Controller.CollectBonus", &error)) << "hidden while playing";
+    EXPECT_FALSE(h.engine().buttons().press("BonusRound_Controller.CollectBonus", &error)) << "hidden while playing";
     BonusRound_Controller::shared.Lose = true;
     h.frames(1);
     h.press("BonusRound_Controller.CollectBonus");
@@ -243,10 +243,10 @@ TEST(BonusRoundContent, AMinuteOfMissedCoinsAndHurdlesLeavesOnlyWhatIsInSight) {
     Harness h(BANKSHOT_CONTENT_DIR);
     h.load(game::scenes::kBonusRound);
     h.run_for(60.0);
-    EXPECT_LE(h.engine().count("bonus_coin(Clone)"), 5);
+    EXPECT_LE(h.engine().objects().count("bonus_coin(Clone)"), 5);
     int hurdles = 0;
     for (const char* name : {"hurdle_bar(Clone)", "hurdle_block(Clone)", "hurdle_pair(Clone)", "hurdle_spike(Clone)"})
-        hurdles += h.engine().count(name);
+        hurdles += h.engine().objects().count(name);
     EXPECT_LE(hurdles, 4);
 }
 

@@ -15,8 +15,8 @@ namespace bankshot::testing::screens {
 
 inline std::filesystem::path content() { return std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "screens"; }
 
-inline int scene_index(Harness& h) { return h.engine().scene().index; }
-inline std::string scene_name(Harness& h) { return h.engine().scene().name; }
+inline int scene_index(Harness& h) { return h.engine().scenes().current().index; }
+inline std::string scene_name(Harness& h) { return h.engine().scenes().current().name; }
 
 inline std::string label_text(Harness& h, const std::string& name) { return h.find(name).label().text(); }
 

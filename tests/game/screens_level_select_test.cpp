@@ -111,7 +111,7 @@ TEST_F(LevelSelect, LevelButtonsLoadTheirLevelAndTheFirstFourteenSendAnEvent) {
 TEST_F(LevelSelect, ALockedLevelCannotBePressed) {
     open({{1, 1}});
     std::string error;
-    EXPECT_FALSE(h.engine().press("Level_Controller.Level3", &error));
+    EXPECT_FALSE(h.engine().buttons().press("Level_Controller.Level3", &error));
     EXPECT_EQ(scene_index(h), game::scenes::kLevelSelect);
 }
 

@@ -98,7 +98,7 @@ public:
         options.ads = ads;
         engine_ = std::make_unique<engine::Engine>(options, backend_);
         std::vector<engine::ContentError> errors;
-        if (!engine_->load_content(errors)) {
+        if (!engine_->scenes().load_content(errors)) {
             std::string all;
             for (auto& e : errors) all += e.to_string() + "\n";
             ADD_FAILURE() << "content did not load:\n" << all;
@@ -114,7 +114,7 @@ public:
 
     void load(int scene_index) {
         std::string error;
-        if (!engine_->load_scene(scene_index, &error)) ADD_FAILURE() << "load " << scene_index << ": " << error;
+        if (!engine_->scenes().load(scene_index, &error)) ADD_FAILURE() << "load " << scene_index << ": " << error;
     }
 
     void frames(int n) {
@@ -126,11 +126,11 @@ public:
         frames(n);
     }
 
-    Object find(const std::string& name) { return engine_->find(name); }
+    Object find(const std::string& name) { return engine_->objects().find(name); }
 
     template <class T>
     T* behaviour(const std::string& object_name) {
-        return engine_->find(object_name).template get<T>().get();
+        return engine_->objects().find(object_name).template get<T>().get();
     }
 
     Preferences& prefs() { return engine_->prefs(); }
@@ -155,7 +155,8 @@ public:
 
     void press(const std::string& class_operation) {
         std::string error;
-        if (!engine_->press(class_operation, &error)) ADD_FAILURE() << "press " << class_operation << ": " << error;
+        if (!engine_->buttons().press(class_operation, &error))
+            ADD_FAILURE() << "press " << class_operation << ": " << error;
         engine_->frame(kFrame);
     }
 

@@ -73,7 +73,7 @@ protected:
         o.screen_height = backend_->game_height();
         engine_ = std::make_unique<engine::Engine>(o, *backend_);
         std::vector<engine::ContentError> errors;
-        ASSERT_TRUE(engine_->load_content(errors)) << (errors.empty() ? "" : errors.front().to_string());
+        ASSERT_TRUE(engine_->scenes().load_content(errors)) << (errors.empty() ? "" : errors.front().to_string());
     }
 
     void TearDown() override {
@@ -85,7 +85,7 @@ protected:
 
     void load(int scene) {
         std::string error;
-        ASSERT_TRUE(engine_->load_scene(scene, &error)) << error;
+        ASSERT_TRUE(engine_->scenes().load(scene, &error)) << error;
     }
 
     // Hands queued SDL events to the engine, then runs frames.
@@ -247,11 +247,11 @@ TEST_F(Window, WideWindowLetterboxesTheSamePictureAndAimsInsideIt) {
     // window pixel (227, 864) with the 130-pixel bar on the left.
     load(1);
     step();
-    ASSERT_FALSE(engine_->find("ExitPanel"));
+    ASSERT_FALSE(engine_->objects().find("ExitPanel"));
     click(130 + 97 + 200, 864);  // beside it: nothing
-    EXPECT_FALSE(engine_->find("ExitPanel"));
+    EXPECT_FALSE(engine_->objects().find("ExitPanel"));
     click(130 + 97, 864);
-    EXPECT_TRUE(engine_->find("ExitPanel"));
+    EXPECT_TRUE(engine_->objects().find("ExitPanel"));
 }
 
 SDL_Window* the_window() {
@@ -299,35 +299,35 @@ TEST_F(Window, FirstFingerPressesLikeTheMouseAndOthersAreIgnored) {
     finger(SDL_FINGERMOTION, 8, 0.6f, 0.3f);
     finger(SDL_FINGERUP, 8, 0.6f, 0.3f);
     step();
-    EXPECT_FALSE(engine_->find("ExitPanel"));
+    EXPECT_FALSE(engine_->objects().find("ExitPanel"));
     finger(SDL_FINGERUP, 7, qx, qy);
     step();
-    EXPECT_TRUE(engine_->find("ExitPanel"));
+    EXPECT_TRUE(engine_->objects().find("ExitPanel"));
 }
 
 TEST_F(Window, EscapeActsAsTheScreensBackButton) {
     open();
     load(1);
     step();
-    ASSERT_FALSE(engine_->find("ExitPanel"));
+    ASSERT_FALSE(engine_->objects().find("ExitPanel"));
     key(SDLK_ESCAPE);
     step();
-    EXPECT_TRUE(engine_->find("ExitPanel"));
+    EXPECT_TRUE(engine_->objects().find("ExitPanel"));
 }
 
 TEST_F(Window, EscapePausesALevelAndThenResumesIt) {
     open(540, 960, {}, "play");
     load(9);
     step();
-    ASSERT_FALSE(engine_->find("PausePanel"));
+    ASSERT_FALSE(engine_->objects().find("PausePanel"));
     key(SDLK_ESCAPE);
     step();
-    EXPECT_TRUE(engine_->find("PausePanel"));
-    EXPECT_EQ(engine_->scene().time_scale, 0.0f);
+    EXPECT_TRUE(engine_->objects().find("PausePanel"));
+    EXPECT_EQ(engine_->scenes().current().time_scale, 0.0f);
     key(SDLK_ESCAPE);
     step();
-    EXPECT_FALSE(engine_->find("PausePanel"));
-    EXPECT_EQ(engine_->scene().time_scale, 1.0f);
+    EXPECT_FALSE(engine_->objects().find("PausePanel"));
+    EXPECT_EQ(engine_->scenes().current().time_scale, 1.0f);
 }
 
 TEST_F(Window, GameQuittingEndsTheRunLoop) {
@@ -401,7 +401,7 @@ TEST_F(Window, UnchangedFramesAreNotDrawnAgain) {
     step(10);
     EXPECT_EQ(backend_->frames_drawn(), drawn);
 
-    engine_->find("Title").label().set_text("CHANGED");
+    engine_->objects().find("Title").label().set_text("CHANGED");
     step();
     EXPECT_EQ(backend_->frames_drawn(), drawn + 1);
     step(5);
@@ -699,13 +699,13 @@ TEST_F(Window, EscapeClosesAnInterstitialOnlyWhenItsCloseButtonShows) {
     key(SDLK_ESCAPE);
     step(2);
     EXPECT_TRUE(engine_->ads().showing()) << "Esc closes no more than the mouse can";
-    EXPECT_FALSE(engine_->find("ExitPanel")) << "nor does it reach the screen under the card";
+    EXPECT_FALSE(engine_->objects().find("ExitPanel")) << "nor does it reach the screen under the card";
     step(25, 0.1);
     ASSERT_TRUE(near(frame(), kButtonX, kCloseY, kCloseBlue, 20)) << "the close button shows";
     key(SDLK_ESCAPE);
     step(2);
     EXPECT_FALSE(engine_->ads().showing());
-    EXPECT_FALSE(engine_->find("ExitPanel")) << "the Esc that closed the card does not also ask to quit";
+    EXPECT_FALSE(engine_->objects().find("ExitPanel")) << "the Esc that closed the card does not also ask to quit";
 }
 
 TEST_F(Window, AdCardCoversTheGameAndTakesItsInput) {
@@ -721,7 +721,7 @@ TEST_F(Window, AdCardCoversTheGameAndTakesItsInput) {
     const FramePixels f = frame();
     EXPECT_FALSE(near(f, 270, 480, {0x30, 0xA0, 0x50}, 20));
     click(97, 864);  // where the quit button is
-    EXPECT_FALSE(engine_->find("ExitPanel"));
+    EXPECT_FALSE(engine_->objects().find("ExitPanel"));
 }
 
 // Frames handed straight to the backend, as the engine would.

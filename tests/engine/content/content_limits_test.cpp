@@ -53,9 +53,9 @@ Outcome load_and_check(const std::string& scene_text, const Files& parts = {}) {
     options.content_dir = dir.path();
     engine::Engine engine(options, backend);
     Outcome out;
-    if (engine.load_content(out.loaded) && engine.load_scene(0, nullptr, &out.loaded))
+    if (engine.scenes().load_content(out.loaded) && engine.scenes().load(0, nullptr, &out.loaded))
         for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
-    engine.check_content(out.checked);
+    engine.scenes().check(out.checked);
     return out;
 }
 

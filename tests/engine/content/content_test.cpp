@@ -32,7 +32,7 @@ std::vector<engine::ContentError> check_errors(const std::string& dir, bool* ok)
     options.content_dir = content_dir(dir);
     engine::Engine engine(options, backend);
     std::vector<engine::ContentError> errors;
-    *ok = engine.check_content(errors);
+    *ok = engine.scenes().check(errors);
     return errors;
 }
 
@@ -59,13 +59,13 @@ TEST_P(BrokenContent, IsReportedWithFilePointerAndMessage) {
     options.content_dir = content_dir(c.dir);
     engine::Engine engine(options, backend);
     std::vector<engine::ContentError> found;
-    ASSERT_TRUE(engine.load_content(found));
+    ASSERT_TRUE(engine.scenes().load_content(found));
     EXPECT_TRUE(found.empty());
     std::string error;
-    EXPECT_EQ(engine.load_scene(0, &error, &found), !c.in_scene_0) << error;
+    EXPECT_EQ(engine.scenes().load(0, &error, &found), !c.in_scene_0) << error;
     if (c.in_scene_0) {
         EXPECT_EQ(texts(found), texts(errors));
-        EXPECT_EQ(engine.scene().index, -1);
+        EXPECT_EQ(engine.scenes().current().index, -1);
         EXPECT_NE(error.find(errors[0].to_string()), std::string::npos) << error;
     }
 }
@@ -135,7 +135,7 @@ TEST(ContentTest, EveryMistakeIsCollectedAndOnlyTheBrokenSceneFailsToLoad) {
     ASSERT_TRUE(shown.exists());
     h.world().scenes().load(1);
     h.frames(1);
-    EXPECT_EQ(h.engine().scene().index, 0);
+    EXPECT_EQ(h.engine().scenes().current().index, 0);
     EXPECT_TRUE(shown.exists());
     std::vector<std::string> warnings;
     for (const auto& line : h.engine().log().drain())
@@ -206,8 +206,8 @@ TEST(ContentTest, FieldsOfEveryKindArriveResolved) {
     ASSERT_NE(killer, nullptr);
     EXPECT_TRUE(killer->destroy_victim);
     EXPECT_EQ(killer->victim_probe.get(), h.behaviour<EngineProbe>("Victim"));
-    EXPECT_TRUE(h.engine().has_scene(7));
-    EXPECT_FALSE(h.engine().has_scene(9));
+    EXPECT_TRUE(h.engine().scenes().has(7));
+    EXPECT_FALSE(h.engine().scenes().has(9));
 }
 
 }  // namespace

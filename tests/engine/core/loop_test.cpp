@@ -59,7 +59,7 @@ TEST_F(LoopTest, HiddenObjectsAndChildrenOfHiddenParentsGetNoCallsAndNoPhysics) 
     EXPECT_TRUE(of({"Hidden", "Child"}).empty());
     EXPECT_FALSE(h.find("Hidden").exists());
     EXPECT_FALSE(h.find("Child").exists());
-    EXPECT_TRUE(h.engine().tagged("probe").empty());
+    EXPECT_TRUE(h.engine().objects().tagged("probe").empty());
 
     // Shown: created at once, started before the next step, and its body
     // takes part in physics again from where it was.
@@ -82,7 +82,7 @@ TEST_F(LoopTest, HiddenObjectsAndChildrenOfHiddenParentsGetNoCallsAndNoPhysics) 
     h.run_for(0.5);
     EXPECT_TRUE(of({"Child"}).empty());
     EXPECT_FLOAT_EQ(child.position().y, y);
-    EXPECT_EQ(h.engine().tagged("probe").size(), 0u);
+    EXPECT_EQ(h.engine().objects().tagged("probe").size(), 0u);
 }
 
 TEST_F(LoopTest, ABehaviourThatHidesItsObjectWhenCreatedDoesNotCutOffTheOthers) {
@@ -92,7 +92,7 @@ TEST_F(LoopTest, ABehaviourThatHidesItsObjectWhenCreatedDoesNotCutOffTheOthers) 
     h.frames(3);
     EXPECT_EQ(of({"Shy1", "Shy2", "ShyChild"}).size(), 2u);
 
-    Object shy = h.engine().object_at("Shy");
+    Object shy = h.engine().objects().at("Shy");
     ASSERT_TRUE(shy.exists());
     EXPECT_FALSE(shy.active_self());
     journal().clear();
@@ -172,12 +172,12 @@ TEST_F(LoopTest, RequestedSceneLoadComesLastInTheFrame) {
     h.load(1);
     h.engine().frame(kStep);
     h.world().scenes().load(3);
-    EXPECT_EQ(h.engine().scene().index, 1);  // not before the end of the frame
+    EXPECT_EQ(h.engine().scenes().current().index, 1);  // not before the end of the frame
     journal().clear();
     h.engine().frame(kStep);
     // The old scene's sequence still resumed in that frame, then the load came.
     EXPECT_TRUE(contains(journal(), "Ball seq resumed, victim exists=1"));
-    EXPECT_EQ(h.engine().scene().index, 3);
+    EXPECT_EQ(h.engine().scenes().current().index, 3);
     EXPECT_EQ(journal().back(), "Other created");
 }
 
@@ -357,10 +357,10 @@ TEST_F(LoopTest, LoadingASceneEndsTheOldScenesObjectsAndSequencesAndResetsTimeSc
     const int ended = EngineProbe::sequences_ended;
     h.world().scenes().load(3);
     h.frames(1);
-    EXPECT_EQ(h.engine().scene().index, 3);
-    EXPECT_EQ(h.engine().scene().name, "Second");
+    EXPECT_EQ(h.engine().scenes().current().index, 3);
+    EXPECT_EQ(h.engine().scenes().current().name, "Second");
     EXPECT_EQ(h.world().time().time_scale(), 1.0f);
-    EXPECT_EQ(h.engine().scene().time_scale, 1.0f);
+    EXPECT_EQ(h.engine().scenes().current().time_scale, 1.0f);
     EXPECT_FALSE(quitter.exists());
     EXPECT_GT(EngineProbe::sequences_ended, ended);  // the quitter's ticker ended with its scene
     journal().clear();
@@ -372,20 +372,20 @@ TEST_F(LoopTest, LoadingASceneEndsTheOldScenesObjectsAndSequencesAndResetsTimeSc
 TEST_F(LoopTest, MissingScenesAreRefusedAndTheCurrentOneStays) {
     h.load(3);
     std::string error;
-    EXPECT_FALSE(h.engine().load_scene(42, &error));
+    EXPECT_FALSE(h.engine().scenes().load(42, &error));
     EXPECT_EQ(error, "Scene 42 does not exist");
-    EXPECT_FALSE(h.engine().load_scene_by_name("Level 99", &error));
+    EXPECT_FALSE(h.engine().scenes().load("Level 99", &error));
     EXPECT_EQ(error, "Scene Level 99 does not exist");
     h.log_lines();
     h.world().scenes().load(42);
     h.world().scenes().load("Nowhere");
     h.frames(1);
-    EXPECT_EQ(h.engine().scene().index, 3);
+    EXPECT_EQ(h.engine().scenes().current().index, 3);
     auto lines = h.log_lines();
     EXPECT_TRUE(contains(lines, "Scene 42 does not exist"));
     EXPECT_TRUE(contains(lines, "Scene Nowhere does not exist"));
-    EXPECT_TRUE(h.engine().load_scene_by_name("Timing", &error));
-    EXPECT_EQ(h.engine().scene().index, 4);
+    EXPECT_TRUE(h.engine().scenes().load("Timing", &error));
+    EXPECT_EQ(h.engine().scenes().current().index, 4);
 }
 
 TEST_F(LoopTest, SpawnedCopyIsNamedAfterTheTemplateAtThePositionWithNoRotation) {

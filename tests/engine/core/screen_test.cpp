@@ -132,9 +132,9 @@ TEST_F(ScreenTest, ATapClicksTheTopmostButtonUnderItAndTheGameStillSeesThePress)
     // Its second binding showed the panel.
     EXPECT_TRUE(h.find("Panel").exists());
     EXPECT_TRUE(h.find("HiddenButton").exists());
-    EXPECT_EQ(h.engine().button_at(px(0.5f, 0.0f)), h.find("Top"));
-    EXPECT_EQ(h.engine().button_at(px(-0.8f, 0.0f)), h.find("Low"));
-    EXPECT_FALSE(h.engine().button_at(px(2.0f, 2.0f)).exists());
+    EXPECT_EQ(h.engine().buttons().button_at(px(0.5f, 0.0f)), h.find("Top"));
+    EXPECT_EQ(h.engine().buttons().button_at(px(-0.8f, 0.0f)), h.find("Low"));
+    EXPECT_FALSE(h.engine().buttons().button_at(px(2.0f, 2.0f)).exists());
     EngineProbe::journal.clear();
     h.tap(px(-0.8f, 0.0f));
     EXPECT_EQ(journal_of("A"), (std::vector<std::string>{"A pressed", "A poke", "A released"}));
@@ -178,7 +178,7 @@ TEST_F(ScreenTest, PressFindsTheShownInteractableButtonOrSaysWhyNot) {
         SCOPED_TRACE(c.op);
         std::string error;
         EngineProbe::journal.clear();
-        const bool ok = h.engine().press(c.op, &error);
+        const bool ok = h.engine().buttons().press(c.op, &error);
         EXPECT_EQ(ok, std::string(c.error).empty());
         EXPECT_EQ(error, c.error);
         if (ok) EXPECT_EQ(journal_of("A"), (std::vector<std::string>{"A poke"}));
@@ -189,9 +189,9 @@ TEST_F(ScreenTest, PressFindsTheShownInteractableButtonOrSaysWhyNot) {
     std::string error;
     Object locked_owner = h.find("Locked");
     locked_owner.button().set_interactable(true);
-    EXPECT_TRUE(h.engine().press("EngineProbe.locked_op", &error)) << error;
+    EXPECT_TRUE(h.engine().buttons().press("EngineProbe.locked_op", &error)) << error;
     h.press("EngineProbe.poke2");  // shows the panel
-    EXPECT_TRUE(h.engine().press("EngineProbe.hidden_op", &error)) << error;
+    EXPECT_TRUE(h.engine().buttons().press("EngineProbe.hidden_op", &error)) << error;
 }
 
 TEST_F(ScreenTest, WhileAnAdShowsTheGameGetsNoInputAndPressesFail) {
@@ -205,7 +205,7 @@ TEST_F(ScreenTest, WhileAnAdShowsTheGameGetsNoInputAndPressesFail) {
     h.frames(1);
     ASSERT_TRUE(h.engine().ads().showing());
     std::string error;
-    EXPECT_FALSE(h.engine().press("EngineProbe.poke", &error));
+    EXPECT_FALSE(h.engine().buttons().press("EngineProbe.poke", &error));
     EXPECT_EQ(error, "an ad is showing");
     EngineProbe::journal.clear();
     h.tap({540, 960});
@@ -213,7 +213,7 @@ TEST_F(ScreenTest, WhileAnAdShowsTheGameGetsNoInputAndPressesFail) {
     EXPECT_FALSE(h.world().pointer().held());
     ASSERT_TRUE(h.engine().ads().close(&error)) << error;
     h.frames(1);
-    EXPECT_TRUE(h.engine().press("EngineProbe.poke", &error)) << error;
+    EXPECT_TRUE(h.engine().buttons().press("EngineProbe.poke", &error)) << error;
 }
 
 TEST_F(ScreenTest, SoundsPlayThroughTheBackendAndTheListenerMutesThem) {

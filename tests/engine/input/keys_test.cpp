@@ -47,13 +47,13 @@ TEST(BackAndFocus, APanelWithoutAWayBackCoversTheScreensAndItsMarkedButtonTakesT
         return out;
     };
     EngineProbe::journal.clear();
-    EXPECT_TRUE(h.engine().back());
+    EXPECT_TRUE(h.engine().buttons().back());
     EXPECT_EQ(presses(), (std::vector<std::string>{"A poke"}));
 
-    h.engine().object_at("Panel").set_active(true);
+    h.engine().objects().at("Panel").set_active(true);
     h.frames(1);
     EngineProbe::journal.clear();
-    EXPECT_FALSE(h.engine().back()) << "the shade lies over the screen's back button";
+    EXPECT_FALSE(h.engine().buttons().back()) << "the shade lies over the screen's back button";
     h.engine().key_down(Key::Back);
     h.frames(1);
     EXPECT_TRUE(presses().empty()) << presses().front();
@@ -61,8 +61,8 @@ TEST(BackAndFocus, APanelWithoutAWayBackCoversTheScreensAndItsMarkedButtonTakesT
     h.engine().key_down(Key::Confirm);  // the first Enter shows where the focus is
     h.engine().key_up(Key::Confirm);
     h.frames(1);
-    ASSERT_TRUE(h.engine().focused());
-    EXPECT_EQ(h.engine().focused().name(), "Right");
+    ASSERT_TRUE(h.engine().keys().focused());
+    EXPECT_EQ(h.engine().keys().focused().name(), "Right");
 }
 
 }  // namespace

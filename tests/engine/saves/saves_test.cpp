@@ -757,8 +757,8 @@ TEST(SaveNotice, ShowsOverTheGameForSomeSecondsOnceAndWrapsToTheScreen) {
     options.screen_height = 960;
     Engine engine(options, backend);
     std::vector<ContentError> errors;
-    ASSERT_TRUE(engine.load_content(errors));
-    ASSERT_TRUE(engine.load_scene(1));
+    ASSERT_TRUE(engine.scenes().load_content(errors));
+    ASSERT_TRUE(engine.scenes().load(1));
     engine.frame(1.0 / 60);
 
     DrawList list;
