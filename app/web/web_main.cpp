@@ -80,12 +80,12 @@ EMSCRIPTEN_KEEPALIVE int bankshot_start(int width, int height, int scene, double
     }
     game->engine.set_screen_size(game->backend.game_width(), game->backend.game_height());
     std::vector<engine::ContentError> errors;
-    if (!game->engine.load_content(errors)) {
+    if (!game->engine.scenes().load_content(errors)) {
         for (const auto& m : errors) say(m.to_string());
         return 1;
     }
     std::string error;
-    if (!game->engine.has_scene(scene) || !game->engine.load_scene(scene, &error, &errors)) {
+    if (!game->engine.scenes().has(scene) || !game->engine.scenes().load(scene, &error, &errors)) {
         say("cannot start at scene " + std::to_string(scene) + (error.empty() ? "" : ": " + error));
         for (const auto& m : errors) say(m.to_string());
         return 1;
