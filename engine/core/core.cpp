@@ -393,7 +393,7 @@ void Core::deliver_contacts() {
 }
 
 double Core::seconds_to_next_change() {
-    if (pending_load_) return 0.0;
+    if (pending_load_ || save_notices_.showing(services_.real_time())) return 0.0;
     double next = services_.seconds_to_next_change();
     bool animating = false;
     tree_.each_animator([&](Node& n) {
@@ -417,6 +417,8 @@ void Core::frame(double dt) {
     // The frame's writes are saved at once, before it is shown.
     SqlitePreferences::Hold hold(services_.prefs());
     ++frame_;
+    services_.pass_time(dt);
+    save_notices_.update(services_.prefs(), services_.real_time());
     services_.advance(dt);
     input_.apply(services_.ads().showing());
 

@@ -18,6 +18,7 @@
 #include "physics/physics_world.hpp"
 #include "platform/objects.hpp"
 #include "platform/sequence.hpp"
+#include "saves/save_notice_board.hpp"
 #include "scene/node.hpp"
 #include "scene/node_ids.hpp"
 #include "scene/scene_builder.hpp"
@@ -157,6 +158,8 @@ private:
     EngineOptions options_;
     Backend& backend_;
     Services services_;
+    // News about saving, drawn over every frame while it is up.
+    SaveNoticeBoard save_notices_;
     PhysicsWorld physics_;
     SceneTree tree_;
     SceneBuilder builder_;

@@ -140,7 +140,9 @@ void Core::build_draw_list(DrawList& out) const {
     std::stable_sort(out.items.begin(), out.items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
     out.items.insert(out.items.end(), overlay_items.begin(), overlay_items.end());
-    services_.add_save_notice(out);
+    // What the player must hear about saving, over everything else.
+    save_notices_.draw(out, services_.real_time(),
+                       float(services_.width()) / float(std::max(services_.height(), 1)));
 }
 
 }  // namespace bankshot::engine

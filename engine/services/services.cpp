@@ -26,14 +26,12 @@ Services::Services(const EngineOptions& options, Backend& backend, std::function
       screen_h_(options.screen_height) {}
 
 void Services::advance(double dt) {
-    real_time_ += dt;
-    save_notices_.update(*prefs_, real_time_);
     queue_.drain();
     ads_->update(dt);
 }
 
 double Services::seconds_to_next_change() {
-    if (!queue_.empty() || shaking() || save_notices_.showing(real_time_)) return 0.0;
+    if (!queue_.empty() || shaking()) return 0.0;
     return ads_->seconds_to_next_event();
 }
 

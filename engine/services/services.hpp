@@ -22,7 +22,6 @@
 #include "platform/physics.hpp"
 #include "platform/scene_loading.hpp"
 #include "saves/prefs_sqlite.hpp"
-#include "saves/save_notice_board.hpp"
 #include "services/random.hpp"
 
 namespace bankshot::engine {
@@ -41,19 +40,18 @@ public:
     SimulatedAds& ads() { return *ads_; }
     const SimulatedAds& ads() const { return *ads_; }
 
-    // The start of a frame: real time passes, work posted from other threads
-    // runs, the ad networks move on.
+    // The start of a frame: real time passes; then (advance) work posted
+    // from other threads runs and the ad networks move on.
+    void pass_time(double unscaled_dt) { real_time_ += unscaled_dt; }
     void advance(double unscaled_dt);
+    // Real seconds since the engine started, as frames have told them.
+    double real_time() const { return real_time_; }
     // The screen shakes for a while after a vibration without a haptic device.
     bool shaking() const { return real_time_ < shake_until_; }
-    // What the player must hear about saving, over everything else in `out`.
-    void add_save_notice(DrawList& out) const {
-        save_notices_.draw(out, real_time_, float(screen_w_) / float(std::max(screen_h_, 1)));
-    }
     bool quit_requested() const { return quit_; }
     // Real seconds until one of these services changes the game or the
-    // picture on its own (a posted task, an ad event, the end of a shake or
-    // of a notice); infinity for never.
+    // picture on its own (a posted task, an ad event, the end of a shake);
+    // infinity for never.
     double seconds_to_next_change();
 
     // ---- Screen ----
@@ -74,7 +72,6 @@ private:
     EngineLog log_;
     std::unique_ptr<FileAnalytics> analytics_;
     std::unique_ptr<SqlitePreferences> prefs_;
-    SaveNoticeBoard save_notices_;
     SeededRandom random_;
     MainThreadQueue queue_;
     std::unique_ptr<SimulatedAds> ads_;
