@@ -38,7 +38,7 @@ Key<ObjectDesc> by_pass(const char* name, const char* value, const char* fallbac
 }
 
 // Keys read by the reference pass, once every path can be resolved: listed
-// here so that the object pass knows them.
+// here for the check of unknown keys and for the docs.
 template <class D>
 bool read_later(ObjectPass&, const Key<D>&, const json&, const std::string&, D&) {
     return true;
