@@ -318,7 +318,8 @@ bool PartExpander::loop_values(const json& g, const Frame& f, const std::string&
                                             in_quotes(it.key()));
             return false;
         }
-    const Frame w = working(f);
+    Frame scene_frame;
+    const Frame& w = f.in_part ? f : (scene_frame = working(f));
     if (g.contains("in") == (g.contains("from") || g.contains("to"))) {
         error(f, ptr, "a \"for\" goes through \"in\" (a list) or from \"from\" to \"to\", one of the two");
         return false;
@@ -359,7 +360,8 @@ bool PartExpander::loop_values(const json& g, const Frame& f, const std::string&
 }
 
 bool PartExpander::condition(const json& e, const Frame& f, const std::string& ptr, bool& keep, json& kept) {
-    const json c = copy(e["if"], working(f), at(ptr, "if"), "", nullptr);
+    Frame scene_frame;
+    const json c = copy(e["if"], f.in_part ? f : (scene_frame = working(f)), at(ptr, "if"), "", nullptr);
     if (!c.is_boolean()) {
         error(f, at(ptr, "if"), "\"if\" is true or false (a comparison such as \"${n > 1}\"), not " + c.dump());
         return false;
@@ -390,8 +392,9 @@ void PartExpander::element(const json& e, const Frame& f, const std::string& src
     if (is_conditional(e)) {
         bool keep = false;
         json kept;
-        if (condition(e, f, src_ptr, keep, kept) && keep)
-            element(kept, working(f), src_ptr, parent_path, out, out_list_ptr, origins, depth);
+        if (!condition(e, f, src_ptr, keep, kept) || !keep) return;
+        if (f.in_part) element(kept, f, src_ptr, parent_path, out, out_list_ptr, origins, depth);
+        else element(kept, working(f), src_ptr, parent_path, out, out_list_ptr, origins, depth);
         return;
     }
     if (e.is_object() && e.contains("use")) {
@@ -420,7 +423,9 @@ void PartExpander::value_element(const json& e, const Frame& f, const std::strin
     if (is_conditional(e)) {
         bool keep = false;
         json kept;
-        if (condition(e, f, src_ptr, keep, kept) && keep) value_element(kept, working(f), src_ptr, out, out_list_ptr, origins);
+        if (!condition(e, f, src_ptr, keep, kept) || !keep) return;
+        if (f.in_part) value_element(kept, f, src_ptr, out, out_list_ptr, origins);
+        else value_element(kept, working(f), src_ptr, out, out_list_ptr, origins);
         return;
     }
     const std::string out_ptr = at(out_list_ptr, out.size());
