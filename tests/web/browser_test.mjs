@@ -43,7 +43,9 @@ const server = createServer();
 await new Promise((r) => server.listen(0, '127.0.0.1', r));
 const base = `http://127.0.0.1:${server.address().port}/game/`;
 // The page is served under a path of its own: it must use relative URLs only.
+let offline = false;  // every request then fails as with no network
 server.on('request', (req, res) => {
+  if (offline) { req.socket.destroy(); return; }
   if (req.url.startsWith('/game/')) req.url = req.url.slice(5);
   else if (!req.url.startsWith('/scripts/')) { res.writeHead(404); res.end(); return; }
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -259,6 +261,27 @@ test('touches aim and launch', async () => {
     await touch.waitFor("bankshotRunScript('scene') === 0 && JSON.parse(bankshotReplies.at(-1)).scene === 3", 15000);
   } finally {
     await touch.send('Page.close');
+  }
+});
+
+test('after its first load the page starts offline, from its service worker', async () => {
+  const first = await browser.newPage(540, 960, { fresh: true });
+  try {
+    await first.goto(`${base}index.html?scene=1`);
+    await first.waitFor('window.bankshotStarted');
+    // The worker has taken the page's files into its cache.
+    await first.waitFor('caches.keys().then((names) => names.length && caches.open(names[0])).then((c) => c && c.keys()).then((k) => k && k.length >= 10)', 15000);
+    offline = true;
+    // A file that was never cached: answered only by a server.
+    const reached = await first.evaluate('fetch("no-such-file").then(() => true, () => false)');
+    check(!reached, 'the server is still reached');
+    await first.goto(`${base}index.html?scene=1`);
+    await first.waitFor("window.bankshotStarted || document.title.endsWith('failed')");
+    check(await first.evaluate('window.bankshotStarted === true && !!navigator.serviceWorker.controller'),
+      'the game did not start offline from its worker');
+  } finally {
+    offline = false;
+    await first.send('Page.close');
   }
 });
 
