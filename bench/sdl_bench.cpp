@@ -134,6 +134,7 @@ void BM_PlayLevelFrame(benchmark::State& state) {
         play_frame(g, scene, state);
     }
     state.counters["drawn"] = benchmark::Counter(double(g.backend->frames_drawn() - before), benchmark::Counter::kAvgIterations);
+    state.counters["layered"] = double(g.backend->layered_items());
 }
 BENCHMARK(BM_PlayLevelFrame)
     ->Args({kLevelOneScene, 540, 960})
@@ -141,6 +142,9 @@ BENCHMARK(BM_PlayLevelFrame)
     ->Args({kLevelTwelveScene, 540, 960})
     ->Args({kLevelFortyOneScene, 540, 960})
     ->Args({kLevelFortyOneScene, 1080, 1920})
+    ->Args({49, 1080, 1920})
+    ->Args({52, 1080, 1920})
+    ->Args({55, 1080, 1920})
     ->Iterations(1500)  // a frame's CPU time is small next to what it waits for the display
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

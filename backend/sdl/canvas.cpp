@@ -9,6 +9,7 @@
 
 #include "backend/sdl/ad_overlay.hpp"
 #include "backend/sdl/damage.hpp"
+#include "backend/sdl/triangle_raster.hpp"
 
 namespace bankshot::sdl {
 
@@ -56,9 +57,9 @@ void Canvas::shift_spans() {
     }
 }
 
-void Canvas::fill_spans() {
+void Canvas::fill_spans(bool shifted) {
     SDL_Renderer* renderer = window_.renderer();
-    shift_spans();
+    if (!shifted) shift_spans();
     if (window_.direct()) {
         SDL_RenderFlush(renderer);  // what was queued lies below these rows
         write_spans(spans_, window_.lanes(), window_.pixels(), window_.pitch());
@@ -104,12 +105,32 @@ void Canvas::draw_shape(const DrawItem& item, const WorldView& view, const Pixel
     for (bool first = true; first || top < end; first = false, top += kSpanRows) {
         const PixelRect band{clip_.x, top, clip_.w, std::clamp(end - top, 0, kSpanRows)};
         if (!rasterise_spans(item, view, band, spans_)) {
-            tessellate(item, view, vertices_);
+            draw_triangles(item, view);
             return;
         }
         if (first) flush();
         fill_spans();
     }
+}
+
+// Shapes the span rasteriser does not take go as triangles: as rows of
+// pixels here, the same as the renderer would fill them (and far quicker),
+// or else through the renderer.
+void Canvas::draw_triangles(const DrawItem& item, const WorldView& view) {
+    if (window_.direct() && !sdl_triangles_) {
+        const PixelRect shown{clip_.x + shift_x_, clip_.y + shift_y_, clip_.w, clip_.h};
+        if (shape_triangle_spans(item, view, static_cast<float>(shift_x_), static_cast<float>(shift_y_), shown,
+                                 spans_)) {
+            flush();
+            fill_spans(true);
+            return;
+        }
+    }
+    tessellate(item, view, vertices_);
+}
+
+bool Canvas::layerable(const DrawItem& item) const {
+    return drawn_as_spans(item) || (window_.direct() && !sdl_triangles_ && opaque_shape(item));
 }
 
 namespace {
@@ -370,7 +391,7 @@ void Canvas::check_layer(const DrawList& f) {
     bool wanted = false;
     for (std::size_t i = 0; i < n && !wanted; ++i) {
         const Mark& m = marks_[i];
-        wanted = !m.layered && !m.banned && m.age >= kSettled && drawn_as_spans(f.items[i]);
+        wanted = !m.layered && !m.banned && m.age >= kSettled && layerable(f.items[i]);
     }
     // Drawing the layer costs a whole frame: not again and again while things settle.
     if (wanted && (!layer_.valid || frames_ - layer_.built >= kSettled)) build_layer(f);
@@ -387,13 +408,23 @@ void Canvas::build_layer(const DrawList& f) {
     layer_.built = frames_;
 
     // In order, each settled shape that nothing left out lies under.
+    const WorldView view = WorldView::make(area, f);
     thread_local std::vector<PixelRect> loose;
     thread_local std::vector<std::size_t> taken;
+    thread_local std::vector<ColourSpan> trial;
     loose.clear();
     taken.clear();
+    layer_.triangles = false;
     for (std::size_t i = 0; i < f.items.size(); ++i) {
         Mark& m = marks_[i];
-        m.layered = !m.banned && m.age >= kSettled && drawn_as_spans(f.items[i]);
+        const DrawItem& item = f.items[i];
+        m.layered = !m.banned && m.age >= kSettled && layerable(item);
+        if (m.layered && !drawn_as_spans(item)) {
+            // Only what comes out as rows of pixels at this view.
+            trial.clear();
+            m.layered = shape_triangle_spans(item, view, 0.0f, 0.0f, area, trial);
+            layer_.triangles = layer_.triangles || m.layered;
+        }
         for (std::size_t k = 0; k < loose.size() && m.layered; ++k) m.layered = !overlaps(loose[k], boxes_[i]);
         if (m.layered) {
             taken.push_back(i);
@@ -407,7 +438,6 @@ void Canvas::build_layer(const DrawList& f) {
     // then the items' spans in their order), kept as runs of one colour:
     // shapes drawn as spans are flat along a row, so a row holds a few runs,
     // not pixels. Only one band's spans are held at a time.
-    const WorldView view = WorldView::make(area, f);
     const std::size_t band_count = static_cast<std::size_t>((area.h + Layer::kBand - 1) / Layer::kBand);
     layer_.bands.resize(band_count);
     layer_.bands.shrink_to_fit();
@@ -422,7 +452,8 @@ void Canvas::build_layer(const DrawList& f) {
         const PixelRect band{area.x, area.y + first, area.w, std::min(Layer::kBand, area.h - first)};
         all.clear();
         for (const std::size_t i : taken) {
-            if (overlaps(boxes_[i], band)) rasterise_spans(f.items[i], view, band, all);
+            if (overlaps(boxes_[i], band) && !rasterise_spans(f.items[i], view, band, all))
+                shape_triangle_spans(f.items[i], view, 0.0f, 0.0f, band, all);
         }
         std::stable_sort(all.begin(), all.end(), [](const ColourSpan& x, const ColourSpan& y) { return x.y < y.y; });
         runs.clear();
@@ -458,6 +489,7 @@ void Canvas::build_layer(const DrawList& f) {
     }
     // A layer is drawn seldom: what it was drawn with need not stay.
     std::vector<ColourSpan>().swap(all);
+    std::vector<ColourSpan>().swap(trial);
     std::vector<Layer::Run>().swap(runs);
     layer_.valid = true;
 }
@@ -562,6 +594,9 @@ void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip, boo
     const PixelRect& area = window_.area();
     const auto [dx, dy] = offset(f, shake_step);
     shown_offset_ = {dx, dy};
+    // Triangles moved by a shake land on pixels of their own, not on the
+    // layer's moved by whole pixels.
+    if ((dx != 0 || dy != 0) && layer_.triangles) from_layer = false;
     auto set_clip = [&](const PixelRect& r) {
         const SDL_Rect sdl_clip{r.x, r.y, r.w, r.h};
         SDL_RenderSetClipRect(renderer, &sdl_clip);

@@ -50,6 +50,10 @@ public:
     // Items of the last followed frame that come from the still layer.
     int layered_items() const;
 
+    // Triangles through SDL's renderer rather than as rows of pixels: the
+    // reference those rows are checked against.
+    void set_sdl_triangles(bool on) { sdl_triangles_ = on; }
+
 private:
     // What an item of the last followed frame has been through.
     struct Mark {
@@ -72,6 +76,7 @@ private:
         Uint32 format = 0;
         bool valid = false;
         int items = 0;
+        bool triangles = false;  // holds shapes filled as triangles
         PixelRect area;
         Vec2 camera;
         float camera_height = 0.0f;
@@ -88,7 +93,10 @@ private:
     // `box`, when the caller has it, is the shape's bounds(): not worked out again.
     void draw_shape(const engine::DrawItem& item, const WorldView& view, const PixelRect* box = nullptr);
     void draw_text(const engine::DrawItem& item, const WorldView& view);
-    void fill_spans();
+    // `shifted`: the spans are already where they show.
+    void fill_spans(bool shifted = false);
+    void draw_triangles(const engine::DrawItem& item, const WorldView& view);
+    bool layerable(const engine::DrawItem& item) const;
     void shift_spans();
     void flush();
     WorldView screen_view() const;
@@ -100,6 +108,7 @@ private:
     Window& window_;
     TextCache& texts_;
     long long frames_ = 0;
+    bool sdl_triangles_ = false;
     std::vector<Vertex> vertices_;
     std::vector<ColourSpan> spans_;
     std::vector<SDL_Rect> rects_;

@@ -299,6 +299,7 @@ bool SdlBackend::read_shown(FramePixels& out, std::string* error) { return impl_
 
 long long SdlBackend::frames_drawn() const { return impl_->shown.frames_drawn; }
 int SdlBackend::layered_items() const { return impl_->canvas.layered_items(); }
+void SdlBackend::set_sdl_triangles(bool on) { impl_->canvas.set_sdl_triangles(on); }
 const std::vector<PixelRect>& SdlBackend::redrawn_parts() const { return impl_->shown.parts; }
 
 namespace {

@@ -60,6 +60,9 @@ public:
     long long frames_drawn() const;
     // Items of the last frame drawn from the still layer rather than afresh.
     int layered_items() const;
+    // Triangles through SDL's own renderer rather than the game's rows of
+    // pixels (which give the same picture): for checking the one by the other.
+    void set_sdl_triangles(bool on);
     // What the last frame drawn redrew and put on screen: empty when it was
     // drawn whole.
     const std::vector<PixelRect>& redrawn_parts() const;
