@@ -14,7 +14,10 @@
 #include <thread>
 #include <ctime>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +35,9 @@ constexpr int kLevelOneScene = 5;
 constexpr int kLevelFourScene = 8;
 constexpr int kLevelTwelveScene = 16;
 constexpr int kLevelFortyOneScene = 45;
+constexpr int kLevelFortyFiveScene = 49;
+constexpr int kLevelFortyEightScene = 52;
+constexpr int kBonusRoundScene = 55;
 constexpr const char* kBallInFlight = "ballbrefab(Clone)";
 
 struct Game {
@@ -49,6 +55,8 @@ struct Game {
         w.offscreen = !display || !*display;
         w.glyph_file = BANKSHOT_GLYPH_FILE;
         backend = std::make_unique<sdl::SdlBackend>(w);
+        // For a figure of the renderer's own triangles, as the window drew them before.
+        if (const char* v = std::getenv("BANKSHOT_BENCH_SDL_TRIANGLES"); v && *v == '1') backend->set_sdl_triangles(true);
         engine::EngineOptions o;
         o.content_dir = BANKSHOT_CONTENT_DIR;
         o.data_dir = data;
@@ -142,36 +150,101 @@ BENCHMARK(BM_PlayLevelFrame)
     ->Args({kLevelTwelveScene, 540, 960})
     ->Args({kLevelFortyOneScene, 540, 960})
     ->Args({kLevelFortyOneScene, 1080, 1920})
-    ->Args({49, 1080, 1920})
-    ->Args({52, 1080, 1920})
-    ->Args({55, 1080, 1920})
     ->Iterations(1500)  // a frame's CPU time is small next to what it waits for the display
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The same at the window's own pace, a frame every 1/60 s with the sleep in
-// between, as the game plays: what a frame costs once its caches have cooled.
+// What a level's recorded solution does, frame by frame: where the pointer
+// goes down, moves or lifts before each frame.
+struct PlayStep {
+    enum class Pointer { None, Down, Move, Up } pointer = Pointer::None;
+    Vec2 at;
+};
+
+// The solution of the level in `scene` (plain frames for a scene without
+// one, such as the bonus round), its drags scaled from the 540-pixel-wide
+// game it was recorded in to this one, as the driver plays it.
+std::vector<PlayStep> solution_plan(const Game& g, int scene) {
+    std::vector<PlayStep> plan;
+    const int level = scene - kLevelOneScene + 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d.txt", level);
+    std::ifstream in(fs::path(BANKSHOT_CONTENT_DIR) / "solutions" / name);
+    const float scale = float(g.backend->game_width()) / 540.0f;
+    const Vec2 from{float(g.backend->game_width()) * 0.5f, float(g.backend->game_height()) * 0.5f};
+    std::string line;
+    while (in && std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        if (command == "frames") {
+            int n = 0;
+            words >> n;
+            plan.insert(plan.end(), std::size_t(std::max(n, 0)), PlayStep{});
+        } else if (command == "drag") {
+            float dx = 0, dy = 0, seconds = 0.2f;
+            words >> dx >> dy;
+            if (!(words >> seconds)) seconds = 0.2f;
+            const int steps = std::max(1, int(std::lround(seconds * 60.0f)));
+            const Vec2 delta{dx * scale, dy * scale};
+            plan.push_back({PlayStep::Pointer::Down, from});
+            for (int i = 1; i <= steps; ++i)
+                plan.push_back({PlayStep::Pointer::Move, from + delta * (float(i) / float(steps))});
+            plan.push_back({PlayStep::Pointer::Up, from});
+        }
+    }
+    if (plan.empty()) plan.assign(600, PlayStep{});
+    return plan;
+}
+
+// The CPU time of a frame of real play at the window's own pace, a frame
+// every 1/60 s with the sleep in between: the level's recorded solution
+// played from its start (window events, game, physics, drawing and
+// presenting, every frame counted, the aiming drags too). When the plan
+// ends the level starts again, untimed.
 void BM_PacedLevelFrame(benchmark::State& state) {
     Game g(int(state.range(1)), int(state.range(2)));
     const int scene = int(state.range(0));
-    if (!g.ok || !g.launch(scene)) {
+    if (!g.ok || !g.engine->scenes().load(scene)) {
         state.SkipWithError("the level did not start");
         return;
     }
+    const std::vector<PlayStep> plan = solution_plan(g, scene);
+    std::size_t next_step = 0;
     using Clock = std::chrono::steady_clock;
     const auto tick = std::chrono::microseconds(16667);
     auto next = Clock::now();
     for (auto _ : state) {
-        play_frame(g, scene, state);
+        if (next_step == plan.size()) {
+            state.PauseTiming();
+            g.engine->scenes().load(scene);
+            next_step = 0;
+            state.ResumeTiming();
+        }
+        const PlayStep& step = plan[next_step++];
+        const double t0 = cpu_seconds();
+        g.backend->poll(*g.engine);
+        if (step.pointer == PlayStep::Pointer::Down) g.engine->pointer_down(step.at);
+        if (step.pointer == PlayStep::Pointer::Move) g.engine->pointer_move(step.at);
+        if (step.pointer == PlayStep::Pointer::Up) g.engine->pointer_up();
+        g.engine->frame(1.0 / 60.0);
+        state.SetIterationTime(cpu_seconds() - t0);
         next += tick;
         std::this_thread::sleep_until(next);
     }
+    state.counters["layered"] = double(g.backend->layered_items());
 }
 BENCHMARK(BM_PacedLevelFrame)
     ->Args({kLevelOneScene, 540, 960})
     ->Args({kLevelOneScene, 1080, 1920})
     ->Args({kLevelFortyOneScene, 540, 960})
     ->Args({kLevelFortyOneScene, 1080, 1920})
+    ->Args({kLevelFortyFiveScene, 540, 960})
+    ->Args({kLevelFortyFiveScene, 1080, 1920})
+    ->Args({kLevelFortyEightScene, 540, 960})
+    ->Args({kLevelFortyEightScene, 1080, 1920})
+    ->Args({kBonusRoundScene, 540, 960})
+    ->Args({kBonusRoundScene, 1080, 1920})
     ->Iterations(180)  // three seconds of play
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

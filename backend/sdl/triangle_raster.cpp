@@ -101,34 +101,76 @@ bool top_left(Fixed a, Fixed b, bool clockwise) {
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
-std::int64_t floor_div(std::int64_t n, std::int64_t d) {  // d > 0
-    const std::int64_t q = n / d;
-    return q * d > n ? q - 1 : q;
+// n / d rounded down, for d > 0: a product with d's reciprocal, mended
+// by one either way, is exact for these sizes and far quicker than a
+// division.
+std::int64_t floor_div(std::int64_t n, std::int64_t d, double reciprocal) {
+    std::int64_t q = static_cast<std::int64_t>(static_cast<double>(n) * reciprocal);
+    while (q * d > n) --q;
+    while ((q + 1) * d <= n) ++q;
+    return q;
 }
 
-// One channel's weighted mix along a row, a whole-number division kept
-// as quotient and remainder and stepped pixel by pixel.
-struct Mix {
-    std::int64_t q = 0, rem = 0, dq = 0, drem = 0, area = 1;
-    void start(std::int64_t n, std::int64_t step, std::int64_t a) {
-        area = a;
-        q = n / a;
-        rem = n - q * a;
-        dq = floor_div(step, a);
-        drem = step - dq * a;
+// A value stepping by a constant, divided (rounded down) by a constant:
+// the quotient kept with its remainder, so that a step does not divide.
+struct Stepped {
+    std::int64_t q = 0, rem = 0, dq = 0, drem = 0, d = 1;
+    double reciprocal = 1.0;
+    void start(std::int64_t n, std::int64_t step, std::int64_t divisor) {
+        d = divisor;
+        reciprocal = 1.0 / static_cast<double>(d);
+        dq = floor_div(step, d, reciprocal);
+        drem = step - dq * d;
+        at(n);
+    }
+    // Jumps to n, the step kept.
+    void at(std::int64_t n) {
+        q = floor_div(n, d, reciprocal);
+        rem = n - q * d;
     }
     void next() {
         q += dq;
         rem += drem;
-        if (rem >= area) {
-            rem -= area;
+        if (rem >= d) {
+            rem -= d;
             ++q;
         }
     }
 };
 
+// Rows of one colour as spans, runs of equal colour merged.
+struct SpanSink {
+    std::vector<ColourSpan>& out;
+    void run(int y, int x0, int x1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        if (!out.empty()) {
+            ColourSpan& last = out.back();
+            if (last.y == y && last.x1 == x0 && last.a == 255 && last.r == r && last.g == g && last.b == b) {
+                last.x1 = x1;
+                return;
+            }
+        }
+        out.push_back({y, x0, x1, r, g, b, 255});
+    }
+};
+
+// Straight into 32-bit pixels.
+struct PixelSink {
+    PixelLanes lanes;
+    std::uint8_t* pixels;
+    int pitch;
+    std::uint32_t word(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+        return (std::uint32_t{r} << (8 * lanes.r)) | (std::uint32_t{g} << (8 * lanes.g)) |
+               (std::uint32_t{b} << (8 * lanes.b)) | (lanes.a >= 0 ? 0xFFu << (8 * lanes.a) : 0u);
+    }
+    void run(int y, int x0, int x1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+        std::fill(row + x0, row + x1, word(r, g, b));
+    }
+};
+
+template <class Sink>
 void fill_triangle(Fixed d0, Fixed d1, Fixed d2, const Vertex& c0, const Vertex& c1, const Vertex& c2,
-                   const PixelRect& clip, std::vector<ColourSpan>& out) {
+                   const PixelRect& clip, Sink& sink) {
     int area = cross(d0, d1, d2.x, d2.y);
     if (area == 0) return;
     const int min_x = std::min({d0.x, d1.x, d2.x}), max_x = std::max({d0.x, d1.x, d2.x});
@@ -147,80 +189,95 @@ void fill_triangle(Fixed d0, Fixed d1, Fixed d2, const Vertex& c0, const Vertex&
     const int sy[3] = {sign * ((d2.x - d1.x) << kFixedBits), sign * ((d0.x - d2.x) << kFixedBits),
                        sign * ((d1.x - d0.x) << kFixedBits)};
     const int px = (x0 << kFixedBits) + (1 << kFixedBits) / 2, py = (y0 << kFixedBits) + (1 << kFixedBits) / 2;
-    int row[3] = {sign * cross(d1, d2, px, py), sign * cross(d2, d0, px, py), sign * cross(d0, d1, px, py)};
+    const std::int64_t row0[3] = {std::int64_t{sign} * cross(d1, d2, px, py),
+                                  std::int64_t{sign} * cross(d2, d0, px, py),
+                                  std::int64_t{sign} * cross(d0, d1, px, py)};
     const int bias[3] = {top_left(d1, d2, clockwise) ? 0 : -1, top_left(d2, d0, clockwise) ? 0 : -1,
                          top_left(d0, d1, clockwise) ? 0 : -1};
     const bool uniform = colour_bits(c0) == colour_bits(c1) && colour_bits(c1) == colour_bits(c2);
-    const Vertex* c[3] = {&c0, &c1, &c2};
-    const int w = x1 - x0;
+    const int w = x1 - x0, h = y1 - y0;
 
-    for (int y = y0; y < y1; ++y, row[0] += sy[0], row[1] += sy[1], row[2] += sy[2]) {
-        // The pixels where every weight (with its bias) is at least zero.
+    // A pixel x of a row is inside while every weight plus its bias,
+    // (row + bias) + x * sx, is at least zero: a first pixel for each edge
+    // that rises along the row, a last for each that falls. Those bounds
+    // are quotients that step from row to row.
+    Stepped edge[3];
+    for (int i = 0; i < 3; ++i) {
+        if (sx[i] != 0) edge[i].start(row0[i] + bias[i], sy[i], std::abs(sx[i]));
+    }
+    const std::uint8_t Vertex::*lanes[3] = {&Vertex::r, &Vertex::g, &Vertex::b};
+    const Vertex* corner[3] = {&c0, &c1, &c2};
+    Stepped mix[3];       // each channel's mix at the row's first pixel
+    std::int64_t across[3] = {0, 0, 0}, down[3] = {0, 0, 0}, at_x0[3] = {0, 0, 0};
+    if (!uniform) {
+        for (int k = 0; k < 3; ++k) {
+            for (int i = 0; i < 3; ++i) {
+                const std::int64_t c = corner[i]->*lanes[k];
+                across[k] += sx[i] * c;
+                down[k] += sy[i] * c;
+                at_x0[k] += row0[i] * c;
+            }
+            mix[k].start(0, across[k], area);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
         int lo = 0, hi = w;
-        for (int i = 0; i < 3 && lo < hi; ++i) {
-            const std::int64_t at0 = std::int64_t{row[i]} + bias[i];
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t at = row0[i] + bias[i] + std::int64_t{sy[i]} * y;
             if (sx[i] > 0) {
-                if (at0 < 0) lo = static_cast<int>(std::max<std::int64_t>(lo, -floor_div(at0, sx[i])));
+                lo = static_cast<int>(std::max<std::int64_t>(lo, -edge[i].q));
             } else if (sx[i] < 0) {
-                if (at0 < 0) {
-                    hi = 0;
-                } else {
-                    hi = static_cast<int>(std::min<std::int64_t>(hi, at0 / -sx[i] + 1));
-                }
-            } else if (at0 < 0) {
+                hi = static_cast<int>(std::min<std::int64_t>(hi, std::max<std::int64_t>(0, edge[i].q + 1)));
+            } else if (at < 0) {
                 hi = 0;
             }
+            if (sx[i] != 0) edge[i].next();
         }
         if (lo >= hi) continue;
+        const int row = y0 + y;
         if (uniform) {
-            out.push_back({y, x0 + lo, x0 + hi, c0.r, c0.g, c0.b, 255});
+            sink.run(row, x0 + lo, x0 + hi, c0.r, c0.g, c0.b);
             continue;
         }
-        Mix m[3];
-        auto weighted = [&](int x, std::uint8_t Vertex::*lane) {
-            std::int64_t n = 0;
-            for (int i = 0; i < 3; ++i) n += (std::int64_t{row[i]} + std::int64_t{sx[i]} * x) * (c[i]->*lane);
-            return n;
-        };
-        auto step = [&](std::uint8_t Vertex::*lane) {
-            std::int64_t n = 0;
-            for (int i = 0; i < 3; ++i) n += std::int64_t{sx[i]} * (c[i]->*lane);
-            return n;
-        };
-        m[0].start(weighted(lo, &Vertex::r), step(&Vertex::r), area);
-        m[1].start(weighted(lo, &Vertex::g), step(&Vertex::g), area);
-        m[2].start(weighted(lo, &Vertex::b), step(&Vertex::b), area);
-        ColourSpan run{y, x0 + lo, x0 + lo, static_cast<std::uint8_t>(m[0].q), static_cast<std::uint8_t>(m[1].q),
-                       static_cast<std::uint8_t>(m[2].q), 255};
-        for (int x = lo; x < hi; ++x) {
-            if (x > lo) {
-                for (Mix& k : m) k.next();
+        for (int k = 0; k < 3; ++k) mix[k].at(at_x0[k] + down[k] * y + across[k] * lo);
+        int from = lo;
+        auto r = static_cast<std::uint8_t>(mix[0].q), g = static_cast<std::uint8_t>(mix[1].q),
+             b = static_cast<std::uint8_t>(mix[2].q);
+        for (int x = lo + 1; x < hi; ++x) {
+            for (Stepped& m : mix) m.next();
+            const auto nr = static_cast<std::uint8_t>(mix[0].q), ng = static_cast<std::uint8_t>(mix[1].q),
+                       nb = static_cast<std::uint8_t>(mix[2].q);
+            if (nr != r || ng != g || nb != b) {
+                sink.run(row, x0 + from, x0 + x, r, g, b);
+                from = x;
+                r = nr;
+                g = ng;
+                b = nb;
             }
-            const auto r = static_cast<std::uint8_t>(m[0].q), g = static_cast<std::uint8_t>(m[1].q),
-                       b = static_cast<std::uint8_t>(m[2].q);
-            if (r != run.r || g != run.g || b != run.b) {
-                out.push_back(run);
-                run = {y, x0 + x, x0 + x, r, g, b, 255};
-            }
-            run.x1 = x0 + x + 1;
         }
-        out.push_back(run);
+        sink.run(row, x0 + from, x0 + hi, r, g, b);
     }
 }
 
-}  // namespace
-
-bool opaque_triangle_spans(const Vertex* vertices, std::size_t count, float dx, float dy, const PixelRect& clip,
-                           std::vector<ColourSpan>& out) {
+template <class Sink>
+bool fill_batch(const Vertex* vertices, std::size_t count, float dx, float dy, const PixelRect& clip, Sink& sink) {
     if (count % 3 != 0) return false;
     const Batch batch{vertices, dx, dy};
     if (!batch.plain(count)) return false;
     for (std::size_t i = 0; i < count; i += 3) {
         const int n = static_cast<int>(i);
         fill_triangle(batch.fixed(n), batch.fixed(n + 1), batch.fixed(n + 2), vertices[i], vertices[i + 1],
-                      vertices[i + 2], clip, out);
+                      vertices[i + 2], clip, sink);
     }
     return true;
+}
+
+}  // namespace
+
+bool opaque_triangle_spans(const Vertex* vertices, std::size_t count, float dx, float dy, const PixelRect& clip,
+                           std::vector<ColourSpan>& out) {
+    SpanSink sink{out};
+    return fill_batch(vertices, count, dx, dy, clip, sink);
 }
 
 bool shape_triangle_spans(const engine::DrawItem& item, const WorldView& view, float dx, float dy,
@@ -229,6 +286,15 @@ bool shape_triangle_spans(const engine::DrawItem& item, const WorldView& view, f
     vertices.clear();
     tessellate(item, view, vertices);
     return opaque_triangle_spans(vertices.data(), vertices.size(), dx, dy, clip, out);
+}
+
+bool shape_triangle_pixels(const engine::DrawItem& item, const WorldView& view, float dx, float dy,
+                           const PixelRect& clip, const PixelLanes& lanes, std::uint8_t* pixels, int pitch) {
+    thread_local std::vector<Vertex> vertices;
+    vertices.clear();
+    tessellate(item, view, vertices);
+    PixelSink sink{lanes, pixels, pitch};
+    return fill_batch(vertices.data(), vertices.size(), dx, dy, clip, sink);
 }
 
 bool opaque_shape(const engine::DrawItem& item) {

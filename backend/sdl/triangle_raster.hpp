@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "backend/sdl/picture.hpp"
@@ -24,6 +25,10 @@ bool opaque_triangle_spans(const Vertex* vertices, std::size_t count, float dx, 
 // The same for a shape item: its triangles as tessellate() makes them.
 bool shape_triangle_spans(const engine::DrawItem& item, const WorldView& view, float dx, float dy,
                           const PixelRect& clip, std::vector<ColourSpan>& out);
+
+// The same written straight into 32-bit pixels (`pitch` bytes a row).
+bool shape_triangle_pixels(const engine::DrawItem& item, const WorldView& view, float dx, float dy,
+                           const PixelRect& clip, const PixelLanes& lanes, std::uint8_t* pixels, int pitch);
 
 // Whether every pixel such a shape draws is opaque, so that what lies
 // under it never shows through.
