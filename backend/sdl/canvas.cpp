@@ -1,11 +1,12 @@
+// The drawing half of the canvas: shapes as rows of pixels or triangles,
+// the background, texts, and a whole frame or a part of it.
 #include "backend/sdl/canvas.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <utility>
 #include <iterator>
+#include <utility>
 
 #include "backend/sdl/ad_overlay.hpp"
 #include "backend/sdl/damage.hpp"
@@ -30,6 +31,13 @@ constexpr int kSpanRows = 128;
 
 // Offsets of a screen shake, in thousandths of the game area's height.
 constexpr int kShake[][2] = {{9, -6}, {-8, 5}, {6, 8}, {-9, -3}, {4, -8}, {-5, 7}};
+
+PixelRect padded(float x0, float y0, float x1, float y1) {
+    const int pad = 3;
+    const int l = static_cast<int>(std::floor(x0)) - pad, t = static_cast<int>(std::floor(y0)) - pad;
+    const int r = static_cast<int>(std::ceil(x1)) + pad, b = static_cast<int>(std::ceil(y1)) + pad;
+    return {l, t, r - l, b - t};
+}
 
 }  // namespace
 
@@ -57,9 +65,9 @@ void Canvas::shift_spans() {
     }
 }
 
-void Canvas::fill_spans(bool shifted) {
+void Canvas::fill_spans() {
     SDL_Renderer* renderer = window_.renderer();
-    if (!shifted) shift_spans();
+    shift_spans();
     if (window_.direct()) {
         SDL_RenderFlush(renderer);  // what was queued lies below these rows
         write_spans(spans_, window_.lanes(), window_.pixels(), window_.pitch());
@@ -119,33 +127,14 @@ void Canvas::draw_shape(const DrawItem& item, const WorldView& view, const Pixel
 void Canvas::draw_triangles(const DrawItem& item, const WorldView& view) {
     if (window_.direct() && !sdl_triangles_) {
         const PixelRect shown{clip_.x + shift_x_, clip_.y + shift_y_, clip_.w, clip_.h};
-        if (shape_triangle_spans(item, view, static_cast<float>(shift_x_), static_cast<float>(shift_y_), shown,
-                                 spans_)) {
-            flush();
-            fill_spans(true);
+        flush();
+        SDL_RenderFlush(window_.renderer());  // what was queued lies below
+        if (shape_triangle_pixels(item, view, static_cast<float>(shift_x_), static_cast<float>(shift_y_), shown,
+                                  window_.lanes(), window_.pixels(), window_.pitch()))
             return;
-        }
     }
     tessellate(item, view, vertices_);
 }
-
-bool Canvas::layerable(const DrawItem& item) const {
-    return drawn_as_spans(item) || (window_.direct() && !sdl_triangles_ && opaque_shape(item));
-}
-
-namespace {
-
-// The background's colour in row `y` of a game area `h` rows high.
-void background_row(const DrawList& f, int h, int y, std::uint8_t c[3]) {
-    const Color& top = f.background_top;
-    const Color& bottom = f.background_bottom;
-    const float t = h > 1 ? (static_cast<float>(y) + 0.5f) / static_cast<float>(h) : 0.0f;
-    c[0] = to_byte(top.r + (bottom.r - top.r) * t);
-    c[1] = to_byte(top.g + (bottom.g - top.g) * t);
-    c[2] = to_byte(top.b + (bottom.b - top.b) * t);
-}
-
-}  // namespace
 
 void Canvas::fill_background(const DrawList& f) {
     SDL_Renderer* renderer = window_.renderer();
@@ -239,30 +228,6 @@ void Canvas::screen_text(const std::string& text, float x, float y, float size, 
     draw_text(it, screen_view());
 }
 
-namespace {
-
-// Frames an item (and the view) must stay the same before the still layer
-// takes it: a moving thing that stops for a moment is not worth a new layer.
-constexpr int kSettled = 12;
-
-// Items whose pixels could come out differently when cut by the edge of a
-// part: stretched or turned text copies, and turned gradients. A part that
-// touches one takes it whole.
-bool drawn_whole(const DrawItem& item) {
-    if (item.kind == DrawItem::Kind::Text)
-        return item.rotation != 0.0f || std::abs(item.scale.x) != 1.0f || std::abs(item.scale.y) != 1.0f;
-    return item.has_gradient && item.rotation != 0.0f;
-}
-
-PixelRect padded(float x0, float y0, float x1, float y1) {
-    const int pad = 3;
-    const int l = static_cast<int>(std::floor(x0)) - pad, t = static_cast<int>(std::floor(y0)) - pad;
-    const int r = static_cast<int>(std::ceil(x1)) + pad, b = static_cast<int>(std::ceil(y1)) + pad;
-    return {l, t, r - l, b - t};
-}
-
-}  // namespace
-
 // A box sure to hold every pixel of the item: its own extent when upright,
 // a circle round its centre at any other turn.
 PixelRect Canvas::bounds(const DrawItem& item, const WorldView& view) {
@@ -306,216 +271,6 @@ PixelRect Canvas::bounds(const DrawItem& item, const WorldView& view) {
     return padded(c.x - rx, c.y - ry, c.x + rx, c.y + ry);
 }
 
-int Canvas::layered_items() const { return layer_.valid ? layer_.items : 0; }
-
-bool Canvas::layer_fits(const DrawList& f) const {
-    const PixelRect& a = window_.area();
-    return layer_.format == window_.pixel_format() && layer_.row_end.size() == static_cast<std::size_t>(a.h) &&
-           layer_.area == a && layer_.camera == f.camera_center && layer_.camera_height == f.camera_height &&
-           same_colour(layer_.top, f.background_top) && same_colour(layer_.bottom, f.background_bottom);
-}
-
-bool Canvas::layer_usable(const DrawList& f) const {
-    return layer_.valid && marks_.size() == f.items.size() && layer_fits(f);
-}
-
-void Canvas::follow(const DrawList& f, const DrawList* before) {
-    const std::size_t n = f.items.size();
-    const PixelRect& area = window_.area();
-    const bool same_view = before && before->camera_center == f.camera_center &&
-                           before->camera_height == f.camera_height && area == boxes_area_;
-    boxes_area_ = area;
-    thread_local std::vector<Mark> next;
-    next.assign(n, Mark{});
-    boxes_before_.swap(boxes_);
-    if (before && before->items.size() == marks_.size()) {
-        match_items(f.items, before->items, match_);
-    } else {
-        match_.assign(n, -1);
-    }
-    kept_before_.assign(before ? before->items.size() : 0, 0);
-    const WorldView view = WorldView::make(area, f);
-    const bool reuse = same_view && boxes_before_.size() == kept_before_.size();
-    boxes_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int j = match_[i];
-        if (j >= 0) {
-            next[i] = marks_[static_cast<std::size_t>(j)];
-            next[i].age = std::min(next[i].age + 1, 1 << 20);
-            kept_before_[static_cast<std::size_t>(j)] = 1;
-        }
-        // Texts are looked up every frame, which also keeps their textures.
-        const bool text = f.items[i].kind == DrawItem::Kind::Text;
-        boxes_[i] = reuse && j >= 0 && !text ? boxes_before_[static_cast<std::size_t>(j)] : bounds(f.items[i], view);
-    }
-    if (!reuse) boxes_before_.clear();
-    marks_.swap(next);
-    view_age_ = same_view ? view_age_ + 1 : 0;
-    check_layer(f);
-}
-
-// The layer holds while every item drawn in it is still there, the same and
-// under everything drawn over it; it is drawn anew once the view and some
-// items it lacks have settled.
-void Canvas::check_layer(const DrawList& f) {
-    if (!window_.direct() || !window_.keeps_pixels()) return;
-    const std::size_t n = f.items.size();
-    if (layer_.valid) {
-        int layered = 0;
-        for (const Mark& m : marks_) layered += m.layered;
-        if (layered != layer_.items || !layer_fits(f)) layer_.valid = false;
-    }
-    if (layer_.valid) {
-        // Something that is not in the layer but lies below a layered item
-        // now overlaps it: that item goes, and the layer with it.
-        thread_local std::vector<PixelRect> loose;
-        loose.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!marks_[i].layered) {
-                if (boxes_[i].w > 0) loose.push_back(boxes_[i]);
-                continue;
-            }
-            for (const PixelRect& r : loose) {
-                if (!overlaps(r, boxes_[i])) continue;
-                marks_[i].banned = true;
-                layer_.valid = false;
-                break;
-            }
-        }
-    }
-    if (!layer_.valid) {
-        for (Mark& m : marks_) m.layered = false;
-        layer_.items = 0;
-    }
-    if (view_age_ < kSettled) return;
-    bool wanted = false;
-    for (std::size_t i = 0; i < n && !wanted; ++i) {
-        const Mark& m = marks_[i];
-        wanted = !m.layered && !m.banned && m.age >= kSettled && layerable(f.items[i]);
-    }
-    // Drawing the layer costs a whole frame: not again and again while things settle.
-    if (wanted && (!layer_.valid || frames_ - layer_.built >= kSettled)) build_layer(f);
-}
-
-void Canvas::build_layer(const DrawList& f) {
-    const PixelRect& area = window_.area();
-    layer_.area = area;
-    layer_.format = window_.pixel_format();
-    layer_.camera = f.camera_center;
-    layer_.camera_height = f.camera_height;
-    layer_.top = f.background_top;
-    layer_.bottom = f.background_bottom;
-    layer_.built = frames_;
-
-    // In order, each settled shape that nothing left out lies under.
-    const WorldView view = WorldView::make(area, f);
-    thread_local std::vector<PixelRect> loose;
-    thread_local std::vector<std::size_t> taken;
-    thread_local std::vector<ColourSpan> trial;
-    loose.clear();
-    taken.clear();
-    layer_.triangles = false;
-    for (std::size_t i = 0; i < f.items.size(); ++i) {
-        Mark& m = marks_[i];
-        const DrawItem& item = f.items[i];
-        m.layered = !m.banned && m.age >= kSettled && layerable(item);
-        if (m.layered && !drawn_as_spans(item)) {
-            // Only what comes out as rows of pixels at this view.
-            trial.clear();
-            m.layered = shape_triangle_spans(item, view, 0.0f, 0.0f, area, trial);
-            layer_.triangles = layer_.triangles || m.layered;
-        }
-        for (std::size_t k = 0; k < loose.size() && m.layered; ++k) m.layered = !overlaps(loose[k], boxes_[i]);
-        if (m.layered) {
-            taken.push_back(i);
-        } else if (boxes_[i].w > 0) {
-            loose.push_back(boxes_[i]);
-        }
-    }
-    layer_.items = static_cast<int>(taken.size());
-
-    // Band by band, each row as drawing afresh would make it (the background,
-    // then the items' spans in their order), kept as runs of one colour:
-    // shapes drawn as spans are flat along a row, so a row holds a few runs,
-    // not pixels. Only one band's spans are held at a time.
-    const std::size_t band_count = static_cast<std::size_t>((area.h + Layer::kBand - 1) / Layer::kBand);
-    layer_.bands.resize(band_count);
-    layer_.bands.shrink_to_fit();
-    layer_.row_end.assign(static_cast<std::size_t>(area.h), 0);
-    thread_local std::vector<ColourSpan> all;
-    thread_local std::vector<ColourSpan> spans;
-    thread_local std::vector<Layer::Run> runs;
-    thread_local std::vector<std::uint32_t> row;
-    row.assign(static_cast<std::size_t>(area.w), 0);
-    for (std::size_t b = 0; b < band_count; ++b) {
-        const int first = static_cast<int>(b) * Layer::kBand;
-        const PixelRect band{area.x, area.y + first, area.w, std::min(Layer::kBand, area.h - first)};
-        all.clear();
-        for (const std::size_t i : taken) {
-            if (overlaps(boxes_[i], band) && !rasterise_spans(f.items[i], view, band, all))
-                shape_triangle_spans(f.items[i], view, 0.0f, 0.0f, band, all);
-        }
-        std::stable_sort(all.begin(), all.end(), [](const ColourSpan& x, const ColourSpan& y) { return x.y < y.y; });
-        runs.clear();
-        std::size_t next = 0;
-        for (int r = first; r < first + band.h; ++r) {
-            spans.clear();
-            std::uint8_t c[3];
-            background_row(f, area.h, r, c);
-            spans.push_back({0, 0, area.w, c[0], c[1], c[2], 255});
-            for (; next < all.size() && all[next].y < area.y + r; ++next) {
-            }
-            for (; next < all.size() && all[next].y == area.y + r; ++next) {
-                ColourSpan sp = all[next];
-                sp.y = 0;
-                sp.x0 -= area.x;
-                sp.x1 -= area.x;
-                spans.push_back(sp);
-            }
-            write_spans(spans, window_.lanes(), reinterpret_cast<std::uint8_t*>(row.data()), area.w * 4);
-            for (int x = 0; x < area.w; ++x) {
-                const std::uint32_t p = row[static_cast<std::size_t>(x)];
-                if (x > 0 && runs.back().pixel == p) {
-                    ++runs.back().x1;
-                } else {
-                    runs.push_back({x + 1, p});
-                }
-            }
-            layer_.row_end[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(runs.size());
-        }
-        std::vector<Layer::Run>& kept = layer_.bands[b];
-        std::vector<Layer::Run>().swap(kept);  // the old band goes before the new one is made
-        kept.assign(runs.begin(), runs.end());
-    }
-    // A layer is drawn seldom: what it was drawn with need not stay.
-    std::vector<ColourSpan>().swap(all);
-    std::vector<ColourSpan>().swap(trial);
-    std::vector<Layer::Run>().swap(runs);
-    layer_.valid = true;
-}
-
-void Canvas::copy_layer() {
-    SDL_RenderFlush(window_.renderer());
-    std::uint8_t* const pixels = window_.pixels();
-    const int pitch = window_.pitch();
-    const PixelRect& area = layer_.area;
-    const int x0 = clip_.x - area.x, x1 = x0 + clip_.w;  // in the area's columns
-    for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
-        const std::size_t r = static_cast<std::size_t>(y - area.y);
-        const std::vector<Layer::Run>& band = layer_.bands[r / Layer::kBand];
-        auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y + shift_y_) * pitch);
-        const int to_window = area.x + shift_x_;  // from the area's columns to the window's
-        int from = 0;
-        const std::uint32_t end = layer_.row_end[r];
-        for (std::uint32_t k = r % Layer::kBand == 0 ? 0 : layer_.row_end[r - 1]; k < end && from < x1; ++k) {
-            const Layer::Run& run = band[k];
-            const int a = std::max(from, x0), b = std::min(run.x1, x1);
-            if (a < b) std::fill(out + (a + to_window), out + (b + to_window), run.pixel);
-            from = run.x1;
-        }
-    }
-}
-
 void Canvas::draw(const DrawList& f, int shake_step, bool from_layer) {
     ++frames_;
     SDL_Renderer* renderer = window_.renderer();
@@ -537,56 +292,6 @@ std::pair<int, int> Canvas::offset(const DrawList& f, int shake_step) const {
     const auto& o = kShake[static_cast<std::size_t>(shake_step) % std::size(kShake)];
     return {static_cast<int>(std::lround(static_cast<float>(o[0]) * h / 1000.0f)),
             static_cast<int>(std::lround(static_cast<float>(o[1]) * h / 1000.0f))};
-}
-
-bool Canvas::draw_changes(const DrawList& f, const DrawList& before, int shake_step, std::vector<PixelRect>& parts) {
-    parts.clear();
-    const PixelRect& area = window_.area();
-    const auto [dx, dy] = offset(f, shake_step);
-    if (!window_.keeps_pixels() || area.w <= 0 || area.h <= 0 || f.shake != before.shake ||
-        std::pair{dx, dy} != shown_offset_)
-        return false;
-    auto placed = [&, dx = dx, dy = dy](const PixelRect& box) {
-        return meet({box.x + dx, box.y + dy, box.w, box.h}, area);
-    };
-    if (!same_backdrop(f, before)) return false;
-    if (match_.size() != f.items.size() || boxes_before_.size() != before.items.size()) return false;
-    // Wherever only items the two frames share lie, they show the same pixels.
-    for (std::size_t i = 0; i < f.items.size(); ++i) {
-        if (match_[i] < 0) parts.push_back(placed(boxes_[i]));
-    }
-    for (std::size_t j = 0; j < before.items.size(); ++j) {
-        if (!kept_before_[j]) parts.push_back(placed(boxes_before_[j]));
-    }
-    merge_rects(parts);
-    for (bool grew = true; grew && !parts.empty();) {
-        grew = false;
-        for (PixelRect& part : parts) {
-            for (std::size_t i = 0; i < f.items.size(); ++i) {
-                if (!drawn_whole(f.items[i])) continue;
-                const PixelRect box = placed(boxes_[i]);
-                if (!overlaps(box, part)) continue;
-                const PixelRect both = unite(part, box);
-                if (area_of(both) != area_of(part)) {
-                    part = both;
-                    grew = true;
-                }
-            }
-        }
-        if (grew) merge_rects(parts);
-    }
-    long long redrawn = 0;
-    for (const PixelRect& part : parts) redrawn += area_of(part);
-    // Past half the picture, drawing it whole costs hardly more.
-    if (2 * redrawn > area_of(area)) {
-        parts.clear();
-        return false;
-    }
-    ++frames_;
-    const bool from_layer = layer_usable(f);
-    for (const PixelRect& part : parts) paint(f, shake_step, part, from_layer);
-    texts_.prune(frames_);
-    return true;
 }
 
 void Canvas::paint(const DrawList& f, int shake_step, const PixelRect& clip, bool from_layer) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -93,8 +94,7 @@ private:
     // `box`, when the caller has it, is the shape's bounds(): not worked out again.
     void draw_shape(const engine::DrawItem& item, const WorldView& view, const PixelRect* box = nullptr);
     void draw_text(const engine::DrawItem& item, const WorldView& view);
-    // `shifted`: the spans are already where they show.
-    void fill_spans(bool shifted = false);
+    void fill_spans();
     void draw_triangles(const engine::DrawItem& item, const WorldView& view);
     bool layerable(const engine::DrawItem& item) const;
     void shift_spans();
@@ -103,6 +103,7 @@ private:
     bool layer_fits(const engine::DrawList& f) const;
     bool layer_usable(const engine::DrawList& f) const;
     void check_layer(const engine::DrawList& f);
+    void take_layer_items(const engine::DrawList& f, const WorldView& view, std::vector<std::size_t>& taken);
     void build_layer(const engine::DrawList& f);
 
     Window& window_;

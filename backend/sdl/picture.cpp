@@ -10,6 +10,15 @@ using engine::DrawItem;
 using engine::DrawList;
 using engine::ShapeKind;
 
+void background_row(const DrawList& f, int h, int y, std::uint8_t c[3]) {
+    const Color& top = f.background_top;
+    const Color& bottom = f.background_bottom;
+    const float t = h > 1 ? (static_cast<float>(y) + 0.5f) / static_cast<float>(h) : 0.0f;
+    c[0] = to_byte(top.r + (bottom.r - top.r) * t);
+    c[1] = to_byte(top.g + (bottom.g - top.g) * t);
+    c[2] = to_byte(top.b + (bottom.b - top.b) * t);
+}
+
 PixelRect letterbox(int drawable_w, int drawable_h) {
     PixelRect r;
     if (drawable_w <= 0 || drawable_h <= 0) return r;

@@ -55,6 +55,9 @@ struct WorldView {
     }
 };
 
+// The background's colour in row `y` of a game area `h` rows high.
+void background_row(const engine::DrawList& frame, int h, int y, std::uint8_t c[3]);
+
 // A plain filled shape, to add outline, gradient or turn to.
 engine::DrawItem shape_item(engine::ShapeKind kind, Vec2 center, Vec2 size, Color fill);
 
