@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         PanelCase{"BallLostGoesHome", 5, "wait 0.5\ndrag -200 -40\nwait 2.5", "count LoseText", "scene", "scene", 1},
         // Level 12 opens on the bomb ball's intro: "Got it!" plays on.
         PanelCase{"BombIntroGotIt", 16, "wait 0.5", "count Bomb", "scene", "timescale", 1},
+        // Level 20 opens on the invisible ball's: its "Got it!" too.
+        PanelCase{"InvisibleIntroGotIt", 24, "wait 0.5", "count Ghost", "scene", "timescale", 1},
         // A bomb ball bought with no coins (its Buy at (1.25, 1.05)): OK, and the store stays.
         PanelCase{"NotEnoughCoinsClosesThePanelNotTheStore", 4, "wait 0.5\ntap 780 1162", "count OutOfCoins",
                   "scene", "scene", 4},
