@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,15 @@ std::string fmt(double v) {
     std::snprintf(buf, sizeof buf, "%.1f", v);
     std::string s = buf;
     if (s == "-0.0") s = "0.0";
+    return s;
+}
+
+// Directions at the sweep's quarter degrees need two decimals to be told apart.
+std::string fmt2(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::string s = buf;
+    if (s == "-0.00") s = "0.00";
     return s;
 }
 
@@ -193,6 +203,17 @@ public:
         return true;
     }
 
+    // Plays on up to `frames`, stopping at a win or a loss.
+    Outcome play_on(int frames) {
+        for (int f = 0; f < frames; f += kPollFrames) {
+            bool launched = false;
+            const Outcome o = observe(launched);
+            if (o == Outcome::Won || o == Outcome::Lost) return o;
+            if (!run("frames " + std::to_string(kPollFrames))) return Outcome::Error;
+        }
+        return Outcome::Timeout;
+    }
+
     Engine& engine() { return *engine_; }
 
 private:
@@ -247,15 +268,82 @@ struct LevelResult {
     bool solved = false;
     std::vector<Shot> shots;
     std::string why;
+    // The first shot's sweep at its chosen moment: every direction that won or
+    // scored, whichever band was chosen (the subset check compares these).
+    std::vector<double> first_wins;
+    std::vector<std::string> holes;  // per shot: losing directions found inside its band
+    std::vector<std::string> first_before;  // the first shot's presses, without the level's prelude
+    int first_delay = 0;
 };
+
+// Directions between the samples of a band, tried once more: a band is only as
+// wide as its widest run with no losing direction inside it.
+Band probe_holes(Player& player, const std::vector<std::string>& prelude, const std::vector<Shot>& earlier,
+                 const Shot& shot, Band band, double step, Outcome want, std::string* holes) {
+    std::vector<std::pair<double, bool>> fine;
+    const int samples = int(std::lround(band.width() / step));
+    for (int i = 0; i < samples; ++i) {
+        const double a = band.lo + step / 2 + i * step;  // a sample that won
+        fine.push_back({a, true});
+        if (i + 1 == samples) break;
+        const double mid = a + step / 2;
+        player.restart();
+        for (auto& p : prelude) player.run(p);
+        player.replay(earlier);
+        Shot s = shot;
+        s.angle = mid;
+        const bool ok = player.shoot(s, false, nullptr) == want;
+        fine.push_back({mid, ok});
+        if (!ok) *holes += (holes->empty() ? "" : ",") + fmt2(mid);
+    }
+    std::vector<double> angles;
+    std::vector<bool> ok;
+    for (auto& [a, w] : fine) {
+        angles.push_back(a);
+        ok.push_back(w);
+    }
+    // A lone sample stands for a quarter of the step on each side of it here.
+    auto best = widest_band(angles, ok, step / 2);
+    if (!best) return band;
+    // The outer samples still own their half step beyond the probes.
+    if (std::abs(best->lo - (band.lo + step / 4)) < 1e-9) best->lo = band.lo;
+    if (std::abs(best->hi - (band.hi - step / 4)) < 1e-9) best->hi = band.hi;
+    return *best;
+}
+
+// Sweeps one shot's directions at one moment after the shots before it.
+struct Sweep {
+    std::vector<double> angles;
+    std::vector<Outcome> outcomes;
+};
+
+std::optional<Sweep> sweep(Player& player, const std::vector<std::string>& prelude, const std::vector<Shot>& earlier,
+                           const std::vector<std::string>& before, int delay, double step) {
+    Sweep out;
+    for (double a = -80.0; a <= 80.0 + 1e-9; a += step) {
+        if (!player.restart()) return std::nullopt;
+        for (auto& p : prelude) player.run(p);
+        if (!player.replay(earlier)) return std::nullopt;
+        Shot s{before, delay, a, 0, 0};
+        out.angles.push_back(a);
+        out.outcomes.push_back(player.shoot(s, false, nullptr));
+    }
+    return out;
+}
+
+bool scores(Outcome o) { return o == Outcome::Won || o == Outcome::Scored; }
+
+// An introduction overlay must be closed before the level can be played.
+std::vector<std::string> find_prelude(Player& player) {
+    player.restart();
+    player.run("frames 1");
+    if (player.try_press("BombBallIntro.play")) return {"frames 1", "press BombBallIntro.play", "frames 40"};
+    return {};
+}
 
 LevelResult solve(Player& player, int balls_hint, double step, bool verbose) {
     LevelResult result;
-    std::vector<std::string> prelude;
-    // An introduction overlay must be closed before the level can be played.
-    player.restart();
-    player.run("frames 1");
-    if (player.try_press("BombBallIntro.play")) prelude = {"frames 1", "press BombBallIntro.play", "frames 40"};
+    const std::vector<std::string> prelude = find_prelude(player);
 
     // A special ball is tried only where the level itself grants one (the
     // player may own none): any other level must fall to plain balls. Where
@@ -268,42 +356,32 @@ LevelResult solve(Player& player, int balls_hint, double step, bool verbose) {
     for (int shot_no = 0; shot_no < std::max(balls_hint, 1) + 3; ++shot_no) {
         std::optional<Shot> chosen;
         Outcome chosen_outcome = Outcome::Lost;
+        std::vector<double> chosen_wins;
         for (auto& before : options) {
             // The level grants one of each: a special ball already fired is spent.
             const bool spent = !before.empty() && std::any_of(result.shots.begin(), result.shots.end(),
                                                               [&](const Shot& s) { return s.before == before; });
             if (spent) continue;
             for (int delay : kDelays) {
-                std::vector<double> angles;
-                std::vector<bool> wins;
-                std::vector<Outcome> outcomes;
-                for (double a = -80.0; a <= 80.0 + 1e-9; a += step) {
-                    if (!player.restart()) {
-                        result.why = "scene does not load";
-                        return result;
-                    }
-                    for (auto& p : prelude) player.run(p);
-                    if (!player.replay(result.shots)) {
-                        result.why = "replay of earlier shots failed";
-                        return result;
-                    }
-                    Shot s{before, delay, a, 0, 0};
-                    const Outcome o = player.shoot(s, false, nullptr);
-                    angles.push_back(a);
-                    outcomes.push_back(o);
-                    wins.push_back(o == Outcome::Won || o == Outcome::Scored);
+                const auto swept = sweep(player, prelude, result.shots, before, delay, step);
+                if (!swept) {
+                    result.why = "the scene does not load or an earlier shot does not replay";
+                    return result;
                 }
                 // A shot that wins the level outright beats one that only scores.
                 for (Outcome want : {Outcome::Won, Outcome::Scored}) {
-                    std::vector<bool> ok(wins.size());
-                    for (std::size_t i = 0; i < ok.size(); ++i) ok[i] = outcomes[i] == want;
-                    auto band = widest_band(angles, ok, step);
+                    std::vector<bool> ok(swept->angles.size());
+                    for (std::size_t i = 0; i < ok.size(); ++i) ok[i] = swept->outcomes[i] == want;
+                    auto band = widest_band(swept->angles, ok, step);
                     if (!band) continue;
                     const bool better = !chosen || (want == Outcome::Won && chosen_outcome != Outcome::Won) ||
                                         (want == chosen_outcome && band->width() > chosen->margin + 1e-9);
                     if (better) {
                         chosen = Shot{before, delay, band->centre(), 0, band->width()};
                         chosen_outcome = want;
+                        chosen_wins.clear();
+                        for (std::size_t i = 0; i < ok.size(); ++i)
+                            if (scores(swept->outcomes[i])) chosen_wins.push_back(swept->angles[i]);
                     }
                     break;
                 }
@@ -315,10 +393,22 @@ LevelResult solve(Player& player, int balls_hint, double step, bool verbose) {
             result.why = "no direction wins shot " + std::to_string(shot_no + 1);
             return result;
         }
+        // The band as swept, probed between its samples.
+        std::string holes;
+        const Band swept_band{chosen->angle - chosen->margin / 2, chosen->angle + chosen->margin / 2};
+        const Band band = probe_holes(player, prelude, result.shots, *chosen, swept_band, step, chosen_outcome, &holes);
+        chosen->angle = band.centre();
+        chosen->margin = band.width();
+        result.holes.push_back(holes);
         if (chosen->margin < kMinMargin) {
-            result.why = "shot " + std::to_string(shot_no + 1) + " wins only in a band " + fmt(chosen->margin) +
-                         " degrees wide";
+            result.why = "shot " + std::to_string(shot_no + 1) + " wins only in a band " + fmt2(chosen->margin) +
+                         " degrees wide" + (holes.empty() ? "" : " (holes at " + holes + ")");
             return result;
+        }
+        if (shot_no == 0) {
+            result.first_wins = chosen_wins;
+            result.first_before = chosen->before;
+            result.first_delay = chosen->delay_frames;
         }
         // Play the chosen shot once more to learn how long its ball takes.
         player.restart();
@@ -333,9 +423,9 @@ LevelResult solve(Player& player, int balls_hint, double step, bool verbose) {
         }
         chosen->settle_frames = settle;
         if (verbose)
-            std::cerr << "  shot " << shot_no + 1 << ": angle " << fmt(chosen->angle) << " delay "
-                      << chosen->delay_frames << " frames, margin " << fmt(chosen->margin) << " deg, "
-                      << to_string(o) << "\n";
+            std::cerr << "  shot " << shot_no + 1 << ": angle " << fmt2(chosen->angle) << " delay "
+                      << chosen->delay_frames << " frames, margin " << fmt2(chosen->margin) << " deg, "
+                      << to_string(o) << (holes.empty() ? "" : ", holes at " + holes) << "\n";
         result.shots.push_back(*chosen);
         if (chosen_outcome == Outcome::Won) {
             // Prelude presses belong to the script too.
@@ -387,7 +477,11 @@ struct Args {
     fs::path content = BANKSHOT_CONTENT_DIR;
     fs::path out;
     int first = 1, last = 48;
-    double step = 1.0;
+    double step = 0.25;
+    int moments = 73;          // first-shot sweeps over the first 12 s (0: none)
+    double moment_step = 0.0;  // their direction step (0: as --step)
+    bool rules = true;         // the subset and straight-up checks
+    bool write = true;         // write content/solutions
     bool verbose = false;
     int jobs = 4;  // levels checked at once, each in a process of its own
 };
@@ -407,6 +501,10 @@ Args parse(int argc, char** argv) {
         else if (k == "--out") a.out = value();
         else if (k == "--step") a.step = std::stod(value());
         else if (k == "--verbose") a.verbose = true;
+        else if (k == "--moments") a.moments = std::max(0, std::stoi(value()));
+        else if (k == "--moment-step") a.moment_step = std::stod(value());
+        else if (k == "--no-rules") a.rules = false;
+        else if (k == "--dry-run") a.write = false;
         else if (k == "--jobs") a.jobs = std::max(1, std::stoi(value()));
         else if (k == "--levels") {
             const std::string v = value();
@@ -414,7 +512,8 @@ Args parse(int argc, char** argv) {
             a.first = std::stoi(v.substr(0, dash));
             a.last = dash == std::string::npos ? a.first : std::stoi(v.substr(dash + 1));
         } else if (k == "--help") {
-            std::cout << "usage: level_checker [--content DIR] [--levels A-B] [--out DIR] [--step DEG] [--jobs N] [--verbose]\n";
+            std::cout << "usage: level_checker [--content DIR] [--levels A-B] [--out DIR] [--step DEG] [--jobs N]\n"
+                         "                     [--moments N] [--moment-step DEG] [--no-rules] [--dry-run] [--verbose]\n";
             std::exit(0);
         } else {
             std::cerr << "level_checker: unknown option " << k << "\n";
@@ -423,7 +522,112 @@ Args parse(int argc, char** argv) {
     }
     if (a.out.empty()) a.out = a.content / "solutions";
     if (a.step <= 0.05) a.step = 0.05;
+    if (a.moment_step <= 0.0) a.moment_step = a.step;
+    if (a.moment_step <= 0.05) a.moment_step = 0.05;
     return a;
+}
+
+
+// The first shot at many moments of the level's first 12 s: at how many of
+// them a band of at least kMinMargin degrees wins or scores, and how soon the
+// first such moment comes. Aim should matter more than waiting.
+struct Moments {
+    int count = 0, usable = 0;
+    double first_usable = -1.0;  // seconds; -1 for never
+};
+
+Moments sweep_moments(Player& player, const std::vector<std::string>& prelude, const std::vector<std::string>& before,
+                      int count, double step) {
+    Moments m;
+    for (int i = 0; i < count; ++i) {
+        const int delay = count > 1 ? int(std::lround(i * 720.0 / (count - 1))) : 0;
+        const auto swept = sweep(player, prelude, {}, before, delay, step);
+        if (!swept) break;
+        std::vector<bool> ok(swept->angles.size());
+        for (std::size_t j = 0; j < ok.size(); ++j) ok[j] = scores(swept->outcomes[j]);
+        const auto band = widest_band(swept->angles, ok, step);
+        ++m.count;
+        if (band && band->width() >= kMinMargin - 1e-9) {
+            ++m.usable;
+            if (m.first_usable < 0) m.first_usable = delay / 60.0;
+        }
+    }
+    return m;
+}
+
+// Pulls straight down (a shot straight up) 60 times, 8 frames apart, from
+// start moments up to 4.5 s: the first start moment (seconds) that wins.
+std::optional<double> straight_up_win(Player& player, const std::vector<std::string>& prelude) {
+    for (int start = 0; start <= 270; start += 15) {
+        player.restart();
+        for (auto& p : prelude) player.run(p);
+        if (start > 0) player.run("frames " + std::to_string(start));
+        Outcome o = Outcome::Timeout;
+        for (int i = 0; i < 60 && o == Outcome::Timeout; ++i) {
+            player.run(drag_command(0.0));
+            o = player.play_on(8);
+        }
+        if (o == Outcome::Timeout) o = player.play_on(60 * 14);
+        if (o == Outcome::Won) return start / 60.0;
+    }
+    return std::nullopt;
+}
+
+// The earlier levels that the first shot's every winning direction wins too
+// (scores, where the goal needs more): played there at the same moment.
+// Levels 1-3 are left out: a goal alone in an empty room, which most paths
+// find after enough bounces, so they share directions with any level by chance.
+constexpr int kFirstComparedLevel = 4;
+
+std::vector<int> same_first_shot(const Args& args, const LevelResult& r, int level, const AdSettings& ads) {
+    std::vector<int> out;
+    for (int k = kFirstComparedLevel; k < level; ++k) {
+        Player other(args.content, k + 4, ads);
+        if (!other.engine().scenes().has(k + 4)) continue;
+        const auto prelude = find_prelude(other);
+        bool all = !r.first_wins.empty();
+        for (double a : r.first_wins) {
+            other.restart();
+            for (auto& p : prelude) other.run(p);
+            if (!scores(other.shoot(Shot{r.first_before, r.first_delay, a, 0, 0}, false, nullptr))) {
+                all = false;
+                break;
+            }
+        }
+        if (all) out.push_back(k);
+    }
+    return out;
+}
+
+// What the level is made of, read from its file: its parts and moving pieces.
+std::string ideas_of(const fs::path& content, int level) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%02d_Level_%d.json", level + 4, level);
+    std::ifstream in(content / "scenes" / prefix);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    std::vector<std::string> found;
+    auto add = [&](const std::string& idea) {
+        if (std::find(found.begin(), found.end(), idea) == found.end()) found.push_back(idea);
+    };
+    const std::regex use(R"re("use"\s*:\s*"(\w+)")re"), cls(R"re("class"\s*:\s*"(\w+)")re"),
+        amount(R"re("ballamount"\s*:\s*(\d+))re"), timer(R"re("timer"\s*:\s*([0-9.]+))re");
+    for (std::sregex_iterator it(s.begin(), s.end(), use), end; it != end; ++it) {
+        const std::string u = (*it)[1];
+        if (u == "level_shell" || u == "tip" || u == "shot_badge" || u == "pennant" || u == "pointer_hint" ||
+            u == "tutorial_hand")
+            continue;
+        add(u);
+    }
+    for (std::sregex_iterator it(s.begin(), s.end(), cls), end; it != end; ++it) add((*it)[1]);
+    for (std::sregex_iterator it(s.begin(), s.end(), timer), end; it != end; ++it)
+        if (std::stod((*it)[1]) < 0.5) add("fast_laser");
+    std::smatch m;
+    if (std::regex_search(s, m, amount) && m[1] != "1") add("x" + m[1].str());
+    std::string out;
+    for (auto& f : found) out += (out.empty() ? "" : ",") + f;
+    return out;
 }
 
 // The goal saves its count when it starts.
@@ -435,7 +639,7 @@ int balls_needed(Engine& engine) { return engine.prefs().get_int("no_ofballs"); 
 // where the content has no such scene.
 struct Checked {
     bool exists = false;
-    bool solved = false;
+    bool solved = false;  // and keeps the house rules
     std::string line;
 };
 
@@ -461,13 +665,51 @@ Checked check_level(const Args& args, int level, const AdSettings& no_ads) {
         if (args.verbose) std::cerr << script;
         return c;
     }
-    char name[64];
-    std::snprintf(name, sizeof name, "level_%02d.txt", level);
-    std::ofstream(args.out / name) << script;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (args.write) {
+        char name[64];
+        std::snprintf(name, sizeof name, "level_%02d.txt", level);
+        std::ofstream(args.out / name) << script;
+    }
     c.solved = true;
-    c.line = std::to_string(level) + "  " + fmt(seconds) + "  " + std::to_string(r.shots.size()) + "     ";
-    for (auto& s : r.shots) c.line += fmt(s.margin) + " ";
+    std::string margins, holes, notes;
+    for (auto& s : r.shots) margins += (margins.empty() ? "" : " ") + fmt2(s.margin);
+    for (std::size_t i = 0; i < r.holes.size(); ++i)
+        if (!r.holes[i].empty()) holes += (holes.empty() ? "" : " ") + std::to_string(i + 1) + ":" + r.holes[i];
+    std::string share = "-", first = "-";
+    if (args.moments > 0) {
+        const std::vector<std::string> prelude = find_prelude(player);
+        const Moments m = sweep_moments(player, prelude, r.first_before, args.moments, args.moment_step);
+        const double part = m.count ? 100.0 * m.usable / m.count : 0.0;
+        share = std::to_string(int(std::lround(part))) + "%";
+        first = m.first_usable < 0 ? "never" : fmt(m.first_usable);
+        // From level 25 on, aim should matter more than waiting.
+        if (level >= 25 && (part < 60.0 || m.first_usable < 0 || m.first_usable > 2.0)) {
+            notes += " WAITS";
+            c.solved = false;
+        }
+    }
+    std::string straight = "-", same = "-";
+    if (args.rules) {
+        const auto up = straight_up_win(player, find_prelude(player));
+        straight = up ? "from " + fmt(*up) + "s" : "no";
+        if (up && level > 4) {
+            notes += " STRAIGHT-UP-WINS";
+            c.solved = false;
+        }
+        const auto earlier = same_first_shot(args, r, level, no_ads);
+        same.clear();
+        for (int k : earlier) same += (same.empty() ? "" : ",") + std::to_string(k);
+        if (same.empty()) same = "none";
+        else {
+            notes += " SAME-FIRST-SHOT";
+            c.solved = false;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char head[96];
+    std::snprintf(head, sizeof head, "%-5d %7.1f  %5zu  ", level, seconds, r.shots.size());
+    c.line = head + margins + "  | 3deg " + share + " first " + first + " | holes " + (holes.empty() ? "none" : holes) +
+             " | up " + straight + " | within " + same + " | " + ideas_of(args.content, level) + notes;
     return c;
 }
 
@@ -541,7 +783,7 @@ int check_levels(const Args& args, const AdSettings& no_ads) {
         print_ready();
     }
     print_ready();
-    std::cout << checked << " levels checked, " << failures << " unsolved\n";
+    std::cout << checked << " levels checked, " << failures << " unsolved or breaking a house rule\n";
     return failures == 0 ? 0 : 1;
 }
 
@@ -551,6 +793,7 @@ int main(int argc, char** argv) {
     AdSettings no_ads;  // no ad may block input while searching
     no_ads.primary_fill = false;
     no_ads.secondary_fill = false;
-    std::cout << "level  seconds  shots  margins (degrees)\n";
+    std::cout << "level seconds  shots  bands per shot (degrees) | moments with a 3-degree first-shot band, first such (s)"
+                 " | holes in a band | straight-up drags win | earlier levels its first shot wins | ideas\n";
     return check_levels(args, no_ads);
 }
