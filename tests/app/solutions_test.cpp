@@ -53,7 +53,9 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SolutionReplay);
 
 // From level 4 on a level asks for more than pulling straight down: as many
 // straight shots as the goal needs, each fired as soon as the launcher is
-// ready, must not win it.
+// ready, must not win it; nor, after level 4, a player who keeps pulling
+// straight down (60 pulls 8 frames apart, queued while a ball flies) from a
+// start moment up to 4.5 s in, when the moving pieces stand elsewhere.
 class StraightShots : public ::testing::TestWithParam<Solution> {};
 
 TEST_P(StraightShots, DoNotWinTheLevel) {
@@ -69,21 +71,39 @@ TEST_P(StraightShots, DoNotWinTheLevel) {
     ASSERT_GE(balls, 1);
 
     // An introduction panel covers the controls until it is closed.
-    std::string script = slurp(s.script).find("BombBallIntro.play") != std::string::npos
-                             ? "frames 1\npress BombBallIntro.play\nframes 40\n"
-                             : "";
+    const std::string intro = slurp(s.script).find("BombBallIntro.play") != std::string::npos
+                                  ? "frames 1\npress BombBallIntro.play\nframes 40\n"
+                                  : "";
+    struct Run {
+        std::string what, script;
+    };
+    std::vector<Run> runs;
+    std::string aimed = intro;
     for (int i = 0; i < balls; ++i)
-        script += "drag 0 -400\nframes 10\ncount ballbrefab(Clone)\nframes 590\nscene\n";
-    TempDir fresh;
-    const RunResult r = run_bankshot({"--headless", "--data-dir", fresh.path().string(), "--scene", scene,
-                                      "--script", "-"},
-                                     script);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        aimed += "drag 0 -400\nframes 10\ncount ballbrefab(Clone)\nframes 590\nscene\n";
+    runs.push_back({std::to_string(balls) + " straight shot(s)", aimed});
+    if (s.level > 4) {
+        for (int start : {0, 90, 180, 270}) {
+            std::string pulls = intro + (start > 0 ? "frames " + std::to_string(start) + "\n" : "");
+            for (int i = 0; i < 60; ++i) pulls += "drag 0 -400\nframes 8\n";
+            // A win part-way would leave the later pulls on the win screen:
+            // the level's finished key tells it.
+            pulls += "frames 600\nscene\nprefs get Level" + std::to_string(s.level) + "finished\n";
+            runs.push_back({"60 straight pulls from " + std::to_string(start / 60.0).substr(0, 3) + " s", pulls});
+        }
+    }
     bool launched = false;
-    for (const auto& reply : r.lines()) {
-        if (reply.contains("count") && reply["count"].get<int>() > 0) launched = true;
-        EXPECT_NE(reply.value("scene", -1), 3) << "level " << s.level << " is won by " << balls
-                                               << " straight shot(s)";
+    for (const Run& run : runs) {
+        TempDir fresh;
+        const RunResult r = run_bankshot({"--headless", "--data-dir", fresh.path().string(), "--scene", scene,
+                                          "--script", "-"},
+                                         run.script);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        for (const auto& reply : r.lines()) {
+            if (reply.contains("count") && reply["count"].get<int>() > 0) launched = true;
+            EXPECT_NE(reply.value("scene", -1), 3) << "level " << s.level << " is won by " << run.what;
+            EXPECT_NE(reply.value("int", 0), 1) << "level " << s.level << " is won by " << run.what;
+        }
     }
     EXPECT_TRUE(launched) << "no straight shot left the launcher in level " << s.level;
 }
