@@ -112,29 +112,40 @@ void pieces_of(const json& objects, std::array<double, 2> offset, int& instance,
             out.push_back({name + "/EmitterR", instance, {{x + half, y, 0.15, 0.21, 0}}});
             out.push_back({name + "/Beam", instance, {{x, y, half - 0.15, 0.06, 0}}});
         } else if (use.empty() && o.contains("children")) {
-            // A rail: its goal slides from where it is written to the rail's B.
+            // A rail slides one of its children (a goal, or any piece or group
+            // of pieces its mover names) from where it is written to the rail's B.
             const json& kids = o["children"];
-            const json* goal = nullptr;
+            std::string moved;
+            for (const json& b : o.value("behaviours", json::array()))
+                if (b.value("class", "") == "Goal_Movement") {
+                    const std::string path = b["fields"].value("childtransform", "");
+                    moved = path.substr(path.rfind('/') + 1);
+                }
+            const json* child = nullptr;
             std::array<double, 2> to{};
             for (const json& c : kids) {
-                if (c.value("use", "") == "goal") goal = &c;
+                if (!moved.empty() && c.value("name", c.value("use", "") == "goal" ? "Goal" : c.value("use", "")) == moved)
+                    child = &c;
                 if (c.value("name", "") == "B") to = xy(c["position"]);
             }
-            if (!goal) {
+            if (!child) {
                 pieces_of(kids, {x, y}, instance, out);
                 continue;
             }
             std::vector<Piece> at_start;
-            pieces_of(json::array({*goal}), {x, y}, instance, at_start);
-            const auto from = xy((*goal)["position"]);
-            Piece p{"Goal", instance, {}};
-            for (int k = 0; k <= 40; ++k) {
-                Box b = at_start[0].boxes[0];
-                b.x += (to[0] - from[0]) * k / 40.0;
-                b.y += (to[1] - from[1]) * k / 40.0;
-                p.boxes.push_back(b);
+            pieces_of(json::array({*child}), {x, y}, instance, at_start);
+            const auto from = xy((*child)["position"]);
+            for (const Piece& still : at_start) {
+                Piece p{still.name, still.instance, {}};
+                for (const Box& start : still.boxes)
+                    for (int k = 0; k <= 40; ++k) {
+                        Box b = start;
+                        b.x += (to[0] - from[0]) * k / 40.0;
+                        b.y += (to[1] - from[1]) * k / 40.0;
+                        p.boxes.push_back(b);
+                    }
+                out.push_back(p);
             }
-            out.push_back(p);
         }
     }
 }
@@ -166,8 +177,7 @@ const std::set<std::tuple<int, std::string, std::string>> kMeant = {
     {12, "PostL", "Lid"},       {12, "PostR", "Lid"},       {20, "ShaftL", "Wall0"},    {20, "ShaftL", "Wall1"},
     {20, "ShaftL", "Wall2"},    {20, "ShaftR", "Wall0"},    {20, "ShaftR", "Wall1"},    {20, "ShaftR", "Wall2"},
     {32, "LavaL", "LavaR"},     {35, "RimL", "Lid"},        {35, "RimR", "Lid"},        {36, "Wall", "Cap"},
-    {36, "Wall", "Pit"},        {37, "RimL", "Floor"},      {37, "RimL", "CapL"},       {37, "RimR", "Floor"},
-    {37, "RimR", "CapR"},       {39, "Wing", "Hood"},       {40, "Bar", "Drip"},        {41, "Goal", "Gate"},
+    {36, "Wall", "Pit"},        {37, "Goal", "ShelfL"},     {39, "Wing", "Hood"},       {40, "Bar", "Drip"},        {41, "Goal", "Gate"},
     {41, "TowerL", "BattlementL"}, {41, "TowerL", "Gate"}, {41, "TowerR", "BattlementR"}, {41, "TowerR", "Gate"},
     {42, "Wall", "Pit"},        {42, "Wall", "Cap"},        {45, "TowerL", "BattlementL"}, {45, "TowerR", "BattlementR"},
     {46, "Wall", "Cap"},        {47, "Goal", "Floor"},      {48, "Bar", "DripL"},       {48, "Bar", "DripR"},

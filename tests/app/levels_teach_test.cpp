@@ -62,8 +62,18 @@ std::set<std::string> ideas_of(const json& objects) {
         if (use == "laser") ideas.insert(with.value("timer", 0.5) < 0.5 ? "faster laser" : "laser");
         if (use == "moving_brick") ideas.insert("moving brick");
         if (use == "level_shell" && with.value("ballamount", 1) > 1) ideas.insert("several balls a pull");
-        for (const json& b : o.value("behaviours", json::array()))
+        for (const json& b : o.value("behaviours", json::array())) {
             if (b.value("class", "") == "rotating_goal") ideas.insert("turning goal");
+            // A rail moves the child its mover names: a goal, a piece, or a group of them.
+            if (b.value("class", "") != "Goal_Movement") continue;
+            const std::string path = b["fields"].value("childtransform", "");
+            const std::string moved = path.substr(path.rfind('/') + 1);
+            for (const json& c : o.value("children", json::array())) {
+                const std::string kind = c.value("use", "");
+                if (c.value("name", kind == "goal" ? "Goal" : kind == "laser" ? "Laser" : kind) != moved) continue;
+                ideas.insert(kind == "goal" ? "moving goal" : kind.empty() ? "moving group" : "moving " + kind);
+            }
+        }
     }
     return ideas;
 }
@@ -96,7 +106,7 @@ TEST(LevelsTeach, EachIdeaIsExplainedWhereItFirstAppears) {
     // Every idea the scan knows is in the campaign: a renamed part cannot
     // make it look away.
     for (const char* idea : {"moving goal", "goal of two balls", "lava", "turning goal", "laser", "faster laser",
-                             "moving brick", "several balls a pull"})
+                             "moving brick", "several balls a pull", "moving lava"})
         EXPECT_TRUE(seen.count(idea)) << idea << " is in no level: the scan no longer sees it";
 }
 
