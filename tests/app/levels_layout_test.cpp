@@ -135,8 +135,11 @@ void pieces_of(const json& objects, std::array<double, 2> offset, int& instance,
             std::vector<Piece> at_start;
             pieces_of(json::array({*child}), {x, y}, instance, at_start);
             const auto from = xy((*child)["position"]);
+            // What one rail moves is one assembly (a cup and its goal, a gate's
+            // posts): its pieces move together and are built to fit.
+            const int assembly = at_start.empty() ? instance : at_start.front().instance;
             for (const Piece& still : at_start) {
-                Piece p{still.name, still.instance, {}};
+                Piece p{still.name, assembly, {}};
                 for (const Box& start : still.boxes)
                     for (int k = 0; k <= 40; ++k) {
                         Box b = start;
@@ -172,15 +175,14 @@ std::vector<Piece> hud() {
 
 // Pieces a level builds into one shape on purpose: walls and the caps or
 // floors they carry, towers and their battlements, drips under their bar,
-// a goal seated in its slot or turning just over its gate.
+// a goal seated in its slot, on its shelf or turning just over its gate.
 const std::set<std::tuple<int, std::string, std::string>> kMeant = {
     {12, "PostL", "Lid"},       {12, "PostR", "Lid"},       {20, "ShaftL", "Wall0"},    {20, "ShaftL", "Wall1"},
     {20, "ShaftL", "Wall2"},    {20, "ShaftR", "Wall0"},    {20, "ShaftR", "Wall1"},    {20, "ShaftR", "Wall2"},
     {32, "LavaL", "LavaR"},     {35, "RimL", "Lid"},        {35, "RimR", "Lid"},        {36, "Wall", "Cap"},
     {36, "Wall", "Pit"},        {37, "Goal", "ShelfL"},     {39, "Wing", "Hood"},       {40, "Bar", "Drip"},        {41, "Goal", "Gate"},
     {41, "TowerL", "BattlementL"}, {41, "TowerL", "Gate"}, {41, "TowerR", "BattlementR"}, {41, "TowerR", "Gate"},
-    {42, "Wall", "Pit"},        {42, "Wall", "Cap"},        {45, "TowerL", "BattlementL"}, {45, "TowerR", "BattlementR"},
-    {46, "Wall", "Cap"},        {47, "Goal", "Floor"},      {48, "Bar", "DripL"},       {48, "Bar", "DripR"},
+    {42, "Wall", "Pit"},        {42, "Wall", "Cap"},
 };
 
 TEST(LevelsLayout, NoPieceLiesUnderTheHudOrTouchesAnotherUnlessMeant) {

@@ -106,7 +106,7 @@ TEST(LevelsTeach, EachIdeaIsExplainedWhereItFirstAppears) {
     // Every idea the scan knows is in the campaign: a renamed part cannot
     // make it look away.
     for (const char* idea : {"moving goal", "goal of two balls", "lava", "turning goal", "laser", "faster laser",
-                             "moving brick", "several balls a pull", "moving lava"})
+                             "moving brick", "several balls a pull", "moving lava", "moving group", "moving laser"})
         EXPECT_TRUE(seen.count(idea)) << idea << " is in no level: the scan no longer sees it";
 }
 
