@@ -9,6 +9,7 @@
 //
 //   level_checker [--content DIR] [--levels 1-12] [--out DIR] [--step DEG]
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -713,6 +714,28 @@ Checked check_level(const Args& args, int level, const AdSettings& no_ads) {
     return c;
 }
 
+const char* const kTableHead =
+    "level seconds  shots  bands per shot (degrees) | moments with a 3-degree first-shot band, first such (s)"
+    " | holes in a band | straight-up drags win | earlier levels its first shot wins | ideas";
+
+// The table kept beside the solutions: one line a level, the levels of this
+// run written over their old lines and the others kept as they were.
+void keep_table(const fs::path& file, const std::map<int, Checked>& done) {
+    std::map<int, std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        lines[std::stoi(line)] = line;
+    }
+    in.close();
+    for (const auto& [level, c] : done)
+        if (c.exists) lines[level] = c.line;
+    std::ofstream out(file);
+    out << "# The level checker's last line for every level it has checked (tools/level_checker).\n";
+    out << kTableHead << "\n";
+    for (const auto& [level, line] : lines) out << line << "\n";
+}
+
 // A child process per level, at most `jobs` at a time: the levels share
 // nothing, and the game's class-wide fields allow one level per process.
 // Lines are printed in level order as they become known.
@@ -784,6 +807,7 @@ int check_levels(const Args& args, const AdSettings& no_ads) {
     }
     print_ready();
     std::cout << checked << " levels checked, " << failures << " unsolved or breaking a house rule\n";
+    if (args.write) keep_table(args.out / "table.txt", done);
     return failures == 0 ? 0 : 1;
 }
 
@@ -793,7 +817,6 @@ int main(int argc, char** argv) {
     AdSettings no_ads;  // no ad may block input while searching
     no_ads.primary_fill = false;
     no_ads.secondary_fill = false;
-    std::cout << "level seconds  shots  bands per shot (degrees) | moments with a 3-degree first-shot band, first such (s)"
-                 " | holes in a band | straight-up drags win | earlier levels its first shot wins | ideas\n";
+    std::cout << kTableHead << "\n";
     return check_levels(args, no_ads);
 }
