@@ -124,6 +124,10 @@ EMSCRIPTEN_KEEPALIVE void bankshot_key(const char* code, int down, int shift, in
     if (game) game->backend.key(game->engine, code, down != 0, shift != 0, repeat != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void bankshot_stick(double x, double y) {
+    if (game) game->backend.stick(game->engine, static_cast<float>(x), static_cast<float>(y));
+}
+
 EMSCRIPTEN_KEEPALIVE void bankshot_start_sound() {
     if (game) game->backend.start_sound();
 }

@@ -12,7 +12,7 @@
 #include "backend/sdl/sound.hpp"
 #include "backend/sdl/text_cache.hpp"
 #include "backend/sdl/window.hpp"
-#include "engine/engine.hpp"
+#include "engine/backend.hpp"
 #include "engine/sounds.hpp"
 
 // The page's side (backend/web/page/bankshot_library.js).
@@ -86,7 +86,7 @@ struct WebBackend::Impl {
         bankshot_page_blit(scratch.data(), r.x, r.y, r.w, r.h, window.drawable_width(), window.drawable_height());
     }
 
-    void follow_layout(engine::Engine& engine) {
+    void follow_layout(engine::EnginePort& engine) {
         if (window.layout(error)) shown.dirty = true;
         if (!error.empty()) ok = false;
         const sdl::PixelRect& area = window.area();
@@ -114,7 +114,7 @@ int WebBackend::game_height() const { return impl_->window.area().h; }
 long long WebBackend::frames_drawn() const { return impl_->shown.frames_drawn; }
 int WebBackend::idle_frames() const { return impl_->shown.idle_frames; }
 
-void WebBackend::resize(engine::Engine& engine, int width, int height) {
+void WebBackend::resize(engine::EnginePort& engine, int width, int height) {
     Impl& d = *impl_;
     if (!d.ok || width <= 0 || height <= 0) return;
     SDL_SetWindowSize(d.window.sdl_window(), width, height);
@@ -122,7 +122,7 @@ void WebBackend::resize(engine::Engine& engine, int width, int height) {
     d.shown.dirty = true;
 }
 
-void WebBackend::pointer(engine::Engine& engine, PointerAction action, int finger, float x, float y) {
+void WebBackend::pointer(engine::EnginePort& engine, PointerAction action, int finger, float x, float y) {
     Impl& d = *impl_;
     if (!d.ok) return;
     SDL_Event e{};
@@ -150,7 +150,7 @@ void WebBackend::pointer(engine::Engine& engine, PointerAction action, int finge
     d.shown.idle_frames = 0;
 }
 
-void WebBackend::key(engine::Engine& engine, const std::string& code, bool down, bool shift, bool repeat) {
+void WebBackend::key(engine::EnginePort& engine, const std::string& code, bool down, bool shift, bool repeat) {
     Impl& d = *impl_;
     if (!d.ok) return;
     const SDL_Keycode sym = keycode_of(code);
@@ -163,6 +163,12 @@ void WebBackend::key(engine::Engine& engine, const std::string& code, bool down,
     const sdl::Input::Effect effect = d.input.handle(engine, e, d.window);
     if (effect.redraw) d.shown.dirty = true;
     d.shown.idle_frames = 0;
+}
+
+void WebBackend::stick(engine::EnginePort& engine, float x, float y) {
+    if (!impl_->ok || !engine.keys_aim()) return;
+    engine.aim_toward({x, -y});  // screen axes, y up
+    impl_->shown.idle_frames = 0;
 }
 
 int WebBackend::sample_rate() const { return sdl::kSampleRate; }

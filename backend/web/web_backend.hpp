@@ -13,7 +13,7 @@
 #include "engine/backend.hpp"
 
 namespace bankshot::engine {
-class Engine;
+class EnginePort;
 }
 
 namespace bankshot::web {
@@ -41,12 +41,14 @@ public:
     int game_height() const;
 
     // The canvas now has this many device pixels.
-    void resize(engine::Engine& engine, int width, int height);
+    void resize(engine::EnginePort& engine, int width, int height);
     // A mouse or a pen (`finger` < 0) or a finger, at device pixels of the
     // canvas from its top-left.
-    void pointer(engine::Engine& engine, PointerAction action, int finger, float x, float y);
+    void pointer(engine::EnginePort& engine, PointerAction action, int finger, float x, float y);
     // A key by its DOM `code` ("ArrowLeft", "Enter", "Digit1", ...).
-    void key(engine::Engine& engine, const std::string& code, bool down, bool shift, bool repeat);
+    void key(engine::EnginePort& engine, const std::string& code, bool down, bool shift, bool repeat);
+    // A gamepad's left stick (x right, y down, -1..1): it aims while the keys aim.
+    void stick(engine::EnginePort& engine, float x, float y);
     // The page's audio graph asks for `frames` samples (mono, at `rate`).
     void mix(float* out, int frames);
     int sample_rate() const;

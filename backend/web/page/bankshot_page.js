@@ -120,16 +120,25 @@
     if (audio.resume) audio.resume();
   }
 
-  // Gamepads as the window reads them: the standard mapping's buttons as keys.
+  // Gamepads as the window reads them: the standard mapping's buttons as
+  // keys, and the left stick, past a small dead zone, aims.
   var padKeys = { 0: 'Enter', 1: 'Escape', 8: 'Escape', 9: 'Escape', 4: 'ShiftTab', 5: 'Tab',
                   12: 'ArrowUp', 13: 'ArrowDown', 14: 'ArrowLeft', 15: 'ArrowRight' };
   var padHeld = {};
+  var stickAt = {};
   function pollGamepads() {
     if (!navigator.getGamepads) return;
     var pads = navigator.getGamepads();
     for (var i = 0; i < pads.length; ++i) {
       var pad = pads[i];
       if (!pad || pad.mapping !== 'standard') continue;
+      var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      if (Math.hypot(x, y) < 0.25) x = y = 0;
+      var was = stickAt[i] || [0, 0];
+      if (Math.abs(x - was[0]) > 0.01 || Math.abs(y - was[1]) > 0.01) {
+        stickAt[i] = [x, y];
+        Module._bankshot_stick(x, y);
+      }
       for (var b in padKeys) {
         var down = pad.buttons[b] && pad.buttons[b].pressed;
         var id = i + ':' + b;
