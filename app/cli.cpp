@@ -181,16 +181,55 @@ std::vector<const OptionRow*> options_starting(const std::string& word) {
     return out;
 }
 
-}  // namespace
+// What the words of the command line said: which options were given, and
+// the value of each that takes one.
+struct Given {
+    bool given[kOptionCount] = {};
+    std::string values[kOptionCount];
+    bool operator[](Which which) const { return given[which]; }
+    const std::string& value(Which which) const { return values[which]; }
+};
 
-std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, engine::TextOut& out,
-                                      engine::TextOut& err) {
-    auto usage_error = [&](const std::string& message) {
-        err.write("bankshot: " + message + "\nRun 'bankshot --help' for the options.\n");
-        return std::optional<int>(kExitUsage);
-    };
-    auto dashed = [](const OptionRow& row) { return std::string("--") + row.name; };
+// A mistake on the command line, as the usage error tells it.
+using Mistake = std::optional<std::string>;
 
+std::string dashed(const OptionRow& row) { return std::string("--") + row.name; }
+
+// What a word getopt_long did not take ('?') is: a value given to a flag,
+// an unknown short option, a long one that could be several, or none.
+std::string unknown_word(const std::string& word) {
+    const bool long_word = word.compare(0, 2, "--") == 0;
+    if (const OptionRow* row = row_of_code(optopt); row && long_word) return dashed(*row) + " takes no value";
+    if (!long_word) return std::string("unknown option -") + char(optopt);
+    const auto candidates = options_starting(word);
+    if (candidates.size() > 1) {
+        std::string names;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + dashed(*candidates[i]);
+        return word.substr(0, word.find('=')) + " could be " + names;
+    }
+    return "unknown option " + word.substr(0, word.find('='));
+}
+
+// One option getopt_long found, with its value in `value` (its own word,
+// `own_word`, or after '=').
+Mistake take_option(const OptionRow& row, const char* value, bool own_word, Given& g) {
+    if (row.value) {
+        // A value in a word of its own that is itself an option ("--data-dir
+        // --headless") is a value left out, not a directory named so; such a
+        // name can still be given as --data-dir=--headless.
+        if (own_word && std::strncmp(value, "--", 2) == 0)
+            return dashed(row) + " needs " + row.value + ", not the option " + value;
+        if (*value == '\0') return dashed(row) + " needs " + row.value + ", not an empty value";
+        if (g.given[row.which]) return dashed(row) + " is given more than once";
+        g.values[row.which] = value;
+    }
+    g.given[row.which] = true;
+    return std::nullopt;
+}
+
+// Reads every word of the command line into `g`.
+Mistake read_words(int argc, const char* const* argv, Given& g) {
     std::vector<option> long_options;
     std::string short_options = ":";  // a missing value is told apart from an unknown option
     for (const OptionRow& row : kOptions) {
@@ -208,43 +247,87 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
     optind = 0;
     opterr = 0;
 
-    bool given[kOptionCount] = {};
-    std::string values[kOptionCount];
     for (;;) {
         const int code = getopt_long(argc, args.data(), short_options.c_str(), long_options.data(), nullptr);
         if (code == -1) break;
         const std::string word = optind > 0 && optind <= argc ? args[optind - 1] : "";
-        if (code == '?') {
-            const bool long_word = word.compare(0, 2, "--") == 0;
-            if (const OptionRow* row = row_of_code(optopt); row && long_word)
-                return usage_error(dashed(*row) + " takes no value");
-            if (!long_word) return usage_error(std::string("unknown option -") + char(optopt));
-            const auto candidates = options_starting(word);
-            if (candidates.size() > 1) {
-                std::string names;
-                for (std::size_t i = 0; i < candidates.size(); ++i)
-                    names += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + dashed(*candidates[i]);
-                return usage_error(word.substr(0, word.find('=')) + " could be " + names);
-            }
-            return usage_error("unknown option " + word.substr(0, word.find('=')));
-        }
+        if (code == '?') return unknown_word(word);
         const OptionRow* row = row_of_code(code == ':' ? optopt : code);
-        if (!row) return usage_error("unknown option " + word);
-        if (code == ':') return usage_error(dashed(*row) + " needs " + row->value);
-        if (row->value) {
-            // A value in a word of its own that is itself an option ("--data-dir
-            // --headless") is a value left out, not a directory named so; such a
-            // name can still be given as --data-dir=--headless.
-            if (optarg == args[optind - 1] && std::strncmp(optarg, "--", 2) == 0)
-                return usage_error(dashed(*row) + " needs " + row->value + ", not the option " + optarg);
-            if (*optarg == '\0') return usage_error(dashed(*row) + " needs " + row->value + ", not an empty value");
-            if (given[row->which]) return usage_error(dashed(*row) + " is given more than once");
-            values[row->which] = optarg;
-        }
-        given[row->which] = true;
+        if (!row) return "unknown option " + word;
+        if (code == ':') return dashed(*row) + " needs " + row->value;
+        if (auto mistake = take_option(*row, optarg, row->value && optarg == args[optind - 1], g)) return mistake;
     }
-    if (optind < argc) return usage_error(std::string("unexpected argument \"") + args[optind] + "\"");
+    if (optind < argc) return std::string("unexpected argument \"") + args[optind] + "\"";
+    return std::nullopt;
+}
 
+// The options whose values are numbers and sizes, read into `o`.
+Mistake read_values(const Given& g, Options& o) {
+    if (g[kScene] && !whole_number(g.value(kScene), o.scene))
+        return "--scene must be a build index, a whole number from 0 to " +
+               std::to_string(std::numeric_limits<int>::max()) + ", not \"" + g.value(kScene) + "\"";
+    if (g[kSeed] && !whole_number(g.value(kSeed), o.seed))
+        return "--seed must be a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+               ", not \"" + g.value(kSeed) + "\"";
+    o.window_given = g[kWindow];
+    if (g[kWindow] && !parse_size(g.value(kWindow), o.width, o.height))
+        return "--window must look like 540x960, not \"" + g.value(kWindow) + "\"";
+    // With no window the game plays on a phone-sized screen unless told otherwise.
+    if (o.headless && !g[kWindow]) {
+        o.width = kHeadlessWidth;
+        o.height = kHeadlessHeight;
+    }
+    if (o.width < 90 || o.height < 160 || o.width > 16384 || o.height > 16384)
+        return std::string("--window must be between 90x160 and 16384x16384");
+    if (g[kAfter] && !seconds_in_range(g.value(kAfter), o.after))
+        return "--after must be a number of seconds from 0 to 86400, not \"" + g.value(kAfter) + "\"";
+    return std::nullopt;
+}
+
+// Options that cannot go together.
+Mistake check_together(const Given& g, const Options& o) {
+    if (g[kAfter] && !g[kScreenshot]) return std::string("--after needs --screenshot FILE");
+    if (g[kScreenshot] && o.headless)
+        return std::string("--screenshot draws through the window backend and cannot go with --headless");
+    if (o.watch && (o.headless || g[kScreenshot] || o.check_content))
+        return std::string("--watch reloads the scene in the window: it cannot go with --headless, --screenshot "
+                           "or --check-content");
+    if (g[kRecord] && (o.headless || g[kScreenshot] || g[kScript] || o.check_content || o.watch))
+        return std::string("--record writes down a player at the window; it cannot go with --headless, "
+                           "--screenshot, --script, --watch or --check-content");
+    return std::nullopt;
+}
+
+// Fills `o` from what was given; a mistake where a value is wrong.
+Mistake fill(const Given& g, Options& o) {
+    o.headless = g[kHeadless];
+    o.verbose = g[kVerbose];
+    o.check_content = g[kCheckContent];
+    o.watch = g[kWatch];
+    o.fullscreen = g[kFullscreen];
+    o.script = g.value(kScript);
+    o.ads = g.value(kAds);
+    if (auto mistake = read_values(g, o)) return mistake;
+    if (auto mistake = check_together(g, o)) return mistake;
+    o.content_dir = g[kContent] ? g.value(kContent) : default_content_dir();
+    o.screenshot = g.value(kScreenshot);
+    o.record = g.value(kRecord);
+    o.data_dir = g[kDataDir] ? g.value(kDataDir) : default_data_dir();
+    if (o.data_dir.empty() && !o.check_content)
+        return std::string("no data directory: set --data-dir, XDG_DATA_HOME or HOME");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> parse_command_line(int argc, const char* const* argv, Options& o, engine::TextOut& out,
+                                      engine::TextOut& err) {
+    auto usage_error = [&](const std::string& message) {
+        err.write("bankshot: " + message + "\nRun 'bankshot --help' for the options.\n");
+        return std::optional<int>(kExitUsage);
+    };
+    Given given;
+    if (auto mistake = read_words(argc, argv, given)) return usage_error(*mistake);
     if (given[kHelp]) {
         out.write(help_text());
         return kExitOk;
@@ -253,50 +336,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, Options
         out.write(std::string("bankshot ") + BANKSHOT_VERSION + "\n");
         return kExitOk;
     }
-
-    o.headless = given[kHeadless];
-    o.verbose = given[kVerbose];
-    o.check_content = given[kCheckContent];
-    o.watch = given[kWatch];
-    o.fullscreen = given[kFullscreen];
-    o.script = values[kScript];
-    o.ads = values[kAds];
-    if (given[kScene] && !whole_number(values[kScene], o.scene))
-        return usage_error("--scene must be a build index, a whole number from 0 to " +
-                           std::to_string(std::numeric_limits<int>::max()) + ", not \"" + values[kScene] + "\"");
-    if (given[kSeed] && !whole_number(values[kSeed], o.seed))
-        return usage_error("--seed must be a whole number from 0 to " +
-                           std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + values[kSeed] +
-                           "\"");
-    o.window_given = given[kWindow];
-    if (given[kWindow] && !parse_size(values[kWindow], o.width, o.height))
-        return usage_error("--window must look like 540x960, not \"" + values[kWindow] + "\"");
-    // With no window the game plays on a phone-sized screen unless told otherwise.
-    if (o.headless && !given[kWindow]) {
-        o.width = kHeadlessWidth;
-        o.height = kHeadlessHeight;
-    }
-    if (o.width < 90 || o.height < 160 || o.width > 16384 || o.height > 16384)
-        return usage_error("--window must be between 90x160 and 16384x16384");
-    if (given[kAfter] && !seconds_in_range(values[kAfter], o.after))
-        return usage_error("--after must be a number of seconds from 0 to 86400, not \"" + values[kAfter] + "\"");
-
-    if (given[kAfter] && !given[kScreenshot]) return usage_error("--after needs --screenshot FILE");
-    if (given[kScreenshot] && o.headless)
-        return usage_error("--screenshot draws through the window backend and cannot go with --headless");
-    if (o.watch && (o.headless || given[kScreenshot] || o.check_content))
-        return usage_error("--watch reloads the scene in the window: it cannot go with --headless, --screenshot "
-                           "or --check-content");
-    if (given[kRecord] && (o.headless || given[kScreenshot] || given[kScript] || o.check_content || o.watch))
-        return usage_error("--record writes down a player at the window; it cannot go with --headless, "
-                           "--screenshot, --script, --watch or --check-content");
-
-    o.content_dir = given[kContent] ? values[kContent] : default_content_dir();
-    o.screenshot = values[kScreenshot];
-    o.record = values[kRecord];
-    o.data_dir = given[kDataDir] ? values[kDataDir] : default_data_dir();
-    if (o.data_dir.empty() && !o.check_content)
-        return usage_error("no data directory: set --data-dir, XDG_DATA_HOME or HOME");
+    if (auto mistake = fill(given, o)) return usage_error(*mistake);
     return std::nullopt;
 }
 

@@ -249,6 +249,71 @@ bool window_session(const Options& o) {
     return !o.headless && o.screenshot.empty() && o.script.empty() && display_available();
 }
 
+engine::WindowOptions window_options(const Options& o, bool offscreen) {
+    engine::WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.fullscreen = o.fullscreen;
+    w.offscreen = offscreen;
+    w.content_dir = o.content_dir;
+    w.glyph_file = default_glyph_file();
+    if (!offscreen) w.geometry_file = engine::join_path(o.data_dir, "window.json");
+    w.size_given = o.window_given;
+    return w;
+}
+
+// The game in a window the player sees: the script first, when there is
+// one, then the player's turn until the window closes.
+// The watch outlives the engine that draws through `watched`.
+int play_in_window(engine::Engine& engine, engine::WindowBackend& backend, WatchedBackend& watched,
+                   std::unique_ptr<SceneWatch>& watch, const Options& o, std::FILE* script, DataDirLock& lock) {
+    // From here a second launch on this data directory brings this window to the front.
+    lock.announce_window();
+    const auto shown_when_asked = [&] {
+        if (DataDirLock::take_show_request()) backend.raise();
+    };
+    if (script) {
+        ScriptDriver driver(engine, engine::standard_output());
+        driver.set_script(o.script);
+        driver.set_before_frame([&] { backend.follow_window(engine); });
+        if (driver.run(script) != kExitOk) return kExitFailed;
+        if (engine.quit_requested()) return kExitOk;
+    }
+    // Nobody reads the log or the events from here on; the files get them.
+    engine.log().stop_keeping_unread();
+    engine.analytics().stop_keeping_unread();
+    if (!o.watch) return backend.run(engine, shown_when_asked);
+    // The watch draws its mistakes over the picture.
+    watch = std::make_unique<SceneWatch>(engine, o.content_dir, engine::standard_error());
+    watched.show_mistakes_of(watch.get());
+    auto last = std::chrono::steady_clock::now();
+    return backend.run(engine, [&] {
+        shown_when_asked();
+        // Twice a second is quick enough for a designer and costs nothing.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(500)) return;
+        last = now;
+        watch->poll();
+    });
+}
+
+// Off screen: the script, then --after's game time, then the picture.
+int take_screenshot(engine::Engine& engine, engine::WindowBackend& backend, const Options& o, std::FILE* script) {
+    ScriptDriver driver(engine, engine::standard_output());
+    driver.set_script(o.script);
+    if (script && driver.run(script) != kExitOk) return kExitFailed;
+    const long long wanted = static_cast<long long>(std::ceil(o.after / ScriptDriver::kFrame - 1e-6));
+    for (long long f = driver.frames_run(); f < wanted; ++f) engine.frame(ScriptDriver::kFrame);
+    // At least one frame, so that there is a picture to save.
+    if (driver.frames_run() == 0 && wanted == 0) engine.frame(ScriptDriver::kFrame);
+    std::string error;
+    if (!backend.save_png(o.screenshot, &error)) {
+        say("bankshot: cannot save the screenshot: " + error + "\n");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
 int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* script, DataDirLock& lock) {
     const bool offscreen = !o.screenshot.empty();
     if (offscreen) {
@@ -260,15 +325,7 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
             (script ? "the script" : "a short demo") + " headless instead\n");
         return script ? run_headless(o, ads, script) : run_demo(o, ads);
     }
-    engine::WindowOptions w;
-    w.width = o.width;
-    w.height = o.height;
-    w.fullscreen = o.fullscreen;
-    w.offscreen = offscreen;
-    w.content_dir = o.content_dir;
-    w.glyph_file = default_glyph_file();
-    if (!offscreen) w.geometry_file = engine::join_path(o.data_dir, "window.json");
-    w.size_given = o.window_given;
+    engine::WindowOptions w = window_options(o, offscreen);
     std::unique_ptr<Recorder> recorder;
     if (!o.record.empty()) {
         recorder = std::make_unique<Recorder>(o.record);
@@ -294,7 +351,6 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
             (script ? "the script" : "a short demo") + " headless instead\n");
         return script ? run_headless(o, ads, script) : run_demo(o, ads);
     }
-    // The watch, when asked for, draws its mistakes over the picture.
     std::unique_ptr<SceneWatch> watch;
     WatchedBackend watched(backend);
     engine::Engine engine(engine_options(o, ads), o.watch ? static_cast<engine::Backend&>(watched) : backend);
@@ -305,50 +361,8 @@ int run_window(const Options& o, const engine::AdSettings& ads, std::FILE* scrip
         engine.set_recorder(recorder.get());
     }
     if (!start_game(engine, o)) return kExitFailed;
-
-    if (!offscreen) {
-        // From here a second launch on this data directory brings this window to the front.
-        lock.announce_window();
-        const auto shown_when_asked = [&] {
-            if (DataDirLock::take_show_request()) backend.raise();
-        };
-        if (script) {
-            ScriptDriver driver(engine, engine::standard_output());
-            driver.set_script(o.script);
-            driver.set_before_frame([&] { backend.follow_window(engine); });
-            if (driver.run(script) != kExitOk) return kExitFailed;
-            if (engine.quit_requested()) return kExitOk;
-        }
-        // Nobody reads the log or the events from here on; the files get them.
-        engine.log().stop_keeping_unread();
-        engine.analytics().stop_keeping_unread();
-        if (!o.watch) return backend.run(engine, shown_when_asked);
-        watch = std::make_unique<SceneWatch>(engine, o.content_dir, engine::standard_error());
-        watched.show_mistakes_of(watch.get());
-        auto last = std::chrono::steady_clock::now();
-        return backend.run(engine, [&] {
-            shown_when_asked();
-            // Twice a second is quick enough for a designer and costs nothing.
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last < std::chrono::milliseconds(500)) return;
-            last = now;
-            watch->poll();
-        });
-    }
-
-    ScriptDriver driver(engine, engine::standard_output());
-    driver.set_script(o.script);
-    if (script && driver.run(script) != kExitOk) return kExitFailed;
-    const long long wanted = static_cast<long long>(std::ceil(o.after / ScriptDriver::kFrame - 1e-6));
-    for (long long f = driver.frames_run(); f < wanted; ++f) engine.frame(ScriptDriver::kFrame);
-    // At least one frame, so that there is a picture to save.
-    if (driver.frames_run() == 0 && wanted == 0) engine.frame(ScriptDriver::kFrame);
-    std::string error;
-    if (!backend.save_png(o.screenshot, &error)) {
-        say("bankshot: cannot save the screenshot: " + error + "\n");
-        return kExitFailed;
-    }
-    return kExitOk;
+    if (offscreen) return take_screenshot(engine, backend, o, script);
+    return play_in_window(engine, backend, watched, watch, o, script, lock);
 }
 #endif
 
