@@ -16,184 +16,7 @@ std::string join_path(const std::string& parent, const std::string& name) {
     return parent + "/" + name;
 }
 
-// The places of the first `most` + 1 instances written in `j`.
-void find_uses(const json& j, const std::string& ptr, std::size_t most, std::vector<std::string>& out) {
-    if (out.size() > most) return;
-    if (j.is_object()) {
-        if (j.contains("use")) out.push_back(at(ptr, "use"));
-        for (auto it = j.begin(); it != j.end() && out.size() <= most; ++it) find_uses(*it, at(ptr, it.key()), most, out);
-    } else if (j.is_array()) {
-        for (std::size_t i = 0; i < j.size() && out.size() <= most; ++i) find_uses(j[i], at(ptr, i), most, out);
-    }
-}
-
-// What a copy of `v` costs against kMaxCopiedValues.
-std::size_t weight(const json& v) {
-    if (v.is_string()) return 1 + v.get_ref<const std::string&>().size() / 16;
-    std::size_t w = 1;
-    if (v.is_object())
-        for (auto it = v.begin(); it != v.end(); ++it) w += it.key().size() / 16 + weight(*it);
-    else if (v.is_array())
-        for (const auto& e : v) w += weight(e);
-    return w;
-}
-
-constexpr double kSmallestSize = 0.01, kLargestSize = 1000.0;  // as colliders and sprites take them
-
-bool hex_colour(const std::string& t) {
-    if (t.size() != 7 && t.size() != 9) return false;
-    if (t[0] != '#') return false;
-    return std::all_of(t.begin() + 1, t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-// Reads one entry of a part's "types": a kind's name, or [kind, lowest, highest].
-bool read_type(const json& j, ParamType& out, std::string& why) {
-    static const std::pair<const char*, ParamType::Kind> kKinds[] = {
-        {"number", ParamType::Kind::Number}, {"vector", ParamType::Kind::Vector}, {"size", ParamType::Kind::Size},
-        {"colour", ParamType::Kind::Colour}, {"text", ParamType::Kind::Text}, {"path", ParamType::Kind::Path},
-        {"flag", ParamType::Kind::Flag}};
-    const json& name = j.is_array() && !j.empty() ? j[0] : j;
-    const std::string n = name.is_string() ? name.get<std::string>() : std::string();
-    const auto k = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& e) { return n == e.first; });
-    if (k == std::end(kKinds)) {
-        why = "a parameter's type is number, vector, size, colour, text, path or flag, or [number|vector|size, lowest, highest]";
-        return false;
-    }
-    out.kind = k->second;
-    out.lo = out.kind == ParamType::Kind::Size ? kSmallestSize : -kLargestNumber;
-    out.hi = out.kind == ParamType::Kind::Size ? kLargestSize : kLargestNumber;
-    if (j.is_array()) {
-        const bool ranged = out.kind == ParamType::Kind::Number || out.kind == ParamType::Kind::Vector ||
-                            out.kind == ParamType::Kind::Size;
-        if (!ranged || j.size() != 3 || !j[1].is_number() || !j[2].is_number() || j[1].get<double>() > j[2].get<double>()) {
-            why = "a range is [number|vector|size, lowest, highest], lowest no more than highest";
-            return false;
-        }
-        out.lo = j[1].get<double>();
-        out.hi = j[2].get<double>();
-    }
-    return true;
-}
-
 }  // namespace
-
-std::string ParamType::rule() const {
-    const std::string range = "between " + plain_number(lo) + " and " + plain_number(hi);
-    switch (kind) {
-        case Kind::Number: return "a number " + range;
-        case Kind::Vector: return "a vector [x, y] or [x, y, z], each " + range;
-        case Kind::Size: return "a size [width, height], each " + range;
-        case Kind::Colour: return "a colour, \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b(, a)] in 0..1";
-        case Kind::Text: return "a text";
-        case Kind::Path: return "an object path (a text)";
-        case Kind::Flag: return "a flag, true or false";
-    }
-    return {};
-}
-
-std::string ParamType::broken_by(const json& v) const {
-    auto in_range = [&](const json& n) { return n.is_number() && n.get<double>() >= lo && n.get<double>() <= hi; };
-    bool ok = false;
-    switch (kind) {
-        case Kind::Number: ok = in_range(v); break;
-        case Kind::Vector:
-        case Kind::Size: {
-            const bool shape = v.is_array() && (v.size() == 2 || (kind == Kind::Vector && v.size() == 3));
-            ok = shape && std::all_of(v.begin(), v.end(), in_range);
-            break;
-        }
-        case Kind::Colour:
-            ok = (v.is_string() && hex_colour(v.get<std::string>())) ||
-                 (v.is_array() && (v.size() == 3 || v.size() == 4) &&
-                  std::all_of(v.begin(), v.end(), [](const json& n) {
-                      return n.is_number() && n.get<double>() >= 0.0 && n.get<double>() <= 1.0;
-                  }));
-            break;
-        case Kind::Text:
-        case Kind::Path: ok = v.is_string(); break;
-        case Kind::Flag: ok = v.is_boolean(); break;
-    }
-    return ok ? std::string() : rule();
-}
-
-std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::string, json>>& files,
-                                           Diagnostics& diag) {
-    std::map<std::string, PartDesc> parts;
-    ValueReader r(diag);
-    for (const auto& [file, j] : files) {
-        diag.file = file;
-        diag.origins = nullptr;
-        if (!r.is_object(j, "")) continue;
-        r.check_keys(j, "", {"params", "types", "required", "objects"});
-        PartDesc p;
-        p.file = file;
-        p.id = file.substr(file.find('/') + 1);
-        p.id = p.id.substr(0, p.id.rfind('.'));
-        p.params = json::object();
-        if (auto it = j.find("params"); it != j.end()) {
-            if (r.is_object(*it, "/params")) p.params = *it;
-        }
-        for (const char* builtin : kBuiltinParams)
-            if (p.params.contains(builtin))
-                diag.error(at("/params", builtin), std::string("\"") + builtin + "\" is given by every instance");
-        if (auto it = j.find("types"); it != j.end() && r.is_object(*it, "/types")) {
-            for (auto t = it->begin(); t != it->end(); ++t) {
-                const std::string tptr = at("/types", t.key());
-                ParamType type;
-                std::string why;
-                if (!p.params.contains(t.key())) {
-                    diag.error(tptr, "there is no parameter " + in_quotes(t.key()) + " in \"params\" to give a type");
-                } else if (!read_type(*t, type, why)) {
-                    diag.error(tptr, why);
-                } else {
-                    type.pointer = tptr;
-                    const json& d = p.params[t.key()];
-                    if (!d.is_null() && !type.broken_by(d).empty())
-                        diag.error(at("/params", t.key()), "the default is not " + type.rule());
-                    p.types.emplace(t.key(), std::move(type));
-                }
-            }
-        }
-        if (auto it = j.find("required"); it != j.end()) {
-            if (!it->is_array()) {
-                diag.error("/required", "expected a list of parameter names");
-            } else {
-                for (std::size_t i = 0; i < it->size(); ++i) {
-                    std::string name;
-                    if (!r.read((*it)[i], at("/required", i), name)) continue;
-                    if (!p.params.contains(name))
-                        diag.error(at("/required", i), "required parameter " + in_quotes(name) + " is not in \"params\"");
-                    else p.required.push_back(name);
-                }
-            }
-        }
-        auto objects = j.find("objects");
-        if (objects == j.end() || !objects->is_array() || objects->empty()) {
-            diag.error(objects == j.end() ? "" : "/objects", "a part needs a list of one or more \"objects\"");
-            p.sound = false;
-        } else {
-            // Only objects can be instanced: the instance's own keys go on to them.
-            for (std::size_t i = 0; i < objects->size(); ++i)
-                if (!r.is_object((*objects)[i], at("/objects", i))) p.sound = false;
-        }
-        if (p.sound) {
-            // Each instance in a part multiplies what its instances expand to.
-            std::vector<std::string> uses;
-            find_uses(*objects, "/objects", kMaxPartUses, uses);
-            if (uses.size() > kMaxPartUses) {
-                diag.error(uses.back(), "a part holds at most " + std::to_string(kMaxPartUses) +
-                                            " instances of parts; this is one more");
-                p.sound = false;
-            }
-        }
-        if (p.sound) {
-            p.objects = *objects;
-            p.weight = weight(p.params) + weight(p.objects);
-        }
-        parts.emplace(p.id, std::move(p));
-    }
-    return parts;
-}
 
 json PartExpander::expand_list(const json& src, const std::string& file, const std::string& pointer,
                                const std::string& out_pointer, const std::string& parent_path, OriginMap& origins) {
@@ -463,37 +286,45 @@ json PartExpander::object(const json& src, const Frame& f, const std::string& sr
     return out;
 }
 
-void PartExpander::instance(const json& src, const Frame& f, const std::string& src_ptr,
-                            const std::string& parent_path, json& out, const std::string& out_list_ptr,
-                            OriginMap& origins, int depth) {
+std::string PartExpander::written_at(const std::string& file, const std::string& pointer) const {
+    const auto text = diag_.texts.find(file);
+    const TextPos pos = text == diag_.texts.end() ? TextPos{} : locate(text->second, pointer);
+    if (pos.line <= 0) return {};
+    return " (" + file + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.column) + ")";
+}
+
+const PartDesc* PartExpander::part_for(const json& src, const Frame& f, const std::string& src_ptr, int depth) {
+    const std::string use_ptr = at(src_ptr, "use");
+    auto refuse = [&](const std::string& message) -> const PartDesc* {
+        error(f, use_ptr, message);
+        return nullptr;
+    };
     const json& use = src["use"];
-    if (!use.is_string()) return error(f, at(src_ptr, "use"), "expected the id of a part");
+    if (!use.is_string()) return refuse("expected the id of a part");
     const std::string id = use.get<std::string>();
     auto found = parts_.find(id);
-    if (found == parts_.end()) return error(f, at(src_ptr, "use"), "unknown part " + in_quotes(id));
-    if (std::find(stack_.begin(), stack_.end(), id) != stack_.end())
-        return error(f, at(src_ptr, "use"), "part " + in_quotes(id) + " uses itself");
+    if (found == parts_.end()) return refuse("unknown part " + in_quotes(id));
+    if (std::find(stack_.begin(), stack_.end(), id) != stack_.end()) return refuse("part " + in_quotes(id) + " uses itself");
     if (depth >= kMaxPartDepth)
-        return error(f, at(src_ptr, "use"), "parts are used within parts at most " + std::to_string(kMaxPartDepth) +
-                                                 " deep; this is one more");
+        return refuse("parts are used within parts at most " + std::to_string(kMaxPartDepth) + " deep; this is one more");
     const PartDesc& part = found->second;
     used_.insert(part.file);
     // Its mistake is told where the part is written; the instance only fails.
     if (!part.sound) {
         failed_ = true;
-        return;
+        return nullptr;
     }
     // Its defaults and its text are copied for the instance before they are expanded.
-    if (!spend(part.weight, f, src_ptr)) return;
+    return spend(part.weight, f, src_ptr) ? &part : nullptr;
+}
 
+Frame PartExpander::part_frame(const PartDesc& part, const Frame& f, const std::string& src_ptr,
+                               std::set<std::string>& given) {
     Frame pf{part.file, {}, {}, true};
     pf.trail.push_back(Site{f.file, src_ptr});
     pf.trail.insert(pf.trail.end(), f.trail.begin(), f.trail.end());
     for (auto it = part.params.begin(); it != part.params.end(); ++it)
         pf.params[it.key()] = {*it, Origin{part.file, at("/params", it.key()), pf.trail, {}}};
-
-    bool ok = true;
-    std::set<std::string> given;
     for (const auto& [key, value] : scene_params_)
         if (part.params.contains(key)) {
             pf.params[key] = value;
@@ -501,100 +332,69 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
             scene_used_.insert(key);
         }
     if (scene_index_) pf.params["index"] = {*scene_index_, Origin{f.file, "/index", {}, {}}};
-    if (auto with = src.find("with"); with != src.end()) {
-        const std::string wptr = at(src_ptr, "with");
-        if (!with->is_object()) {
-            error(f, wptr, "expected an object of parameters");
+    return pf;
+}
+
+bool PartExpander::take_with(const json& with, const Frame& f, const std::string& wptr, const PartDesc& part,
+                             Frame& pf, std::set<std::string>& given) {
+    if (!with.is_object()) {
+        error(f, wptr, "expected an object of parameters");
+        return false;
+    }
+    bool ok = true;
+    for (auto it = with.begin(); it != with.end(); ++it) {
+        const std::string vptr = at(wptr, it.key());
+        if (auto scene = scene_params_.find(it.key()); scene != scene_params_.end()) {
+            const Origin& o = scene->second.second;
+            error(f, vptr, "parameter " + in_quotes(it.key()) + " is the scene's, given once in its \"params\"" +
+                               written_at(o.file, o.pointer));
             ok = false;
-        } else {
-            for (auto it = with->begin(); it != with->end(); ++it) {
-                const std::string vptr = at(wptr, it.key());
-                if (auto scene = scene_params_.find(it.key()); scene != scene_params_.end()) {
-                    const Origin& o = scene->second.second;
-                    const auto text = diag_.texts.find(o.file);
-                    const TextPos pos = text == diag_.texts.end() ? TextPos{} : locate(text->second, o.pointer);
-                    error(f, vptr, "parameter " + in_quotes(it.key()) + " is the scene's, given once in its \"params\"" +
-                                       (pos.line > 0 ? " (" + o.file + ":" + std::to_string(pos.line) + ":" +
-                                                           std::to_string(pos.column) + ")"
-                                                     : std::string()));
-                    ok = false;
-                    continue;
-                }
-                if (!part.params.contains(it.key())) {
-                    error(f, vptr, "part " + id + " has no parameter " + in_quotes(it.key()));
-                    ok = false;
-                    continue;
-                }
-                Origin origin{f.file, vptr, f.trail, {}};
-                json value = copy(*it, f, vptr, "", nullptr, &origin);
-                // Told once, where the value is written, with the part's rule: not
-                // again at each place inside the part that uses it.
-                if (auto type = part.types.find(it.key()); type != part.types.end() && !value.is_null()) {
-                    const std::string rule = type->second.broken_by(value);
-                    if (!rule.empty()) {
-                        const auto text = diag_.texts.find(part.file);
-                        const TextPos pos =
-                            text == diag_.texts.end() ? TextPos{} : locate(text->second, type->second.pointer);
-                        std::string shown = value.dump();
-                        if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
-                        error(f, vptr, "part " + id + "'s " + in_quotes(it.key()) + " is " + rule + ", not " + shown +
-                                           (pos.line > 0 ? " (" + part.file + ":" + std::to_string(pos.line) + ":" +
-                                                               std::to_string(pos.column) + ")"
-                                                         : std::string()));
-                        ok = false;
-                        given.insert(it.key());  // given, wrongly: not missing as well
-                        continue;
-                    }
-                }
-                pf.params[it.key()] = {std::move(value), std::move(origin)};
-                given.insert(it.key());
+            continue;
+        }
+        if (!part.params.contains(it.key())) {
+            error(f, vptr, "part " + part.id + " has no parameter " + in_quotes(it.key()));
+            ok = false;
+            continue;
+        }
+        Origin origin{f.file, vptr, f.trail, {}};
+        json value = copy(*it, f, vptr, "", nullptr, &origin);
+        given.insert(it.key());  // given, even wrongly: not missing as well
+        // Told once, where the value is written, with the part's rule: not
+        // again at each place inside the part that uses it.
+        if (auto type = part.types.find(it.key()); type != part.types.end() && !value.is_null()) {
+            if (const std::string rule = type->second.broken_by(value); !rule.empty()) {
+                std::string shown = value.dump();
+                if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+                error(f, vptr, "part " + part.id + "'s " + in_quotes(it.key()) + " is " + rule + ", not " + shown +
+                                   written_at(part.file, type->second.pointer));
+                ok = false;
+                continue;
             }
         }
+        pf.params[it.key()] = {std::move(value), std::move(origin)};
     }
-    for (const auto& r : part.required) {
-        if (!given.count(r)) {
-            error(f, src_ptr, "part " + id + " needs the parameter " + in_quotes(r));
-            ok = false;
-        }
-    }
-    std::vector<std::string> overrides;
-    for (auto it = src.begin(); it != src.end(); ++it)
-        if (it.key() != "use" && it.key() != "with") overrides.push_back(it.key());
-    const bool one_root = part.objects.size() == 1;
-    if (!overrides.empty() && !one_root) {
-        error(f, at(src_ptr, overrides.front()),
-              "part " + id + " has " + std::to_string(part.objects.size()) +
-                  " root objects: only an instance of a one-object part takes other keys");
-        ok = false;
-    }
-    if (!ok) return;
+    return ok;
+}
 
-    // The instance's name, as the part's text and the paths inside it see it.
-    json objects = part.objects;
+std::string PartExpander::instance_name(const json& src, const Frame& f, const std::string& src_ptr,
+                                        const Frame& pf, json& objects, Origin& origin) {
     std::string name;
-    Origin name_origin{part.file, "/objects/0/name", pf.trail, {}};
-    if (auto n = src.find("name"); n != src.end() && one_root) {
+    if (auto n = src.find("name"); n != src.end()) {
         Origin o{f.file, at(src_ptr, "name"), f.trail, {}};
         const json v = copy(*n, f, at(src_ptr, "name"), "", nullptr, &o);
         if (v.is_string()) name = v.get<std::string>();
-        name_origin = o;
+        origin = o;
         objects[0]["name"] = "${name}";
-    } else if (one_root && objects[0].is_object() && objects[0].contains("name") && objects[0]["name"].is_string()) {
+    } else if (objects[0].is_object() && objects[0].contains("name") && objects[0]["name"].is_string()) {
         const json v = copy(objects[0]["name"], pf, "/objects/0/name", "", nullptr, nullptr);
         if (v.is_string()) name = v.get<std::string>();
     }
-    pf.params["name"] = {name, name_origin};
-    pf.params["path"] = {join_path(parent_path, name), Origin{f.file, src_ptr, f.trail, {}}};
+    return name;
+}
 
-    stack_.push_back(id);
-    const std::size_t root = out.size();
-    list(objects, pf, "/objects", parent_path, out, out_list_ptr, origins, depth + 1);
-    stack_.pop_back();
-    if (!one_root || out.size() != root + 1 || !out[root].is_object()) return;
-
-    json& r = out[root];
-    const std::string root_ptr = at(out_list_ptr, root);
-    const std::string path = join_path(parent_path, name);
+void PartExpander::override_root(const json& src, const Frame& f, const std::string& src_ptr,
+                                 const std::vector<std::string>& overrides, const std::string& path, json& r,
+                                 const std::string& root_ptr, OriginMap& origins, int depth) {
     for (const auto& key : overrides) {
         const std::string kptr = at(src_ptr, key), okey = at(root_ptr, key);
         const json& v = src[key];
@@ -617,6 +417,51 @@ void PartExpander::instance(const json& src, const Frame& f, const std::string& 
     }
 }
 
+void PartExpander::instance(const json& src, const Frame& f, const std::string& src_ptr,
+                            const std::string& parent_path, json& out, const std::string& out_list_ptr,
+                            OriginMap& origins, int depth) {
+    const PartDesc* found = part_for(src, f, src_ptr, depth);
+    if (!found) return;
+    const PartDesc& part = *found;
+    std::set<std::string> given;
+    Frame pf = part_frame(part, f, src_ptr, given);
+    bool ok = true;
+    if (auto with = src.find("with"); with != src.end()) ok = take_with(*with, f, at(src_ptr, "with"), part, pf, given);
+    for (const auto& r : part.required) {
+        if (!given.count(r)) {
+            error(f, src_ptr, "part " + part.id + " needs the parameter " + in_quotes(r));
+            ok = false;
+        }
+    }
+    std::vector<std::string> overrides;
+    for (auto it = src.begin(); it != src.end(); ++it)
+        if (it.key() != "use" && it.key() != "with") overrides.push_back(it.key());
+    const bool one_root = part.objects.size() == 1;
+    if (!overrides.empty() && !one_root) {
+        error(f, at(src_ptr, overrides.front()),
+              "part " + part.id + " has " + std::to_string(part.objects.size()) +
+                  " root objects: only an instance of a one-object part takes other keys");
+        ok = false;
+    }
+    if (!ok) return;
+
+    // The instance's name, as the part's text and the paths inside it see it.
+    json objects = part.objects;
+    std::string name;
+    Origin name_origin{part.file, "/objects/0/name", pf.trail, {}};
+    if (one_root) name = instance_name(src, f, src_ptr, pf, objects, name_origin);
+    pf.params["name"] = {name, name_origin};
+    pf.params["path"] = {join_path(parent_path, name), Origin{f.file, src_ptr, f.trail, {}}};
+
+    stack_.push_back(part.id);
+    const std::size_t root = out.size();
+    list(objects, pf, "/objects", parent_path, out, out_list_ptr, origins, depth + 1);
+    stack_.pop_back();
+    if (!one_root || out.size() != root + 1 || !out[root].is_object()) return;
+    override_root(src, f, src_ptr, overrides, join_path(parent_path, name), out[root], at(out_list_ptr, root),
+                  origins, depth);
+}
+
 bool PartExpander::copy_key(const std::string& key, const Frame& f, const std::string& ptr) {
     // Every value below a key is shown by a pointer that spells the key out again.
     if (key.size() > kMaxKeyLength) {
@@ -637,7 +482,7 @@ json PartExpander::copy(const json& v, const Frame& f, const std::string& src_pt
     if (f.in_part && !v.is_string() && !spend(1, f, src_ptr)) return json();
     if (v.is_string() && f.in_part) {
         const std::string& s = v.get_ref<const std::string&>();
-        if (s.find("${") == std::string::npos) return spend(weight(v), f, src_ptr) ? v : json();
+        if (s.find("${") == std::string::npos) return spend(copy_weight(v), f, src_ptr) ? v : json();
         const Origin* from = nullptr;
         std::string err;
         json result = substitute(s, f.params, &from, err);
@@ -645,7 +490,7 @@ json PartExpander::copy(const json& v, const Frame& f, const std::string& src_pt
             error(f, src_ptr, err);
             return v;
         }
-        if (!spend(weight(result), f, src_ptr)) return json();
+        if (!spend(copy_weight(result), f, src_ptr)) return json();
         if (from) {
             Origin o = *from;
             if (o.used.file.empty()) o.used = Site{f.file, src_ptr};

@@ -118,6 +118,26 @@ private:
                 const std::string& out_ptr, OriginMap& origins, int depth);
     void instance(const json& src, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
                   json& out, const std::string& out_list_ptr, OriginMap& origins, int depth);
+    // The steps of an instance. The part it uses, when it may be expanded
+    // there; null (told, or failed with the part) when not.
+    const PartDesc* part_for(const json& src, const Frame& f, const std::string& src_ptr, int depth);
+    // The parameters in force inside it: the part's defaults, then the
+    // scene's (named in `given`).
+    Frame part_frame(const PartDesc& part, const Frame& f, const std::string& src_ptr, std::set<std::string>& given);
+    // Its "with", written at `wptr`, into `pf` (named in `given`); false when
+    // it has mistakes, all of them told.
+    bool take_with(const json& with, const Frame& f, const std::string& wptr, const PartDesc& part, Frame& pf,
+                   std::set<std::string>& given);
+    // A one-object part's name: the instance's own "name" (which then stands
+    // in `objects` as ${name}), else the part's; `origin` says where.
+    std::string instance_name(const json& src, const Frame& f, const std::string& src_ptr, const Frame& pf,
+                              json& objects, Origin& origin);
+    // The instance's other keys, laid over its one expanded root `r`.
+    void override_root(const json& src, const Frame& f, const std::string& src_ptr,
+                       const std::vector<std::string>& overrides, const std::string& path, json& r,
+                       const std::string& root_ptr, OriginMap& origins, int depth);
+    // " (file:line:column)" for the text at `pointer` in `file`; empty when it is not known.
+    std::string written_at(const std::string& file, const std::string& pointer) const;
     // Copies part text with its parameters filled in; a value taken whole
     // from a parameter records that parameter's origin (in `origins` at
     // `out_ptr`, and in `whole` when the whole of `v` is one).
@@ -162,6 +182,9 @@ private:
 // The part files, as (name in errors, parsed JSON).
 std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::string, json>>& files,
                                            Diagnostics& diag);
+
+// What a copy of `v` costs against kMaxCopiedValues.
+std::size_t copy_weight(const json& v);
 
 // ${...} in a string: the value of a parameter, arithmetic on parameters, or
 // text with parameters in it. Sets `error` when it cannot be worked out.
