@@ -92,7 +92,7 @@ void PhysicsWorld::create_body(detail::Node& node) {
     def.userData.pointer = static_cast<BodyUserWord>(node.id.packed());
     b2Body* body = world_->CreateBody(&def);
     node.body->body = body;
-    if (def.type != b2_staticBody) movable_.push_back(body);
+    if (def.type != b2_staticBody) movable_.push_back(node.id);
 
     for (const ColliderDesc& c : node.colliders) {
         b2FixtureDef fd;
@@ -147,7 +147,7 @@ void PhysicsWorld::destroy_body(detail::Node& node) {
     if (!node.body || !node.body->body) return;
     std::erase(moving_, node.id);
     stop_following(node);
-    if (node.body->body->GetType() != b2_staticBody) std::erase(movable_, node.body->body);
+    if (node.body->body->GetType() != b2_staticBody) std::erase(movable_, node.id);
     world_->DestroyBody(node.body->body);
     node.body->body = nullptr;
 }
@@ -339,10 +339,9 @@ void teleport_children(PhysicsWorld& physics, detail::Node& node) {
 
 void PhysicsWorld::write_back() {
     for (auto it = movable_.rbegin(); it != movable_.rend(); ++it) {
-        b2Body* b = *it;
-        if (!b->IsEnabled() || !b->IsAwake()) continue;
-        detail::Node* n = node_of(b);
-        if (!n) continue;
+        detail::Node* n = nodes_.get(*it);
+        b2Body* b = n && n->body ? n->body->body : nullptr;
+        if (!b || !b->IsEnabled() || !b->IsAwake()) continue;
         // A following body with no velocity of its own went where its object's
         // motion takes it; the object keeps the place its behaviour gives it.
         const bool follows = n->body && n->body->follows;

@@ -75,9 +75,10 @@ private:
     std::vector<std::pair<NodeId, NodeId>> contacts_;
     std::vector<NodeId> moving_;
     std::vector<NodeId> followers_;  // kinematic bodies moved by their objects
-    // The bodies that can move (not static), oldest first: the step's
-    // write-back reads only these, newest first as Box2D lists them.
-    std::vector<b2Body*> movable_;
+    // The objects whose bodies can move (not static), oldest first: the
+    // step's write-back reads only these, newest first as Box2D lists them.
+    // Ids: an object freed meanwhile reads empty and is passed over.
+    std::vector<NodeId> movable_;
 };
 
 }  // namespace bankshot::engine

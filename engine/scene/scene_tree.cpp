@@ -33,7 +33,7 @@ void SceneTree::add_root(std::shared_ptr<Node> root) {
 }
 
 void SceneTree::list(Node& root) const {
-    last_known_ = false;
+    ++lists_version_;
     auto add = [this](Node& n) {
         if (!n.behaviours.empty()) with_behaviours_.push_back(n.id);
         for (std::uint32_t i = 0; i < n.behaviours.size(); ++i) {
@@ -41,28 +41,32 @@ void SceneTree::list(Node& root) const {
             if (cls.has_update) calls_[std::size_t(Calls::Update)].push_back({n.id, i});
             if (cls.has_fixed_update) calls_[std::size_t(Calls::FixedUpdate)].push_back({n.id, i});
         }
-        by_name_[n.name].push_back(n.id);
+        const auto [it, added] = by_name_.try_emplace(n.name, std::uint32_t(named_.size()));
+        if (added) named_.emplace_back();
+        named_[it->second].push_back(n.id);
     };
     walk_node_all(&root, add);
 }
 
 void SceneTree::rebuild() const {
-    last_known_ = false;
+    ++lists_version_;
     with_behaviours_.clear();
     for (auto& list : calls_) list.clear();
     by_name_.clear();
+    named_.clear();
     stale_ = false;
     for (auto& r : roots_) list(*r);
 }
 
 const std::vector<NodeId>* SceneTree::named(std::string_view name) const {
     if (stale_) rebuild();
-    if (last_known_ && name == last_name_) return last_found_;
-    auto it = by_name_.find(name);
-    last_found_ = it == by_name_.end() ? nullptr : &it->second;
-    last_name_.assign(name);
-    last_known_ = true;
-    return last_found_;
+    if (last_version_ != lists_version_ || name != last_name_) {
+        auto it = by_name_.find(name);
+        last_found_ = it == by_name_.end() ? kNotNamed : it->second;
+        last_name_.assign(name);
+        last_version_ = lists_version_;
+    }
+    return last_found_ == kNotNamed ? nullptr : &named_[last_found_];
 }
 
 Node* SceneTree::find(std::string_view name) const {
@@ -121,12 +125,15 @@ Node* SceneTree::find_any(std::string_view name_or_path) const {
 }
 
 const Node* SceneTree::main_camera() const {
-    if (!camera_known_) {
-        camera_ = first_active(roots_, [](const Node& n) { return n.camera && n.tag == "MainCamera"; });
-        if (!camera_) camera_ = first_active(roots_, [](const Node& n) { return n.camera.has_value(); });
-        camera_known_ = true;
+    if (camera_known_) {
+        const Node* kept = ids_.get(camera_);
+        if (!camera_ || (kept && !kept->destroyed)) return kept;
     }
-    return camera_;
+    const Node* found = first_active(roots_, [](const Node& n) { return n.camera && n.tag == "MainCamera"; });
+    if (!found) found = first_active(roots_, [](const Node& n) { return n.camera.has_value(); });
+    camera_ = found ? found->id : NodeId{};
+    camera_known_ = true;
+    return found;
 }
 
 void SceneTree::watch(Node& n) {
@@ -157,11 +164,12 @@ void SceneTree::sweep() {
 
 void SceneTree::clear() {
     stale_ = true;
-    last_known_ = false;
+    ++lists_version_;
     camera_known_ = false;
     with_behaviours_.clear();
     for (auto& list : calls_) list.clear();
     by_name_.clear();
+    named_.clear();
     roots_.clear();
     animators_.clear();
     listeners_.clear();

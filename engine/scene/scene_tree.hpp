@@ -122,19 +122,27 @@ private:
     };
     mutable std::vector<NodeId> with_behaviours_;
     mutable std::array<std::vector<Call>, std::size_t(Calls::Count)> calls_;
-    // Hashed: the game looks names up on every fixed step.
+    // The objects of each name, found through by_name_ (hashed: the game
+    // looks names up on every fixed step).
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    mutable std::unordered_map<std::string, std::vector<NodeId>, NameHash, std::equal_to<>> by_name_;
-    // The name asked for last and what it found: the game asks for the same
-    // name on every fixed step. Forgotten whenever names are listed.
+    mutable std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> by_name_;
+    mutable std::vector<std::vector<NodeId>> named_;
+    // Counts every change of the lists above: an answer kept from another
+    // count reads empty, so nothing kept can point into lists since rebuilt.
+    mutable std::uint64_t lists_version_ = 1;
+    // The name asked for last and what it found (its place in named_, or
+    // kNotNamed): the game asks for the same name on every fixed step.
+    static constexpr std::uint32_t kNotNamed = ~std::uint32_t(0);
     mutable std::string last_name_;
-    mutable const std::vector<NodeId>* last_found_ = nullptr;
-    mutable bool last_known_ = false;
+    mutable std::uint32_t last_found_ = kNotNamed;
+    mutable std::uint64_t last_version_ = 0;
     mutable bool stale_ = true;
-    mutable const detail::Node* camera_ = nullptr;
+    // The main camera as last found; an id, so a camera freed since reads
+    // empty and is looked for again.
+    mutable NodeId camera_;
     mutable bool camera_known_ = false;
     std::vector<std::shared_ptr<detail::Node>> roots_;
     std::vector<NodeId> animators_;
