@@ -21,6 +21,7 @@
 #include "saves/save_notice_board.hpp"
 #include "scene/node.hpp"
 #include "scene/node_ids.hpp"
+#include "scene/object_host.hpp"
 #include "scene/scene_builder.hpp"
 #include "scene/scene_tree.hpp"
 #include "scene/scheduler.hpp"
@@ -28,7 +29,7 @@
 
 namespace bankshot::engine {
 
-class Core : public World, public SequenceClock {
+class Core : public World, public SequenceClock, public ObjectHost {
 public:
     Core(EngineOptions options, Backend& backend);
     ~Core() override;
@@ -38,7 +39,7 @@ public:
     // ---- the parts ----
     SceneTree& tree() { return tree_; }
     const SceneTree& tree() const { return tree_; }
-    SequenceScheduler& scheduler() { return scheduler_; }
+    SequenceScheduler& scheduler() override { return scheduler_; }
     InputRouter& input() { return input_; }
     const InputRouter& input() const { return input_; }
     Services& services() { return services_; }
@@ -107,23 +108,22 @@ public:
     float time_scale() const { return time_scale_; }
     void set_time_scale(float s) { time_scale_ = s > 0.0f ? s : 0.0f; }
 
-    // ---- the life of objects and behaviours ----
-    void remove_behaviour(Behaviour& behaviour);
-    void set_active(detail::Node& node, bool active);
-    void moved(detail::Node& node);  // after a change of position or rotation
-    void set_simulated(detail::Node& node, bool simulated);
-    void move_body(detail::Node& node, Vec2 target) { physics_.move_to(node, target); }
-    void play_audio(detail::Node& node);
-    void stop_audio(detail::Node& node);
-    bool audio_playing(const detail::Node& node) const;
-    void listener_changed() { update_mute(); }
+    // ---- the life of objects and behaviours: ObjectHost ----
+    void remove_behaviour(Behaviour& behaviour) override;
+    void set_active(detail::Node& node, bool active) override;
+    void moved(detail::Node& node) override;
+    void set_simulated(detail::Node& node, bool simulated) override;
+    void move_body(detail::Node& node, Vec2 target) override { physics_.move_to(node, target); }
+    void play_audio(detail::Node& node) override;
+    void stop_audio(detail::Node& node) override;
+    bool audio_playing(const detail::Node& node) const override;
+    void listener_changed() override { update_mute(); }
     // Whether sound is off: no shown object has an enabled audio listener.
     bool muted() const { return muted_.value_or(false); }
-    void play_animation(detail::Node& node, const std::string& state);
-    // Screen pixels and world units through a camera (none: the default view).
-    Vec3 screen_to_world(const detail::Node* camera, Vec3 screen) const;
-    Vec3 world_to_screen(const detail::Node* camera, Vec3 world) const;
-    WorldRect view(const detail::Node* camera) const;
+    void play_animation(detail::Node& node, const std::string& state) override;
+    Vec3 screen_to_world(const detail::Node* camera, Vec3 screen) const override;
+    Vec3 world_to_screen(const detail::Node* camera, Vec3 world) const override;
+    WorldRect view(const detail::Node* camera) const override;
 
 private:
     // A camera's place and scale, for turning screen pixels into world units.

@@ -4,7 +4,8 @@
 
 #include <box2d/box2d.h>
 
-#include "core/core.hpp"
+#include "scene/node.hpp"
+#include "scene/scheduler.hpp"
 #include "platform/animation.hpp"
 #include "platform/audio.hpp"
 #include "platform/drawing.hpp"
@@ -30,13 +31,35 @@ b2Body* body_of(const Node& n) { return n.body ? n.body->body : nullptr; }
 
 }  // namespace
 
+// What each kind of handle reads through.
+Node* detail::node_with(const WeakRef<Node>& node, Part part) {
+    Node* n = node.get();
+    if (!n) return nullptr;
+    if (part == Part::Template) return n->is_template ? n : nullptr;
+    if (n->destroyed) return nullptr;
+    bool has = true;
+    switch (part) {
+        case Part::Object:
+        case Part::Template: break;
+        case Part::Sprite: has = n->sprite.has_value(); break;
+        case Part::Body: has = n->body.has_value(); break;
+        case Part::Label: has = bool(n->label); break;
+        case Part::Button: has = bool(n->button); break;
+        case Part::Animator: has = bool(n->animator); break;
+        case Part::AudioSource: has = bool(n->audio); break;
+        case Part::AudioListener: has = n->listener.has_value(); break;
+        case Part::Camera: has = bool(n->camera); break;
+    }
+    return has ? n : nullptr;
+}
+
 // ---- Behaviour ---------------------------------------------------------------
 
 // A behaviour reaches the engine through its object; once the object is gone
 // there is nothing to start or stop.
 void Behaviour::remove_self() {
     if (auto n = node_.lock()) {
-        n->core->remove_behaviour(*this);
+        n->host->remove_behaviour(*this);
     } else {
         removed_ = true;
     }
@@ -44,15 +67,15 @@ void Behaviour::remove_self() {
 
 SequenceId Behaviour::start_sequence(Sequence sequence) {
     auto n = node_.lock();
-    return n ? n->core->scheduler().start(*this, std::move(sequence)) : SequenceId{};
+    return n ? n->host->scheduler().start(*this, std::move(sequence)) : SequenceId{};
 }
 
 void Behaviour::stop_sequence(SequenceId id) {
-    if (auto n = node_.lock()) n->core->scheduler().stop(*this, id);
+    if (auto n = node_.lock()) n->host->scheduler().stop(*this, id);
 }
 
 void Behaviour::stop_all_sequences() {
-    if (auto n = node_.lock()) n->core->scheduler().stop_all(*this);
+    if (auto n = node_.lock()) n->host->scheduler().stop_all(*this);
 }
 
 bool Behaviour::exists() const {
@@ -65,97 +88,95 @@ Camera Behaviour::main_camera() const { return world().main_camera(); }
 
 // ---- Object -----------------------------------------------------------------
 
-bool Object::exists() const { return live(node_) != nullptr; }
-
 std::string Object::name() const {
-    auto n = live(node_);
+    auto n = node();
     return n ? n->name : std::string();
 }
 
 std::string Object::tag() const {
-    auto n = live(node_);
+    auto n = node();
     return n ? n->tag : std::string();
 }
 
 int Object::layer() const {
-    auto n = live(node_);
+    auto n = node();
     return n ? n->layer : 0;
 }
 
 bool Object::active_self() const {
-    auto n = live(node_);
+    auto n = node();
     return n && n->active;
 }
 
 bool Object::active_in_hierarchy() const {
-    auto n = live(node_);
+    auto n = node();
     return n && !n->is_template && n->active_in_hierarchy();
 }
 
 void Object::set_active(bool active) {
-    if (auto n = live(node_)) {
+    if (auto n = node()) {
         if (n->is_template) n->active = active;
-        else n->core->set_active(*n, active);
+        else n->host->set_active(*n, active);
     }
 }
 
 Object Object::parent() const {
-    auto n = live(node_);
+    auto n = node();
     return n && n->parent ? Object(n->parent->ref()) : Object();
 }
 
 Vec3 Object::position() const {
-    auto n = live(node_);
+    auto n = node();
     return n ? n->world_position() : Vec3{};
 }
 
 void Object::set_position(Vec3 world) {
-    if (auto n = live(node_)) {
+    if (auto n = node()) {
         n->set_world_position(world);
-        n->core->moved(*n);
+        n->host->moved(*n);
     }
 }
 
 Vec3 Object::local_position() const {
-    auto n = live(node_);
+    auto n = node();
     return n ? n->local_position : Vec3{};
 }
 
 void Object::set_local_position(Vec3 local) {
-    if (auto n = live(node_)) {
+    if (auto n = node()) {
         n->local_position = local;
-        n->core->moved(*n);
+        n->host->moved(*n);
     }
 }
 
 float Object::rotation() const {
-    auto n = live(node_);
+    auto n = node();
     return n ? n->world_rotation() : 0.0f;
 }
 
 void Object::set_rotation(float degrees) {
-    if (auto n = live(node_)) {
+    if (auto n = node()) {
         n->euler.z = degrees - (n->parent ? n->parent->world_rotation() : 0.0f);
-        n->core->moved(*n);
+        n->host->moved(*n);
     }
 }
 
 Vec3 Object::euler() const {
-    auto n = live(node_);
+    auto n = node();
     return n ? Vec3{n->euler.x, n->euler.y, n->world_rotation()} : Vec3{};
 }
 
 void Object::set_euler(Vec3 degrees) {
-    if (auto n = live(node_)) {
+    if (auto n = node()) {
         n->euler = {degrees.x, degrees.y, degrees.z - (n->parent ? n->parent->world_rotation() : 0.0f)};
-        n->core->moved(*n);
+        n->host->moved(*n);
     }
 }
 
 void Object::rotate(Vec3 degrees) {
-    if (auto n = live(node_)) {
+    if (auto n = node()) {
         n->euler = n->euler + degrees;
-        n->core->moved(*n);
+        n->host->moved(*n);
     }
 }
 
@@ -180,7 +201,7 @@ Camera Object::camera() const { return Camera(node_); }
 
 std::vector<std::shared_ptr<Behaviour>> Object::behaviours() const {
     std::vector<std::shared_ptr<Behaviour>> out;
-    if (auto n = live(node_)) {
+    if (auto n = node()) {
         out.reserve(n->behaviours.size());
         for (auto& s : n->behaviours)
             if (!s.behaviour->removed()) out.push_back(s.behaviour);
@@ -190,73 +211,50 @@ std::vector<std::shared_ptr<Behaviour>> Object::behaviours() const {
 
 // ---- Template ---------------------------------------------------------------
 
-bool Template::exists() const {
-    auto n = node_.lock();
-    return n && n->is_template;
-}
-
 std::string Template::name() const {
-    auto n = node_.lock();
-    return n && n->is_template ? n->name : std::string();
+    auto n = node();
+    return n ? n->name : std::string();
 }
 
 // ---- Sprite -----------------------------------------------------------------
 
-bool Sprite::exists() const {
-    auto n = live(node_);
-    return n && n->sprite;
-}
-
 bool Sprite::enabled() const {
-    auto n = live(node_);
-    return n && n->sprite && n->sprite->enabled;
+    auto n = node();
+    return n && n->sprite->enabled;
 }
 
 void Sprite::set_enabled(bool enabled) {
-    if (auto n = live(node_); n && n->sprite) n->sprite->enabled = enabled;
+    if (auto n = node()) n->sprite->enabled = enabled;
 }
 
 // ---- Camera -----------------------------------------------------------------
 
-bool Camera::exists() const {
-    auto n = live(node_);
-    return n && n->camera;
-}
-
 Vec3 Camera::screen_to_world(Vec3 screen) const {
-    auto n = live(node_);
-    if (!n || !n->camera) return {};
-    return n->core->screen_to_world(n, screen);
+    auto n = node();
+    return n ? n->host->screen_to_world(n, screen) : Vec3{};
 }
 
 WorldRect Camera::view() const {
-    auto n = live(node_);
-    if (!n || !n->camera) return {};
-    return n->core->view(n);
+    auto n = node();
+    return n ? n->host->view(n) : WorldRect{};
 }
 
 Vec3 Camera::world_to_screen(Vec3 world) const {
-    auto n = live(node_);
-    if (!n || !n->camera) return {};
-    return n->core->world_to_screen(n, world);
+    auto n = node();
+    return n ? n->host->world_to_screen(n, world) : Vec3{};
 }
 
 // ---- Body -------------------------------------------------------------------
 
-bool Body::exists() const {
-    auto n = live(node_);
-    return n && n->body;
-}
-
 Vec2 Body::velocity() const {
-    auto n = live(node_);
+    auto n = node();
     if (!n || !body_of(*n)) return {};
     const b2Vec2 v = body_of(*n)->GetLinearVelocity();
     return {v.x, v.y};
 }
 
 void Body::set_velocity(Vec2 v) {
-    auto n = live(node_);
+    auto n = node();
     if (!n || !body_of(*n)) return;
     b2Body* b = body_of(*n);
     b->SetLinearVelocity({v.x, v.y});
@@ -264,72 +262,62 @@ void Body::set_velocity(Vec2 v) {
 }
 
 Vec2 Body::position() const {
-    auto n = live(node_);
-    if (!n || !n->body) return {};
+    auto n = node();
+    if (!n) return {};
     // A driven body reaches its object's place only at the next step.
     if (b2Body* b = body_of(*n); b && !n->body->driven) return {b->GetPosition().x, b->GetPosition().y};
     return n->world_position().xy();
 }
 
 void Body::set_position(Vec2 p) {
-    auto n = live(node_);
-    if (!n || !n->body) return;
+    auto n = node();
+    if (!n) return;
     n->set_world_position({p.x, p.y, n->world_position().z});
-    n->core->moved(*n);
+    n->host->moved(*n);
 }
 
 void Body::move_position(Vec2 p) {
-    auto n = live(node_);
-    if (!n || !n->body) return;
+    auto n = node();
+    if (!n) return;
     if (!body_of(*n)) {
         n->set_world_position({p.x, p.y, n->world_position().z});
         return;
     }
-    n->core->move_body(*n, p);
+    n->host->move_body(*n, p);
 }
 
 bool Body::simulated() const {
-    auto n = live(node_);
-    return n && n->body && n->body->desc.simulated;
+    auto n = node();
+    return n && n->body->desc.simulated;
 }
 
 void Body::set_simulated(bool simulated) {
-    if (auto n = live(node_); n && n->body) n->core->set_simulated(*n, simulated);
+    if (auto n = node()) n->host->set_simulated(*n, simulated);
 }
 
 bool Body::asleep() const {
-    auto n = live(node_);
+    auto n = node();
     return n && body_of(*n) && !body_of(*n)->IsAwake();
 }
 
 // ---- Label and Button ----------------------------------------------------------
 
-bool Label::exists() const {
-    auto n = live(node_);
-    return n && n->label;
-}
-
 std::string Label::text() const {
-    auto n = live(node_);
-    return n && n->label ? n->label->text : std::string();
+    auto n = node();
+    return n ? n->label->text : std::string();
 }
 
 void Label::set_text(const std::string& text) {
-    if (auto n = live(node_); n && n->label) n->label->text = text;
-}
-
-bool Button::exists() const {
-    auto n = live(node_);
-    return n && n->button;
+    if (auto n = node()) n->label->text = text;
 }
 
 bool Button::interactable() const {
-    auto n = live(node_);
-    return n && n->button && n->button->interactable;
+    auto n = node();
+    return n && n->button->interactable;
 }
 
 void Button::set_interactable(bool interactable) {
-    if (auto n = live(node_); n && n->button) {
+    if (auto n = node()) {
         n->button->interactable = interactable;
         if (!interactable) n->button->pressed = false;
     }
@@ -337,54 +325,39 @@ void Button::set_interactable(bool interactable) {
 
 // ---- Animator -----------------------------------------------------------------
 
-bool Animator::exists() const {
-    auto n = live(node_);
-    return n && n->animator;
-}
-
 void Animator::play(const std::string& state) {
-    if (auto n = live(node_); n && n->animator) n->core->play_animation(*n, state);
+    if (auto n = node()) n->host->play_animation(*n, state);
 }
 
 std::string Animator::current_state() const {
-    auto n = live(node_);
-    return n && n->animator ? n->animator->state : std::string();
+    auto n = node();
+    return n ? n->animator->state : std::string();
 }
 
 // ---- Audio ------------------------------------------------------------------
 
-bool AudioSource::exists() const {
-    auto n = live(node_);
-    return n && n->audio;
-}
-
 void AudioSource::play() {
-    if (auto n = live(node_); n && n->audio) n->core->play_audio(*n);
+    if (auto n = node()) n->host->play_audio(*n);
 }
 
 void AudioSource::stop() {
-    if (auto n = live(node_); n && n->audio) n->core->stop_audio(*n);
+    if (auto n = node()) n->host->stop_audio(*n);
 }
 
 bool AudioSource::playing() const {
-    auto n = live(node_);
-    return n && n->audio && n->core->audio_playing(*n);
-}
-
-bool AudioListener::exists() const {
-    auto n = live(node_);
-    return n && n->listener;
+    auto n = node();
+    return n && n->host->audio_playing(*n);
 }
 
 bool AudioListener::enabled() const {
-    auto n = live(node_);
-    return n && n->listener && *n->listener;
+    auto n = node();
+    return n && *n->listener;
 }
 
 void AudioListener::set_enabled(bool enabled) {
-    if (auto n = live(node_); n && n->listener) {
+    if (auto n = node()) {
         n->listener = enabled;
-        if (!n->is_template) n->core->listener_changed();
+        if (!n->is_template) n->host->listener_changed();
     }
 }
 

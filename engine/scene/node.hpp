@@ -11,12 +11,9 @@
 #include "platform/objects.hpp"
 #include "platform/registry.hpp"
 #include "scene/node_ids.hpp"
+#include "scene/object_host.hpp"
 
 class b2Body;
-
-namespace bankshot::engine {
-class Core;
-}
 
 namespace bankshot::detail {
 
@@ -84,7 +81,7 @@ struct Node : std::enable_shared_from_this<Node> {
         if (ids) ids->release(id);
     }
 
-    engine::Core* core = nullptr;
+    engine::ObjectHost* host = nullptr;  // what its handles ask
     engine::NodeTable* ids = nullptr;  // where `id` was given out
     engine::NodeId id;
     // What it was built from (behaviours of copies are built from it); it

@@ -34,7 +34,7 @@ std::shared_ptr<Node> SceneBuilder::copy(const Node& tmpl) {
 
 std::shared_ptr<Node> SceneBuilder::new_node(std::shared_ptr<const ObjectDesc> desc, Node* parent) {
     auto n = std::make_shared<Node>();
-    n->core = &core_;
+    n->host = &core_;
     n->ids = &ids_;
     n->id = ids_.add(*n);
     n->desc = std::move(desc);

@@ -9,18 +9,12 @@
 
 namespace bankshot {
 
-class Animator {
+class Animator : public detail::PartHandle<detail::Part::Animator> {
 public:
-    Animator() = default;
-    explicit Animator(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
     // Starts the state from its beginning unless it is already playing.
     void play(const std::string& state);
     std::string current_state() const;
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot

@@ -8,31 +8,19 @@
 
 namespace bankshot {
 
-class AudioSource {
+class AudioSource : public detail::PartHandle<detail::Part::AudioSource> {
 public:
-    AudioSource() = default;
-    explicit AudioSource(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
     void play();
     void stop();
     bool playing() const;
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
-class AudioListener {
+class AudioListener : public detail::PartHandle<detail::Part::AudioListener> {
 public:
-    AudioListener() = default;
-    explicit AudioListener(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
     bool enabled() const;
     void set_enabled(bool enabled);
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot

@@ -9,17 +9,11 @@
 
 namespace bankshot {
 
-class Sprite {
+class Sprite : public detail::PartHandle<detail::Part::Sprite> {
 public:
-    Sprite() = default;
-    explicit Sprite(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
     bool enabled() const;
     void set_enabled(bool enabled);
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
 // Screen positions are pixels with the origin at the bottom-left, y up.
@@ -31,22 +25,15 @@ public:
 };
 
 // An orthographic camera that shows 10 world units of height.
-class Camera {
+class Camera : public detail::PartHandle<detail::Part::Camera> {
 public:
-    Camera() = default;
-    explicit Camera(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
     // x and y are screen pixels; z is the depth, which is kept in the result.
     Vec3 screen_to_world(Vec3 screen) const;
     Vec3 world_to_screen(Vec3 world) const;
     // The world corners of the screen, bottom-left and top-right: the same
     // points as screen_to_world of (0, 0) and (width, height), in one call.
     WorldRect view() const;
-    Object object() const { return Object(node_); }
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot

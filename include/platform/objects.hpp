@@ -45,6 +45,35 @@ private:
     T* raw_ = nullptr;
     std::weak_ptr<T> weak_;
 };
+
+// The kinds of handle: an object, a template, or one part of an object.
+enum class Part : unsigned char {
+    Object, Template, Sprite, Body, Label, Button, Animator, AudioSource, AudioListener, Camera
+};
+
+// The object a handle of kind `part` reads through: for Part::Object the
+// object while it exists, for Part::Template the template, for a part the
+// object while it exists and has that part; else null. The engine defines it.
+Node* node_with(const WeakRef<Node>& node, Part part);
+
+// What every handle is: a weak reference to an object, read as one kind.
+template <Part P>
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(WeakRef<Node> node) : node_(std::move(node)) {}
+
+    bool exists() const { return node() != nullptr; }
+    explicit operator bool() const { return exists(); }
+
+protected:
+    Node* node() const { return node_with(node_, P); }
+
+    WeakRef<Node> node_;
+
+private:
+    friend class Access;
+};
 }  // namespace detail
 
 class Behaviour;
@@ -60,14 +89,11 @@ class Camera;
 template <class T> class Ref;
 template <class T> class Strong;
 
-class Object {
+// exists() is false once destroyed (at once, not at the end of the frame)
+// or gone with its scene.
+class Object : public detail::Handle<detail::Part::Object> {
 public:
-    Object() = default;
-    explicit Object(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-
-    // False once destroyed (at once, not at the end of the frame) or gone with its scene.
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using Handle::Handle;
 
     std::string name() const;
     std::string tag() const;
@@ -115,27 +141,26 @@ public:
     friend bool operator==(const Object& a, const Object& b) {
         return !a.node_.owner_before(b.node_) && !b.node_.owner_before(a.node_);
     }
-
-private:
-    friend class detail::Access;
-    detail::WeakRef<detail::Node> node_;
 };
+
+namespace detail {
+// The handle of a part of an object, which also gives the object.
+template <Part P>
+class PartHandle : public Handle<P> {
+public:
+    using Handle<P>::Handle;
+    bankshot::Object object() const { return bankshot::Object(this->node_); }
+};
+}  // namespace detail
 
 // A template object from content/templates or from a scene; copies are
 // spawned from it with World::spawn. Its root can be read and its body's
 // settings changed (the "simulated" flag carries into later copies).
-class Template {
+class Template : public detail::Handle<detail::Part::Template> {
 public:
-    Template() = default;
-    explicit Template(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using Handle::Handle;
     std::string name() const;
     Object root() const { return Object(node_); }
-
-private:
-    friend class detail::Access;
-    detail::WeakRef<detail::Node> node_;
 };
 
 // The scaled and unscaled clock of the game loop.

@@ -11,12 +11,9 @@ namespace bankshot {
 
 // The rigid body of an object (or of a template, whose settings its copies
 // inherit). Empty when the object has no body or is gone.
-class Body {
+class Body : public detail::PartHandle<detail::Part::Body> {
 public:
-    Body() = default;
-    explicit Body(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
 
     Vec2 velocity() const;
     void set_velocity(Vec2 v);
@@ -28,11 +25,6 @@ public:
     void set_simulated(bool simulated);
     // True while the physics engine has put the body to sleep.
     bool asleep() const;
-
-    Object object() const { return Object(node_); }
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
 class Physics {

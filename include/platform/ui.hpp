@@ -9,32 +9,18 @@
 
 namespace bankshot {
 
-class Label {
+class Label : public detail::PartHandle<detail::Part::Label> {
 public:
-    Label() = default;
-    explicit Label(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
     std::string text() const;
     void set_text(const std::string& text);
-    Object object() const { return Object(node_); }
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
-class Button {
+class Button : public detail::PartHandle<detail::Part::Button> {
 public:
-    Button() = default;
-    explicit Button(detail::WeakRef<detail::Node> node) : node_(std::move(node)) {}
-    bool exists() const;
-    explicit operator bool() const { return exists(); }
+    using PartHandle::PartHandle;
     bool interactable() const;
     void set_interactable(bool interactable);
-    Object object() const { return Object(node_); }
-
-private:
-    detail::WeakRef<detail::Node> node_;
 };
 
 }  // namespace bankshot
