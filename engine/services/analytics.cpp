@@ -29,6 +29,5 @@ void FileAnalytics::send(const std::string& event_name) {
     unread_.push(std::move(event));
 }
 
-std::vector<AnalyticsEvent> FileAnalytics::drain() { return unread_.take(); }
 
 }  // namespace bankshot::engine

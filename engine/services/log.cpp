@@ -21,6 +21,4 @@ void EngineLog::write(bool warning, const std::string& line) {
     unread_.push({warning, line});
 }
 
-std::vector<LogLine> EngineLog::drain() { return unread_.take(); }
-
 }  // namespace bankshot::engine

@@ -21,24 +21,17 @@ struct AnalyticsEvent {
     double wall_time = 0.0;   // seconds since the Unix epoch
 };
 
-class FileAnalytics : public Analytics {
+class FileAnalytics : public Analytics, public KeepsUnread<AnalyticsEvent> {
 public:
     // An empty path keeps no file (tests). `game_time` reads the engine's clock.
     FileAnalytics(const std::string& file, EngineLog& log, std::function<double()> game_time,
                   std::uintmax_t file_limit = RotatingFile::kDefaultLimit);
     void send(const std::string& event_name) override;
-    // Events since the last drain (the newest ones, if more were sent than are kept).
-    std::vector<AnalyticsEvent> drain();
-    const std::deque<AnalyticsEvent>& unread() const { return unread_.items(); }
-    std::size_t dropped() const { return unread_.dropped(); }
-    // No reader from now on: events only go to the file and the log.
-    void stop_keeping_unread() { unread_.stop_keeping(); }
 
 private:
     RotatingFile file_;
     EngineLog& log_;
     std::function<double()> game_time_;
-    UnreadQueue<AnalyticsEvent> unread_;
 };
 
 }  // namespace bankshot::engine

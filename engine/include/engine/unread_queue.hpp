@@ -44,4 +44,22 @@ private:
     std::size_t dropped_ = 0;
 };
 
+// What a service that keeps its entries for a reader (the log, the
+// analytics) offers that reader.
+template <class T>
+class KeepsUnread {
+public:
+    // Entries since the last drain (the newest ones, if more came than are kept).
+    std::vector<T> drain() { return unread_.take(); }
+    // The same entries, left in place.
+    const std::deque<T>& unread() const { return unread_.items(); }
+    std::size_t dropped() const { return unread_.dropped(); }
+    // No reader from now on (the window once a script is done): entries go
+    // only where the service writes them.
+    void stop_keeping_unread() { unread_.stop_keeping(); }
+
+protected:
+    UnreadQueue<T> unread_;
+};
+
 }  // namespace bankshot::engine
