@@ -37,6 +37,25 @@ bool has_component(const ObjectDesc& o, FieldKind kind) {
     }
 }
 
+// A list of texts, each read as `what` and handed to `take` with where it
+// stands; false (told) when the list or any of its texts is wrong. Every
+// text is read, so that every mistake is told.
+template <class F>
+bool read_texts(ValueReader& r, const json& v, const std::string& ptr, const std::string& expects,
+                const std::string& what, F take) {
+    if (!v.is_array()) {
+        r.error(ptr, expects);
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        std::string text;
+        const std::string p = at(ptr, i);
+        ok = (r.read(v[i], p, text, what) && take(text, p)) && ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 void ReferencePass::parse_refs(const json& j, const std::string& ptr, ObjectDesc& d, const Scope& scope) {
@@ -165,39 +184,20 @@ bool ReferencePass::parse_field(const json& v, const std::string& ptr, const Fie
                 return true;
             }
             return r_.read(v, ptr, fd.template_id, expects) && check_template(fd.template_id, ptr);
-        case FieldKind::TemplateList: {
-            if (!v.is_array()) {
-                error(ptr, expects);
-                return false;
-            }
-            bool ok = true;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                std::string id;
-                if (!r_.read(v[i], at(ptr, i), id, "expected a template id")) {
-                    ok = false;
-                    continue;
-                }
-                fd.template_ids.push_back(id);
-                ok = check_template(id, at(ptr, i)) && ok;
-            }
-            return ok;
-        }
-        case FieldKind::ObjectList: {
-            if (!v.is_array()) {
-                error(ptr, expects);
-                return false;
-            }
-            bool ok = true;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                std::string path;
-                Locator loc;
-                if (r_.read(v[i], at(ptr, i), path, "expected a path") && resolve(path, at(ptr, i), scope, loc))
-                    fd.targets.push_back(loc);
-                else
-                    ok = false;
-            }
-            return ok;
-        }
+        case FieldKind::TemplateList:
+            return read_texts(r_, v, ptr, expects, "expected a template id",
+                              [&](const std::string& id, const std::string& p) {
+                                  fd.template_ids.push_back(id);
+                                  return check_template(id, p);
+                              });
+        case FieldKind::ObjectList:
+            return read_texts(r_, v, ptr, expects, "expected a path",
+                              [&](const std::string& path, const std::string& p) {
+                                  Locator loc;
+                                  if (!resolve(path, p, scope, loc)) return false;
+                                  fd.targets.push_back(loc);
+                                  return true;
+                              });
         default: return parse_reference_field(v, ptr, info, fd, scope, expects);
     }
 }
