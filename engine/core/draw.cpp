@@ -55,87 +55,96 @@ Pose pose_of(const detail::AnimatorState& a) {
 
 Color darker(Color c) { return {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a}; }
 
-}  // namespace
-
-void Core::build_draw_list(DrawList& out) const {
-    out.items.clear();
+// What the main camera shows: its place, its height and its background.
+void take_camera(DrawList& out, const Node* cam) {
     out.camera_center = {};
     out.camera_height = 10.0f;
     out.background_top = DrawList{}.background_top;
     out.background_bottom = DrawList{}.background_bottom;
-    if (const Node* cam = tree_.main_camera()) {
-        out.camera_center = cam->world_position().xy();
-        out.camera_height = cam->camera->size * 2.0f;
-        if (cam->camera->background) {
-            out.background_top = *cam->camera->background;
-            out.background_bottom = cam->camera->background_bottom.value_or(*cam->camera->background);
-        } else if (cam->camera->background_bottom) {
-            out.background_bottom = *cam->camera->background_bottom;
-        }
+    if (!cam) return;
+    out.camera_center = cam->world_position().xy();
+    out.camera_height = cam->camera->size * 2.0f;
+    if (cam->camera->background) {
+        out.background_top = *cam->camera->background;
+        out.background_bottom = cam->camera->background_bottom.value_or(*cam->camera->background);
+    } else if (cam->camera->background_bottom) {
+        out.background_bottom = *cam->camera->background_bottom;
     }
+}
+
+// Where an object is drawn: its place, turn, scale and fade with the
+// animation of the object and of every parent applied, innermost first,
+// and the look of a button on it. A sprite and a label of one object are
+// placed alike: they stand, turn and fade together.
+DrawItem placed(const Node& n) {
+    Vec2 center = n.world_position().xy();
+    float rotation = n.world_rotation();
+    float scale = 1.0f, alpha = 1.0f;
+    Vec2 turn{1.0f, 1.0f};
+    for (const Node* a = &n; a; a = a->parent) {
+        turn.x *= std::cos(to_radians(a->euler.y));
+        turn.y *= std::cos(to_radians(a->euler.x));
+        if (!a->animator) continue;
+        const Pose p = pose_of(*a->animator);
+        const Vec2 pivot = a->world_position().xy();
+        center = pivot + p.offset + rotated(center - pivot, p.rotation) * p.scale;
+        rotation += p.rotation;
+        scale *= p.scale;
+        alpha *= p.alpha;
+    }
+    const float look_alpha = n.button && !n.button->interactable ? 0.5f : 1.0f;
+    DrawItem item;
+    item.center = center;
+    item.rotation = rotation;
+    item.scale = {scale * turn.x, scale * turn.y};
+    item.alpha = alpha * look_alpha;
+    return item;
+}
+
+DrawItem sprite_item(const Node& n, const DrawItem& at) {
+    const SpriteDesc& d = n.sprite->desc;
+    const bool pressed = n.button && n.button->pressed;
+    DrawItem item = at;
+    item.kind = DrawItem::Kind::Shape;
+    item.order = d.order;
+    item.shape = d.shape;
+    item.size = d.size;
+    item.corner_radius = d.radius;
+    item.points = d.points;
+    item.fill = pressed ? darker(d.color) : d.color;
+    item.has_gradient = d.has_gradient;
+    item.gradient_bottom = pressed ? darker(d.gradient) : d.gradient;
+    item.outline_width = d.outline_width;
+    item.outline = d.outline;
+    return item;
+}
+
+DrawItem label_item(const Node& n, const DrawItem& at) {
+    const LabelDesc& d = n.label->desc;
+    DrawItem item = at;
+    item.kind = DrawItem::Kind::Text;
+    item.order = d.order;
+    item.text = n.label->text;
+    item.text_size = d.size;
+    item.align = d.align;
+    item.bold = d.bold;
+    item.text_color = d.color;
+    return item;
+}
+
+}  // namespace
+
+void Core::build_draw_list(DrawList& out) const {
+    out.items.clear();
+    take_camera(out, tree_.main_camera());
     out.ad = services_.ads().overlay();
     out.shake = services_.shaking();
-
     tree_.walk_active([&](Node& n) {
         const bool has_sprite = n.sprite && n.sprite->enabled;
         if (!has_sprite && !n.label) return;
-        // Animation of the object and of every parent, innermost first.
-        Vec2 center = n.world_position().xy();
-        float rotation = n.world_rotation();
-        float scale = 1.0f, alpha = 1.0f;
-        Vec2 turn{1.0f, 1.0f};
-        for (const Node* a = &n; a; a = a->parent) {
-            turn.x *= std::cos(to_radians(a->euler.y));
-            turn.y *= std::cos(to_radians(a->euler.x));
-            if (!a->animator) continue;
-            const Pose p = pose_of(*a->animator);
-            const Vec2 pivot = a->world_position().xy();
-            center = pivot + p.offset + rotated(center - pivot, p.rotation) * p.scale;
-            rotation += p.rotation;
-            scale *= p.scale;
-            alpha *= p.alpha;
-        }
-        float look_alpha = 1.0f;
-        bool pressed = false;
-        if (n.button) {
-            if (!n.button->interactable) look_alpha = 0.5f;
-            pressed = n.button->pressed;
-        }
-        // A sprite and a label of one object stand, turn and fade together.
-        auto placed = [&](DrawItem::Kind kind, int order) {
-            DrawItem item;
-            item.kind = kind;
-            item.order = order;
-            item.center = center;
-            item.rotation = rotation;
-            item.scale = {scale * turn.x, scale * turn.y};
-            item.alpha = alpha * look_alpha;
-            return item;
-        };
-        if (has_sprite) {
-            const SpriteDesc& d = n.sprite->desc;
-            DrawItem item = placed(DrawItem::Kind::Shape, d.order);
-            item.shape = d.shape;
-            item.size = d.size;
-            item.corner_radius = d.radius;
-            item.points = d.points;
-            item.fill = pressed ? darker(d.color) : d.color;
-            item.has_gradient = d.has_gradient;
-            item.gradient_bottom = pressed ? darker(d.gradient) : d.gradient;
-            item.outline_width = d.outline_width;
-            item.outline = d.outline;
-            out.items.push_back(std::move(item));
-        }
-        if (n.label) {
-            const LabelDesc& d = n.label->desc;
-            DrawItem item = placed(DrawItem::Kind::Text, d.order);
-            item.text = n.label->text;
-            item.text_size = d.size;
-            item.align = d.align;
-            item.bold = d.bold;
-            item.text_color = d.color;
-            out.items.push_back(std::move(item));
-        }
+        const DrawItem at = placed(n);
+        if (has_sprite) out.items.push_back(sprite_item(n, at));
+        if (n.label) out.items.push_back(label_item(n, at));
     });
     std::stable_sort(out.items.begin(), out.items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
