@@ -183,6 +183,9 @@ private:
 std::map<std::string, PartDesc> read_parts(const std::vector<std::pair<std::string, json>>& files,
                                            Diagnostics& diag);
 
+// The path of the object `name` inside `parent` (a path, or kTemplateRoot).
+std::string child_path(const std::string& parent, const std::string& name);
+
 // What a copy of `v` costs against kMaxCopiedValues.
 std::size_t copy_weight(const json& v);
 
