@@ -193,29 +193,38 @@ bool PartExpander::condition(const json& e, const Frame& f, const std::string& p
     return true;
 }
 
-void PartExpander::element(const json& e, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
-                           json& out, const std::string& out_list_ptr, OriginMap& origins, int depth) {
-    if (over_) return;
+template <class Next>
+bool PartExpander::control(const json& e, const Frame& f, const std::string& src_ptr, Next next) {
     if (is_loop(e)) {
         std::string var;
         std::vector<json> values;
-        if (!loop_values(e, f, src_ptr, var, values)) return;
+        if (!loop_values(e, f, src_ptr, var, values)) return true;
         Frame g = working(f);
         for (const json& v : values) {
-            if (over_) return;
+            if (over_) return true;
             g.params[var] = {v, Origin{f.file, at(src_ptr, "for"), f.trail, {}}};
-            element(e["each"], g, at(src_ptr, "each"), parent_path, out, out_list_ptr, origins, depth);
+            next(e["each"], g, at(src_ptr, "each"));
         }
-        return;
+        return true;
     }
     if (is_conditional(e)) {
         bool keep = false;
         json kept;
-        if (!condition(e, f, src_ptr, keep, kept) || !keep) return;
-        if (f.in_part) element(kept, f, src_ptr, parent_path, out, out_list_ptr, origins, depth);
-        else element(kept, working(f), src_ptr, parent_path, out, out_list_ptr, origins, depth);
-        return;
+        if (!condition(e, f, src_ptr, keep, kept) || !keep) return true;
+        if (f.in_part) next(kept, f, src_ptr);
+        else next(kept, working(f), src_ptr);
+        return true;
     }
+    return false;
+}
+
+void PartExpander::element(const json& e, const Frame& f, const std::string& src_ptr, const std::string& parent_path,
+                           json& out, const std::string& out_list_ptr, OriginMap& origins, int depth) {
+    if (over_) return;
+    const bool expanded = control(e, f, src_ptr, [&](const json& x, const Frame& g, const std::string& ptr) {
+        element(x, g, ptr, parent_path, out, out_list_ptr, origins, depth);
+    });
+    if (expanded) return;
     if (e.is_object() && e.contains("use")) {
         instance(e, f, src_ptr, parent_path, out, out_list_ptr, origins, depth);
     } else {
@@ -227,26 +236,10 @@ void PartExpander::element(const json& e, const Frame& f, const std::string& src
 void PartExpander::value_element(const json& e, const Frame& f, const std::string& src_ptr, json& out,
                                  const std::string& out_list_ptr, OriginMap* origins) {
     if (over_) return;
-    if (is_loop(e)) {
-        std::string var;
-        std::vector<json> values;
-        if (!loop_values(e, f, src_ptr, var, values)) return;
-        Frame g = working(f);
-        for (const json& v : values) {
-            if (over_) return;
-            g.params[var] = {v, Origin{f.file, at(src_ptr, "for"), f.trail, {}}};
-            value_element(e["each"], g, at(src_ptr, "each"), out, out_list_ptr, origins);
-        }
-        return;
-    }
-    if (is_conditional(e)) {
-        bool keep = false;
-        json kept;
-        if (!condition(e, f, src_ptr, keep, kept) || !keep) return;
-        if (f.in_part) value_element(kept, f, src_ptr, out, out_list_ptr, origins);
-        else value_element(kept, working(f), src_ptr, out, out_list_ptr, origins);
-        return;
-    }
+    const bool expanded = control(e, f, src_ptr, [&](const json& x, const Frame& g, const std::string& ptr) {
+        value_element(x, g, ptr, out, out_list_ptr, origins);
+    });
+    if (expanded) return;
     const std::string out_ptr = at(out_list_ptr, out.size());
     out.push_back(copy(e, f, src_ptr, out_ptr, origins, nullptr));
 }

@@ -149,6 +149,11 @@ private:
     // One entry of a list of values, appended to `out` (none, one, or one for each value of a "for").
     void value_element(const json& e, const Frame& f, const std::string& src_ptr, json& out,
                        const std::string& out_list_ptr, OriginMap* origins);
+    // What both kinds of entry do with a "for" or an "if": each entry it
+    // stands for goes to next(entry, frame, pointer). False when `e` is
+    // neither (a mistake in one is told, and it stands for none).
+    template <class Next>
+    bool control(const json& e, const Frame& f, const std::string& src_ptr, Next next);
     // The keys that "..." adds to the object `out`.
     void spread(const json& v, const Frame& f, const std::string& src_ptr, json& out, const std::string& out_ptr,
                 OriginMap* origins);
