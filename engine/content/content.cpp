@@ -396,11 +396,19 @@ bool read_sounds(const std::string& content_dir, SoundBook& out, std::vector<Con
     return true;
 }
 
+namespace {
+
+// Scenes kept as read: a level, the win screen, the level select and one
+// more, which is what play goes round.
+constexpr std::size_t kRecentScenes = 4;
+
+}  // namespace
+
 bool ContentLibrary::open(const std::string& content_dir, std::vector<ContentError>& errors) {
     if (!is_content_dir(content_dir, errors)) return false;
     dir_ = content_dir;
     scene_files_.clear();
-    last_.reset();
+    recent_.clear();
     // Read once here, not at every scene's load; its mistakes are told again
     // with each scene, as a reading of the scene's own would tell them.
     sounds_.clear();
@@ -429,7 +437,11 @@ std::vector<int> ContentLibrary::indices_named(const std::string& name) const {
 }
 
 std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<ContentError>& errors) {
-    if (last_ && last_->scene->index == index) return last_;
+    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+        if ((*it)->scene->index != index) continue;
+        std::rotate(recent_.begin(), it, it + 1);
+        return recent_.front();
+    }
     const auto files = scene_files_.find(index);
     if (files == scene_files_.end()) return nullptr;
     const std::size_t errors_before = errors.size();
@@ -458,7 +470,7 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
     }
     if (!loaded->scene || errors.size() != errors_before) return nullptr;
 
-    // The templates it names, and those they name; a template the last scene
+    // The templates it names, and those they name; a template a recent scene
     // used too is taken as it was read then.
     std::vector<std::string> wanted;
     for (const auto& o : loaded->scene->objects) named_templates(o, wanted);
@@ -467,8 +479,12 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
         wanted.pop_back();
         if (loaded->templates.count(id)) continue;
         std::shared_ptr<const TemplateDesc> t;
-        if (last_)
-            if (auto kept = last_->templates.find(id); kept != last_->templates.end()) t = kept->second;
+        for (const auto& r : recent_) {
+            if (auto kept = r->templates.find(id); kept != r->templates.end()) {
+                t = kept->second;
+                break;
+            }
+        }
         if (!t) {
             const auto found = template_file(id);
             if (!found) continue;  // the scene's mistake, already told
@@ -484,8 +500,9 @@ std::shared_ptr<const LoadedScene> ContentLibrary::load(int index, std::vector<C
         loaded->templates.emplace(id, std::move(t));
     }
     if (errors.size() != errors_before) return nullptr;
-    last_ = loaded;
-    return last_;
+    recent_.insert(recent_.begin(), loaded);
+    if (recent_.size() > kRecentScenes) recent_.pop_back();
+    return loaded;
 }
 
 }  // namespace bankshot::engine

@@ -234,7 +234,10 @@ private:
     // File names in scenes/ by build index; more than one is a mistake. Names,
     // not paths: a path keeps each of its parts as a path of its own.
     std::map<int, std::vector<std::string>> scene_files_;
-    std::shared_ptr<const LoadedScene> last_;
+    // The scenes loaded last, newest first: loading one of them again (the
+    // win screen after every level) takes it as it was read. A new reading
+    // of the content (load_content) starts with none.
+    std::vector<std::shared_ptr<const LoadedScene>> recent_;
     // sounds.json as read by open: the names audio may use, whether there is
     // such a list, and its mistakes.
     std::set<std::string> sounds_;
