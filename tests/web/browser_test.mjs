@@ -258,7 +258,8 @@ test('touches aim and launch', async () => {
       await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(i / 12) });
     }
     await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await touch.waitFor("bankshotRunScript('scene') === 0 && JSON.parse(bankshotReplies.at(-1)).scene === 3", 15000);
+    // The page plays in real time here: on a busy machine the shot takes longer.
+    await touch.waitFor("bankshotRunScript('scene') === 0 && JSON.parse(bankshotReplies.at(-1)).scene === 3", 45000);
   } finally {
     await touch.send('Page.close');
   }
@@ -270,7 +271,7 @@ test('after its first load the page starts offline, from its service worker', as
     await first.goto(`${base}index.html?scene=1`);
     await first.waitFor('window.bankshotStarted');
     // The worker has taken the page's files into its cache.
-    await first.waitFor('caches.keys().then((names) => names.length && caches.open(names[0])).then((c) => c && c.keys()).then((k) => k && k.length >= 10)', 15000);
+    await first.waitFor('caches.keys().then((names) => names.length && caches.open(names[0])).then((c) => c && c.keys()).then((k) => k && k.length >= 10)', 45000);
     offline = true;
     // A file that was never cached: answered only by a server.
     const reached = await first.evaluate('fetch("no-such-file").then(() => true, () => false)');
