@@ -1,8 +1,5 @@
 #include "ads/AdManager.hpp"
 
-#include "play/Goal.hpp"
-#include "play/ground.hpp"
-#include "results/WinScreenController.hpp"
 #include "state/keys.hpp"
 #include "platform/build_settings.hpp"
 #include "platform/registry.hpp"
@@ -199,14 +196,14 @@ void AdManager::OnSecondaryAdFinished(const std::string&, ShowResult result) {
 }
 
 void AdManager::dispatch_reward(const std::string& log_line, bool write_log) {
-    if (WinScreenController::shared.playbonusround) {
+    if (shared.reward_opens_bonus_round) {
         // The bonus request is used up by its reward, so that a later reward
         // earned from a loss panel continues the level instead.
-        WinScreenController::shared.playbonusround = false;
+        shared.reward_opens_bonus_round = false;
         if (write_log) log().info(log_line);
         scenes().load(scenes::kBonusRound);
-    } else if (Goal::shared.playinggame) {
-        if (ground::shared.instance && ground::shared.instance->exists()) ground::shared.instance->WatchedAd();
+    } else if (shared.reward_continues_level) {
+        if (shared.continue_level) shared.continue_level();
         if (write_log) log().info(log_line);
     } else if (write_log) {
         log().info(log_line);

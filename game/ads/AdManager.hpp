@@ -1,6 +1,7 @@
 // The one behaviour through which the game shows advertising.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,13 @@ public:
     struct Shared {
         Strong<AdManager> instance;
         bool Adloaded = false;
+        // What a rewarded ad pays for, set by the screens that offer one (the
+        // ad manager knows none of them): the bonus round the win screen
+        // asked for, or else a continue of the level in play, through the
+        // level's own hook (empty while no level has one).
+        bool reward_opens_bonus_round = false;
+        bool reward_continues_level = false;
+        std::function<void()> continue_level;
     };
     static Shared shared;
 

@@ -4,7 +4,6 @@
 #include "frontend/SoundANDVibration_Controller.hpp"
 #include "play/Ballcontroller.hpp"
 #include "play/ground.hpp"
-#include "results/WinScreenController.hpp"
 #include "state/keys.hpp"
 #include "state/sums.hpp"
 #include "platform/analytics.hpp"
@@ -35,11 +34,11 @@ int Goal::first_completion_reward(int level) {
 
 void Goal::start() {
     shared.public_levelnum = Levelnumber;
-    shared.playinggame = true;
+    AdManager::shared.reward_continues_level = true;
     shared.ballbecomeless = false;
     // A bonus-round request from an earlier win screen must not turn a retry
     // ad watched in this level into a trip to the bonus round.
-    WinScreenController::shared.playbonusround = false;
+    AdManager::shared.reward_opens_bonus_round = false;
 
     prefs().set_int(keys::kNoOfBalls, balls);
     if (Levelnumber % kRateUsEvery == 0) prefs().set_int(keys::kFeedCloser, 0);

@@ -15,7 +15,6 @@ public:
     struct Shared {
         int public_levelnum = 0;
         int no_ball = 0;
-        bool playinggame = false;
         bool ballbecomeless = false;
         std::vector<Object> list;
     };

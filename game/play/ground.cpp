@@ -29,6 +29,10 @@ void ground::created() {
         return;
     }
     shared.instance = self<ground>();
+    // A paid continue reaches the level through its floor, while it is there.
+    AdManager::shared.continue_level = [floor = Ref<ground>(self<ground>())] {
+        if (ground* g = floor.get()) g->WatchedAd();
+    };
 }
 
 void ground::collision_begin(Object other) { ball_on_ground(other); }

@@ -1,7 +1,6 @@
 #include "results/WinScreenController.hpp"
 
 #include "ads/AdManager.hpp"
-#include "play/Goal.hpp"
 #include "state/keys.hpp"
 #include "state/sums.hpp"
 #include "platform/preferences.hpp"
@@ -90,14 +89,14 @@ void WinScreenController::LevelSelect() { scenes().load(scenes::kLevelSelect); }
 
 void WinScreenController::Cancell() {
     // The player declined: a later reward must not lead to the bonus round.
-    shared.playbonusround = false;
+    AdManager::shared.reward_opens_bonus_round = false;
     bonuslevelcan.set_active(false);
     for (auto& o : winscreensss) o.set_active(true);
 }
 
 void WinScreenController::WatchAdtoplayBonus() {
-    shared.playbonusround = true;
-    Goal::shared.playinggame = false;
+    AdManager::shared.reward_opens_bonus_round = true;
+    AdManager::shared.reward_continues_level = false;
     if (AdManager* ads = AdManager::current()) ads->ShowRewardAd();
 }
 
@@ -117,7 +116,6 @@ BANKSHOT_REGISTER(WinScreenController) {
     c.op("Cancell", &WinScreenController::Cancell);
     c.op("WatchAdtoplayBonus", &WinScreenController::WatchAdtoplayBonus);
     c.op("LevelSelect", &WinScreenController::LevelSelect);
-    c.reset([] { WinScreenController::shared = {}; });
 }
 
 }  // namespace bankshot::game

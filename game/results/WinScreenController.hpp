@@ -11,12 +11,6 @@ namespace bankshot::game {
 
 class WinScreenController : public Behaviour {
 public:
-    // Class-wide fields, all reset at once by `shared = {}`.
-    struct Shared {
-        bool playbonusround = false;
-    };
-    static Shared shared;
-
     // Set in the scene.
     Object obj;
     Object coincounter;
@@ -49,7 +43,5 @@ public:
 private:
     Sequence play_win_sounds_then_rate_us();
 };
-
-inline WinScreenController::Shared WinScreenController::shared;
 
 }  // namespace bankshot::game

@@ -67,7 +67,7 @@ TEST(AdLifecycle, ARewardIsPaidOnceHoweverManyManagersHaveStarted) {
     EXPECT_EQ(video.closed.size(), 1u);
     EXPECT_EQ(h.engine().ads().secondary().finished.size(), 1u);
 
-    game::WinScreenController::shared.playbonusround = true;
+    game::AdManager::shared.reward_opens_bonus_round = true;
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::finish);
     const auto lines = game_lines(h);

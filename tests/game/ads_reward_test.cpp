@@ -24,8 +24,8 @@ void start_level(Harness& h, bool bonus, bool playing) {
     h.load(kLevel);
     h.run_for(kSettle);
     h.log_lines();
-    WinScreenController::shared.playbonusround = bonus;
-    Goal::shared.playinggame = playing;
+    AdManager::shared.reward_opens_bonus_round = bonus;
+    AdManager::shared.reward_continues_level = playing;
     Laser_Operator::shared.retry = false;
 }
 
@@ -58,7 +58,7 @@ TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
         EXPECT_EQ(count(lines, kClosedLine), 1);
         EXPECT_EQ(h.engine().scenes().current().index, c.scene);
         EXPECT_EQ(continued(), c.continues);
-        EXPECT_FALSE(WinScreenController::shared.playbonusround) << "a bonus request is used up by its reward";
+        EXPECT_FALSE(AdManager::shared.reward_opens_bonus_round) << "a bonus request is used up by its reward";
 
         // The reward and the close each ask for the next video.
         h.run_for(1.1);
@@ -88,7 +88,7 @@ TEST(AdReward, AVideoClosedEarlyPaysNothingAndLoadsTheNextOne) {
     EXPECT_EQ(game_lines(h), std::vector<std::string>{kClosedLine});
     EXPECT_EQ(h.engine().scenes().current().index, kLevel);
     EXPECT_FALSE(continued());
-    EXPECT_TRUE(WinScreenController::shared.playbonusround) << "still waiting for its reward";
+    EXPECT_TRUE(AdManager::shared.reward_opens_bonus_round) << "still waiting for its reward";
 
     h.run_for(1.1);
     EXPECT_EQ(count(game_lines(h), "Rewarded ad loaded"), 1);
@@ -100,8 +100,8 @@ TEST(AdReward, PlayingWithNoGroundOnlyLogs) {
     h.load(kStart);
     h.run_for(kSettle);
     h.log_lines();
-    Goal::shared.playinggame = true;
-    game::ground::shared.instance = nullptr;
+    AdManager::shared.reward_continues_level = true;
+    AdManager::shared.continue_level = nullptr;
     AdManager::current()->ShowRewardAd();
     end_ad(h, &SimulatedAds::finish);
     EXPECT_EQ(count(game_lines(h), kRewardLine), 1);
@@ -139,7 +139,7 @@ TEST(AdReward, TheSecondaryRewardedPlacementPaysItsReward) {
         EXPECT_EQ(h.engine().scenes().current().index, c.scene);
         EXPECT_EQ(continued(), c.continues);
         if (c.bonus) {
-            EXPECT_FALSE(WinScreenController::shared.playbonusround);
+            EXPECT_FALSE(AdManager::shared.reward_opens_bonus_round);
         }
     }
 }
@@ -154,7 +154,7 @@ TEST(AdReward, AFinishedSecondaryInterstitialIsNoReward) {
     h.frames(1);
     EXPECT_EQ(h.engine().scenes().current().index, kLevel);
     EXPECT_FALSE(continued());
-    EXPECT_TRUE(WinScreenController::shared.playbonusround);
+    EXPECT_TRUE(AdManager::shared.reward_opens_bonus_round);
 }
 
 TEST(AdReward, TheFailedWarningIsAWarning) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdManager.hpp"
 #include "frontend/SoundANDVibration_Controller.hpp"
 #include "play/Ballcontroller.hpp"
 #include "play/Goal_Movement.hpp"
@@ -44,7 +45,7 @@ TEST_F(GoalTest, StartSavesTheCountAndSendsTheStartEvent) {
     h.frames(1);
     EXPECT_EQ(pref(keys::kNoOfBalls), 2);
     EXPECT_EQ(Goal::shared.public_levelnum, 12);
-    EXPECT_TRUE(Goal::shared.playinggame);
+    EXPECT_TRUE(game::AdManager::shared.reward_continues_level);
     EXPECT_EQ(pref(keys::kFeedCloser), 0) << "a level that is a multiple of 6 makes the rating due";
     EXPECT_EQ(h.events(), std::vector<std::string>{"Level_Started12"});
 
@@ -56,11 +57,11 @@ TEST_F(GoalTest, StartSavesTheCountAndSendsTheStartEvent) {
 
 TEST_F(GoalTest, LevelStartClearsAnEarlierBonusRoundRequest) {
     // Left set by a win screen, it would send a retry ad of this level to the bonus round.
-    game::WinScreenController::shared.playbonusround = true;
+    game::AdManager::shared.reward_opens_bonus_round = true;
     h.load(kLevelScene);
     h.frames(1);
-    EXPECT_FALSE(game::WinScreenController::shared.playbonusround);
-    EXPECT_TRUE(Goal::shared.playinggame);
+    EXPECT_FALSE(game::AdManager::shared.reward_opens_bonus_round);
+    EXPECT_TRUE(game::AdManager::shared.reward_continues_level);
 }
 
 TEST_F(GoalTest, EachBallCountsDownAndIsRemoved) {

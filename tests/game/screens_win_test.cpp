@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ads/AdManager.hpp"
 #include "play/Goal.hpp"
 #include "results/WinScreenController.hpp"
 #include "results/coin_counter.hpp"
@@ -130,17 +131,17 @@ TEST_F(WinScreen, HomeOpensTheStartScreen) {
 }
 
 TEST_F(WinScreen, DecliningTheBonusClearsTheRequestAndRestoresTheScreen) {
-    game::Goal::shared.playinggame = true;
+    game::AdManager::shared.reward_continues_level = true;
     open_after(20, 1);
     h.frames(1);
     // No ad manager in this scene: asking for the ad must simply do nothing.
     h.press("WinScreenController.WatchAdtoplayBonus");
-    EXPECT_TRUE(WinScreenController::shared.playbonusround);
-    EXPECT_FALSE(game::Goal::shared.playinggame);
+    EXPECT_TRUE(game::AdManager::shared.reward_opens_bonus_round);
+    EXPECT_FALSE(game::AdManager::shared.reward_continues_level);
     EXPECT_TRUE(win().bonuslevelcan.active_self()) << "the offer stays up until a reward comes";
 
     h.press("WinScreenController.Cancell");
-    EXPECT_FALSE(WinScreenController::shared.playbonusround);
+    EXPECT_FALSE(game::AdManager::shared.reward_opens_bonus_round);
     EXPECT_FALSE(win().bonuslevelcan.active_self());
     for (auto& o : win().winscreensss) EXPECT_TRUE(o.active_self());
     EXPECT_EQ(scene_index(h), game::scenes::kWinScreen);

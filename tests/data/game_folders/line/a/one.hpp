@@ -1,0 +1,3 @@
+#pragma once
+#include "b/two.hpp"
+#include "platform/objects.hpp"

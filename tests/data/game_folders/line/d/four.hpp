@@ -1,0 +1,3 @@
+#pragma once
+#include "a/one.hpp"
+#include "c/three.hpp"

@@ -1,0 +1,4 @@
+#pragma once
+#include "a/own.hpp"
+#include "b/two.hpp"
+#include "platform/objects.hpp"

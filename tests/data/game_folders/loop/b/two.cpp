@@ -1,0 +1,2 @@
+#include "b/two.hpp"
+#include "c/three.hpp"

@@ -1,0 +1,112 @@
+# The game's folders (state/, play/, results/, frontend/, ads/) may lean on
+# one another in one direction only: a folder that includes from a second
+# which includes back from the first, directly or round a longer loop, is
+# refused, naming the loop and one include behind each step of it. What two
+# folders have to tell each other both ways goes through the lower one (an
+# event, a class-wide flag or a small interface there).
+#
+#   cmake -DGAME_DIR=game [-DSTAMP=file] [-DSHOW=1] -P tools/game_folders.cmake
+#
+# SHOW=1 lists every folder's includes from the others. STAMP is written when
+# there is no loop, for the build to know the check has passed.
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT GAME_DIR)
+  message(FATAL_ERROR "game_folders: GAME_DIR must name the game's folder")
+endif()
+get_filename_component(GAME_DIR "${GAME_DIR}" ABSOLUTE)
+if(NOT IS_DIRECTORY "${GAME_DIR}")
+  message(FATAL_ERROR "game_folders: ${GAME_DIR} is not a folder")
+endif()
+
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${GAME_DIR}" "${GAME_DIR}/*")
+set(folders)
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${GAME_DIR}/${entry}")
+    list(APPEND folders ${entry})
+  endif()
+endforeach()
+list(SORT folders)
+
+set(include_re "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/([^\"]*)\"")
+foreach(from IN LISTS folders)
+  set(edges_${from})
+  file(GLOB_RECURSE sources "${GAME_DIR}/${from}/*.hpp" "${GAME_DIR}/${from}/*.cpp" "${GAME_DIR}/${from}/*.h")
+  list(SORT sources)
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" lines REGEX "${include_re}")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "${include_re}" _ "${line}")
+      set(to "${CMAKE_MATCH_1}")
+      if(to STREQUAL from OR NOT to IN_LIST folders OR to IN_LIST edges_${from})
+        continue()
+      endif()
+      list(APPEND edges_${from} ${to})
+      file(RELATIVE_PATH rel "${GAME_DIR}" "${source}")
+      set(why_${from}_${to} "${rel} includes ${to}/${CMAKE_MATCH_2}")
+    endforeach()
+  endforeach()
+  list(SORT edges_${from})
+endforeach()
+
+if(SHOW)
+  foreach(from IN LISTS folders)
+    string(JOIN ", " to_list ${edges_${from}})
+    message(STATUS "${from} -> ${to_list}")
+  endforeach()
+endif()
+
+# Depth first: a folder met again while it is still on the path closes a loop.
+set(loops)
+foreach(folder IN LISTS folders)
+  set(state_${folder} new)
+endforeach()
+
+function(visit folder)
+  set(state_${folder} open)
+  list(APPEND path ${folder})
+  foreach(to IN LISTS edges_${folder})
+    if(state_${to} STREQUAL "open")
+      list(FIND path ${to} at)
+      list(SUBLIST path ${at} -1 loop)
+      list(APPEND loop ${to})
+      string(JOIN " -> " shown ${loop})
+      set(steps)
+      list(LENGTH loop n)
+      math(EXPR last "${n} - 2")
+      foreach(i RANGE 0 ${last})
+        math(EXPR j "${i} + 1")
+        list(GET loop ${i} a)
+        list(GET loop ${j} b)
+        string(APPEND steps "\n    ${why_${a}_${b}}")
+      endforeach()
+      list(APPEND loops "${shown}${steps}")
+    elseif(state_${to} STREQUAL "new")
+      visit(${to})
+    endif()
+  endforeach()
+  set(state_${folder} done)
+  foreach(f IN LISTS folders)
+    set(state_${f} "${state_${f}}" PARENT_SCOPE)
+  endforeach()
+  list(POP_BACK path)
+  set(path "${path}" PARENT_SCOPE)
+  set(loops "${loops}" PARENT_SCOPE)
+endfunction()
+
+set(path)
+foreach(folder IN LISTS folders)
+  if(state_${folder} STREQUAL "new")
+    visit(${folder})
+  endif()
+endforeach()
+
+if(loops)
+  list(LENGTH loops count)
+  string(JOIN "\n  " listed ${loops})
+  message(FATAL_ERROR "game_folders: ${count} loop(s) of includes between the game's folders:\n  ${listed}")
+endif()
+if(STAMP)
+  file(WRITE "${STAMP}" "no loop between the game's folders\n")
+endif()
