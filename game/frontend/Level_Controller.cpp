@@ -49,15 +49,15 @@ void Level_Controller::start() {
 void Level_Controller::show_page_of(int level) {
     if (level < 2) return;  // level 1 is on the page the scene shows first
     const Object button = level_buttons[std::size_t(level - 2)].object();
-    Object* pages[] = {&canvas1, &canvas2, &canvas3, &canvas4};
+    const std::array<Object*, kPages> all = pages();
     Object* holder = nullptr;
     for (Object o = button; o && !holder; o = o.parent()) {
-        for (Object* page : pages) {
+        for (Object* page : all) {
             if (*page && o == *page) holder = page;
         }
     }
     if (!holder) return;
-    for (Object* page : pages) {
+    for (Object* page : all) {
         if (*page) page->set_active(page == holder);
     }
 }
@@ -79,43 +79,20 @@ void Level_Controller::GO_ToHomePage() {
     scenes().load(scenes::kStart);
 }
 
-void Level_Controller::canvas1next() {
-    canvas1.set_active(false);
-    canvas2.set_active(true);
-    canvas3.set_active(false);
-    canvas4.set_active(false);
+// Shows page `shown` among the first `count` pages and hides the others of
+// them; a page past `count` is left as it is.
+void Level_Controller::show_page(int shown, int count) {
+    const std::array<Object*, kPages> all = pages();
+    for (int i = 0; i < count; ++i) all[std::size_t(i)]->set_active(i + 1 == shown);
 }
 
-void Level_Controller::canvas2previous() {
-    canvas1.set_active(true);
-    canvas2.set_active(false);
-    canvas3.set_active(false);
-}
-
-void Level_Controller::canvas2next() {
-    canvas1.set_active(false);
-    canvas2.set_active(false);
-    canvas3.set_active(true);
-}
-
-void Level_Controller::canvas3previous() {
-    canvas1.set_active(false);
-    canvas2.set_active(true);
-    canvas3.set_active(false);
-}
-
+void Level_Controller::canvas1next() { show_page(2, 4); }
+void Level_Controller::canvas2previous() { show_page(1, 3); }
+void Level_Controller::canvas2next() { show_page(3, 3); }
+void Level_Controller::canvas3previous() { show_page(2, 3); }
 // Page 4 is shown by the button's own binding in the scene.
-void Level_Controller::canvas3next() {
-    canvas1.set_active(false);
-    canvas2.set_active(false);
-    canvas3.set_active(false);
-}
-
-void Level_Controller::canvas4previous() {
-    canvas1.set_active(false);
-    canvas2.set_active(false);
-    canvas3.set_active(true);
-}
+void Level_Controller::canvas3next() { show_page(4, 3); }
+void Level_Controller::canvas4previous() { show_page(3, 3); }
 
 namespace {
 

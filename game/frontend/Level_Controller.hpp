@@ -12,6 +12,7 @@ class Level_Controller : public Behaviour {
 public:
     static constexpr int kLevels = 48;
     static constexpr int kLockable = kLevels - 1;  // levels 2 to 48
+    static constexpr int kPages = 4;
 
     // Set in the scene. Index i holds level i + 2.
     Object rateuscan;
@@ -47,6 +48,8 @@ public:
 private:
     void play_level(int level);
     void show_page_of(int level);
+    void show_page(int shown, int count);
+    std::array<Object*, kPages> pages() { return {&canvas1, &canvas2, &canvas3, &canvas4}; }
     void set_level_open(int level, bool open);
 
     std::array<int, kLevels> levelfinished{};  // level1finished ... level48finished

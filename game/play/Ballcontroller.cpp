@@ -58,27 +58,33 @@ void Ballcontroller::give_back_unlaunched(World& world, const char* tag, const c
     p.set_int(stock_key, add_saturated(p.get_int(stock_key), 1));
 }
 
-void Ballcontroller::bomb() {
-    // Selecting the ball that is already selected must not spend another one.
-    if (shared.bomoball_active) return;
-    bombs = prefs().get_int(keys::kBombs);
-    if (bombs <= 0) return;
+void Ballcontroller::bomb() { select_special(true); }
+
+void Ballcontroller::invisbleball() { select_special(false); }
+
+// Choosing a special ball spends one of its stock; choosing the one already
+// chosen must not spend another.
+void Ballcontroller::select_special(bool bomb_ball) {
+    if (bomb_ball ? shared.bomoball_active : shared.invisibleball_active) return;
+    const char* key = bomb_ball ? keys::kBombs : keys::kInvisibleBalls;
+    int& stock = bomb_ball ? bombs : invisibleballs;
+    stock = prefs().get_int(key);
+    if (stock <= 0) return;
     shared.ball_active = false;
-    shared.bomoball_active = true;
-    shared.invisibleball_active = false;
-    bombs -= 1;
-    prefs().set_int(keys::kBombs, bombs);
+    shared.bomoball_active = bomb_ball;
+    shared.invisibleball_active = !bomb_ball;
+    stock -= 1;
+    prefs().set_int(key, stock);
 }
 
-void Ballcontroller::invisbleball() {
-    if (shared.invisibleball_active) return;
-    invisibleballs = prefs().get_int(keys::kInvisibleBalls);
-    if (invisibleballs <= 0) return;
-    shared.ball_active = false;
+void Ballcontroller::end_bomb_ball() {
     shared.bomoball_active = false;
-    shared.invisibleball_active = true;
-    invisibleballs -= 1;
-    prefs().set_int(keys::kInvisibleBalls, invisibleballs);
+    shared.ball_active = true;
+}
+
+void Ballcontroller::end_invisible_ball() {
+    shared.invisibleball_active = false;
+    shared.ball_active = true;
 }
 
 BANKSHOT_REGISTER(Ballcontroller) {

@@ -38,12 +38,18 @@ public:
     void bomb();
     void invisbleball();
 
+    // A special ball's turn is over (used up, scored or lost): the plain
+    // launcher comes back.
+    static void end_bomb_ball();
+    static void end_invisible_ball();
+
     void start() override;
     void update() override;
 
 private:
     Sequence grant_level_gifts_later();
     void show_launchers(bool normal, bool bomb_ball, bool invisible);
+    void select_special(bool bomb_ball);
 
     int levelnumber = 0;
     int bombs = 0;

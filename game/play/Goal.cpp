@@ -17,7 +17,6 @@ namespace bankshot::game {
 
 namespace {
 constexpr float kWinScreenDelay = 0.5f;
-constexpr int kRateUsEvery = 6;
 }  // namespace
 
 int Goal::first_completion_reward(int level) {
@@ -41,7 +40,7 @@ void Goal::start() {
     AdManager::shared.reward_opens_bonus_round = false;
 
     prefs().set_int(keys::kNoOfBalls, balls);
-    if (Levelnumber % kRateUsEvery == 0) prefs().set_int(keys::kFeedCloser, 0);
+    if (Levelnumber % keys::kRateUsEvery == 0) prefs().set_int(keys::kFeedCloser, 0);
     analytics().send(events::level_started(Levelnumber));
 }
 
@@ -128,8 +127,7 @@ void Goal::update() {
 
 void Goal::end_invisible_ball() {
     if (!Ballcontroller::shared.invisibleball_active) return;
-    Ballcontroller::shared.invisibleball_active = false;
-    Ballcontroller::shared.ball_active = true;
+    Ballcontroller::end_invisible_ball();
     vibrate_if_on();
 }
 

@@ -37,8 +37,7 @@ void brick::collision_begin(Object other) {
     start_sequence(vanish_then_destroy());
     spawn(blast, object().position());
     destroy(other);
-    Ballcontroller::shared.bomoball_active = false;
-    Ballcontroller::shared.ball_active = true;
+    Ballcontroller::end_bomb_ball();
 }
 
 Sequence brick::vanish_then_destroy() {

@@ -51,8 +51,7 @@ void ground::ball_on_ground(Object ball) {
             audio.play();
             shared.cameonground = true;
             destroy(ball);
-            Ballcontroller::shared.invisibleball_active = false;
-            Ballcontroller::shared.ball_active = true;
+            Ballcontroller::end_invisible_ball();
             show_loss_panel(Goal::shared.ballbecomeless);
             ask_for_interstitial();
             analytics().send(events::level_lose(Goal::shared.public_levelnum));
@@ -62,8 +61,7 @@ void ground::ball_on_ground(Object ball) {
     // A bomb ball on the floor is simply used up.
     if (tag == tags::kBombBall) {
         destroy(ball);
-        Ballcontroller::shared.bomoball_active = false;
-        Ballcontroller::shared.ball_active = true;
+        Ballcontroller::end_bomb_ball();
     }
 }
 
@@ -89,8 +87,7 @@ void ground::loose() {
     if (Goal::shared.no_ball > 0) {
         audio.play();
         shared.cameonground = true;
-        Ballcontroller::shared.invisibleball_active = false;
-        Ballcontroller::shared.ball_active = true;
+        Ballcontroller::end_invisible_ball();
         show_loss_panel(Goal::shared.ballbecomeless && AdManager::shared.Adloaded);
     }
 }

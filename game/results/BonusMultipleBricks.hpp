@@ -1,19 +1,15 @@
 // A falling group of hurdles; its parts handle their own contacts.
 #pragma once
 
-#include "platform/objects.hpp"
+#include "results/FallingObject.hpp"
 
 namespace bankshot::game {
 
-class BonusMultipleBricks : public Behaviour {
+class BonusMultipleBricks : public FallingObject {
 public:
     float speed = 0.8f;  // fall rate factor
 
-    void start() override;
     void update() override;
-
-private:
-    float out_of_sight_ = 0.0f;
 };
 
 }  // namespace bankshot::game

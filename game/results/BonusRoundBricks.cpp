@@ -1,7 +1,6 @@
 #include "results/BonusRoundBricks.hpp"
 
 #include "results/BonusRound_Controller.hpp"
-#include "results/out_of_sight.hpp"
 #include "state/keys.hpp"
 #include "platform/registry.hpp"
 #include "platform/text_log.hpp"
@@ -12,17 +11,8 @@ namespace {
 constexpr float kRemoveAfterGround = 1.0f;
 }  // namespace
 
-void BonusRoundBricks::start() { out_of_sight_ = out_of_sight_below(main_camera()); }
-
 void BonusRoundBricks::update() {
-    Object self = object();
-    Vec3 p = self.position();
-    // Deliberately the fixed step, not the frame time: the fall per second
-    // follows the frame rate.
-    p.y -= speed * time().fixed_delta_time();
-    self.set_position(p);
-
-    if (BonusRound_Controller::shared.Lose || p.y < out_of_sight_) destroy(self);
+    if (!fall(speed) && BonusRound_Controller::shared.Lose) destroy(object());
 }
 
 void BonusRoundBricks::collision_begin(Object other) {

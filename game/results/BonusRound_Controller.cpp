@@ -15,7 +15,6 @@ namespace bankshot::game {
 namespace {
 constexpr float kHurdleEvery = 1.5f;
 constexpr float kCoinAfterHurdle = 3.0f;
-constexpr int kCoinValue = 10;
 }  // namespace
 
 // `prefs` (the hurdle templates) hides Behaviour::prefs(), hence world().prefs().
@@ -58,7 +57,7 @@ void BonusRound_Controller::Coin_Initiator() {
 
 void BonusRound_Controller::update() {
     if (coinsss < world().prefs().get_int(keys::kBonusCoins)) {
-        coinsss = add_saturated(coinsss, kCoinValue);
+        coinsss = add_saturated(coinsss, Coin_OnBonusRound::kValue);
         coin_text.set_text(to_text(coinsss));
     }
     if (shared.Lose) losecanvas.set_active(true);

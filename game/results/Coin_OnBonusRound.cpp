@@ -2,31 +2,27 @@
 
 #include "state/keys.hpp"
 #include "state/sums.hpp"
-#include "results/out_of_sight.hpp"
 #include "platform/preferences.hpp"
 #include "platform/registry.hpp"
 
 namespace bankshot::game {
 
 void Coin_OnBonusRound::start() {
+    FallingObject::start();
     collected = false;
     target = kCounterPoint;
     position = object().position().xy();
     rbb = object().body();
-    out_of_sight_ = out_of_sight_below(main_camera());
 }
 
 void Coin_OnBonusRound::update() {
-    Object self = object();
     if (!collected) {
-        Vec3 p = self.position();
-        p.y -= speedfortrans * time().fixed_delta_time();
-        self.set_position(p);
         // Missed: it falls on out of sight for good.
-        if (p.y < out_of_sight_) destroy(self);
+        fall(speedfortrans);
         return;
     }
 
+    Object self = object();
     const Vec2 next = move_towards(self.position().xy(), target, speed * time().delta_time());
     self.set_position({next.x, next.y, 0.0f});
 

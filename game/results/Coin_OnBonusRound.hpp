@@ -6,10 +6,11 @@
 #include "platform/audio.hpp"
 #include "platform/objects.hpp"
 #include "platform/physics.hpp"
+#include "results/FallingObject.hpp"
 
 namespace bankshot::game {
 
-class Coin_OnBonusRound : public Behaviour {
+class Coin_OnBonusRound : public FallingObject {
 public:
     float speedfortrans = 0.8f;  // fall rate factor before collection
     float speed = 10.0f;         // fly speed after collection, units per second
@@ -41,9 +42,6 @@ public:
     void start() override;
     void update() override;
     void collision_begin(Object other) override;
-
-private:
-    float out_of_sight_ = 0.0f;
 };
 
 inline Coin_OnBonusRound::Shared Coin_OnBonusRound::shared;

@@ -11,7 +11,6 @@
 namespace bankshot::game {
 
 namespace {
-constexpr int kRateUsEvery = 6;
 constexpr int kBonusEvery = 10;
 }  // namespace
 
@@ -36,7 +35,7 @@ void WinScreenController::start() {
     Level_Finished.set_text("Level " + to_text(Levelnum));
 
     const int n = Levelnum;
-    if (n % kRateUsEvery != 0) {
+    if (n % keys::kRateUsEvery != 0) {
         p.set_int(keys::kFeedCloser, 1);
     } else if (n == 0 || n == keys::kLastLevel) {
         return;

@@ -23,6 +23,9 @@ inline constexpr const char* kBonusCoins = "BONUSCOINS";
 inline constexpr const char* kScore = "SCORE";
 inline constexpr const char* kRuby = "RUBY";
 inline constexpr const char* kFeedCloser = "FeedCloser";
+// Every sixth level's win may offer the rate-us dialog: starting such a level
+// clears "FeedCloser", and its win screen opens the dialog while it is clear.
+inline constexpr int kRateUsEvery = 6;
 inline constexpr const char* kVal = "Val";
 inline constexpr const char* kNoOfBalls = "no_ofballs";
 inline constexpr const char* kSound = "SOUND";
