@@ -165,14 +165,14 @@ public:
         for (auto& b : shot.before)
             if (!run(b)) return Outcome::Error;
         if (shot.delay_frames > 0 && !run("frames " + std::to_string(shot.delay_frames))) return Outcome::Error;
-        const int needed_before = bankshot::game::Goal::shared.no_ball;
+        const int needed_before = bankshot::game::Goal::shared.balls_left;
         const std::size_t bricks_before = engine_->objects().tagged("brick").size();
         if (!run(drag_command(shot.angle))) return Outcome::Error;
         bool launched = false;
         int quiet_polls = 0;
         for (int f = 0; f <= kShotTimeoutFrames; f += kPollFrames) {
             Outcome o = observe(launched);
-            if (o == Outcome::Scored && bankshot::game::Goal::shared.no_ball >= needed_before &&
+            if (o == Outcome::Scored && bankshot::game::Goal::shared.balls_left >= needed_before &&
                 engine_->objects().tagged("brick").size() >= bricks_before) {
                 // A ball that went without filling the goal or breaking a brick
                 // (a bomb ball used up on the ground) got nowhere; a blown-up

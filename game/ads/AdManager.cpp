@@ -12,7 +12,7 @@ namespace {
 const std::string kRewardedPlacement = "rewardedVideo";
 }
 
-AdManager::AdManager() : secondaryAdid(build_settings::kSecondaryGameId) {}
+AdManager::AdManager() : secondary_game_id(build_settings::kSecondaryGameId) {}
 
 void AdManager::created() {
     const Strong<AdManager> previous = shared.instance;
@@ -28,44 +28,44 @@ void AdManager::created() {
     }
     shared.instance = self<AdManager>();
 
-    appid = build_settings::kPrimaryAppId;
-    bannerid = build_settings::kBannerId;
-    fullscreenadID = build_settings::kInterstitialId;
-    rewardBasedVideoAdID = build_settings::kRewardedId;
+    app_id = build_settings::kPrimaryAppId;
+    banner_id = build_settings::kBannerId;
+    interstitial_id = build_settings::kInterstitialId;
+    rewarded_id = build_settings::kRewardedId;
     primary_ = &primary_ads();
     secondary_ = &secondary_ads();
 }
 
 void AdManager::start() {
     primary_->initialize([] {});
-    RequestFullScreenAd();
+    request_interstitial();
     start_sequence(secondary_init_later());
-    rewardVideoAd = &primary_->rewarded_video();
-    RequestRewardAd();
+    rewarded_video_ = &primary_->rewarded_video();
+    request_rewarded();
 
     // Handlers hold the manager weakly: a shown ad may end after the manager is gone.
     const std::weak_ptr<AdManager> weak = self<AdManager>();
-    subscribed_video_ = rewardVideoAd;
-    loaded_token_ = rewardVideoAd->loaded.connect([weak] {
-        if (auto m = weak.lock()) m->HandleRewardedAdLoaded();
+    subscribed_video_ = rewarded_video_;
+    loaded_token_ = rewarded_video_->loaded.connect([weak] {
+        if (auto m = weak.lock()) m->on_rewarded_loaded();
     });
-    failed_token_ = rewardVideoAd->failed_to_load.connect([weak](const std::string& message) {
-        if (auto m = weak.lock()) m->HandleRewardedAdFailedToLoad(message);
+    failed_token_ = rewarded_video_->failed_to_load.connect([weak](const std::string& message) {
+        if (auto m = weak.lock()) m->on_rewarded_failed_to_load(message);
     });
-    rewarded_token_ = rewardVideoAd->rewarded.connect([weak](const Reward& reward) {
-        if (auto m = weak.lock()) m->HandleUserEarnedReward(reward);
+    rewarded_token_ = rewarded_video_->rewarded.connect([weak](const Reward& reward) {
+        if (auto m = weak.lock()) m->on_reward_earned(reward);
     });
-    closed_token_ = rewardVideoAd->closed.connect([weak] {
-        if (auto m = weak.lock()) m->HandleRewardedAdClosed();
+    closed_token_ = rewarded_video_->closed.connect([weak] {
+        if (auto m = weak.lock()) m->on_rewarded_closed();
     });
     // Only the interstitial made at start reloads itself when closed.
-    fullscreenAd->closed.connect([weak] {
-        if (auto m = weak.lock()) m->Inter_HandleRewardedAdClosed();
+    interstitial_->closed.connect([weak] {
+        if (auto m = weak.lock()) m->on_interstitial_closed();
     });
     // A finished interstitial is no reward: only the rewarded placement pays.
     finished_token_ = secondary_->finished.connect([weak](const std::string& placement, ShowResult result) {
         if (placement != kRewardedPlacement) return;
-        if (auto m = weak.lock()) m->OnSecondaryAdFinished(placement, result);
+        if (auto m = weak.lock()) m->on_secondary_finished(placement, result);
     });
 }
 
@@ -85,66 +85,66 @@ void AdManager::disconnect_handlers() {
 
 Sequence AdManager::secondary_init_later() {
     co_await wait(1.0f);
-    SecondaryInit();
+    initialize_secondary();
 }
 
-void AdManager::SecondaryInit() { secondary_->initialize(secondaryAdid, false); }
+void AdManager::initialize_secondary() { secondary_->initialize(secondary_game_id, false); }
 
-void AdManager::RequestBanner() {
+void AdManager::request_banner() {
     // The earlier view is neither hidden nor destroyed: as a real network's
     // would, it stays on screen, under the new one once that has loaded.
-    bannerView = primary_->create_banner(bannerid, BannerSize::Standard, BannerPosition::Bottom);
-    bannerView->load(AdRequest{});
-    bannerView->show();
+    banner_ = primary_->create_banner(banner_id, BannerSize::Standard, BannerPosition::Bottom);
+    banner_->load(AdRequest{});
+    banner_->show();
 }
 
-void AdManager::HideBanner() {
-    if (bannerView) bannerView->hide();
+void AdManager::hide_banner() {
+    if (banner_) banner_->hide();
 }
 
-void AdManager::RequestFullScreenAd() {
-    fullscreenAd = primary_->create_interstitial(fullscreenadID);
-    fullscreenAd->load(AdRequest{});
+void AdManager::request_interstitial() {
+    interstitial_ = primary_->create_interstitial(interstitial_id);
+    interstitial_->load(AdRequest{});
 }
 
-void AdManager::RequestFullScreenVideoAd() { RequestFullScreenAd(); }
+void AdManager::request_interstitial_video() { request_interstitial(); }
 
-void AdManager::RequestRewardAd() {
-    RewardedVideoAd& video = rewardVideoAd ? *rewardVideoAd : primary_->rewarded_video();
-    video.load(AdRequest{}, rewardBasedVideoAdID);
+void AdManager::request_rewarded() {
+    RewardedVideoAd& video = rewarded_video_ ? *rewarded_video_ : primary_->rewarded_video();
+    video.load(AdRequest{}, rewarded_id);
 }
 
-void AdManager::PriorityPrimary() {
-    if (fullscreenAd && fullscreenAd->is_loaded()) {
-        fullscreenAd->show();
+void AdManager::show_interstitial_either_network() {
+    if (interstitial_ && interstitial_->is_loaded()) {
+        interstitial_->show();
         return;
     }
-    ShowSecondaryInterstitialAd();
-    RequestFullScreenAd();
+    show_secondary_interstitial();
+    request_interstitial();
 }
 
-void AdManager::ShowRewardAd() {
-    RewardedVideoAd& video = rewardVideoAd ? *rewardVideoAd : primary_->rewarded_video();
+void AdManager::show_rewarded() {
+    RewardedVideoAd& video = rewarded_video_ ? *rewarded_video_ : primary_->rewarded_video();
     if (video.is_loaded()) {
         video.show();
         return;
     }
-    ShowRewardedVideo();
-    RequestRewardAd();
+    show_secondary_rewarded();
+    request_rewarded();
     log().info("full screen not loaded");
 }
 
-void AdManager::ShowFullScreenAd() {
-    if (fullscreenAd && fullscreenAd->is_loaded()) {
-        fullscreenAd->show();
+void AdManager::show_interstitial() {
+    if (interstitial_ && interstitial_->is_loaded()) {
+        interstitial_->show();
     } else {
         log().info("full screen not loaded");
     }
 }
 
-void AdManager::ShowFullScreenVideoAd() { ShowFullScreenAd(); }
+void AdManager::show_interstitial_video() { show_interstitial(); }
 
-void AdManager::ShowRewardedVideo() {
+void AdManager::show_secondary_rewarded() {
     if (secondary_->is_ready(kRewardedPlacement)) {
         secondary_->show(kRewardedPlacement);
     } else {
@@ -152,7 +152,7 @@ void AdManager::ShowRewardedVideo() {
     }
 }
 
-void AdManager::ShowSecondaryInterstitialAd() {
+void AdManager::show_secondary_interstitial() {
     if (secondary_->is_ready()) {
         secondary_->show();
     } else {
@@ -160,34 +160,34 @@ void AdManager::ShowSecondaryInterstitialAd() {
     }
 }
 
-void AdManager::HandleRewardedAdLoaded() {
-    shared.Adloaded = true;
+void AdManager::on_rewarded_loaded() {
+    shared.rewarded_loaded = true;
     log().info("Rewarded ad loaded");
     log().info("HandleRewardedAdLoaded event received");
 }
 
-void AdManager::HandleRewardedAdFailedToLoad(const std::string& message) {
-    shared.Adloaded = false;
+void AdManager::on_rewarded_failed_to_load(const std::string& message) {
+    shared.rewarded_loaded = false;
     log().info("HandleRewardedAdFailedToLoad event received with message: " + message);
 }
 
-void AdManager::HandleUserEarnedReward(const Reward& reward) {
-    RequestRewardAd();
+void AdManager::on_reward_earned(const Reward& reward) {
+    request_rewarded();
     dispatch_reward("HandleRewardedAdRewarded event received for " + to_text(reward.amount) + " " + reward.type,
                     true);
 }
 
-void AdManager::HandleRewardedAdClosed() {
+void AdManager::on_rewarded_closed() {
     log().info("HandleRewardedAdClosed event received");
-    RequestRewardAd();
+    request_rewarded();
 }
 
-void AdManager::Inter_HandleRewardedAdClosed() {
+void AdManager::on_interstitial_closed() {
     log().info("HandleRewardedAdClosed event received");
-    RequestFullScreenAd();
+    request_interstitial();
 }
 
-void AdManager::OnSecondaryAdFinished(const std::string&, ShowResult result) {
+void AdManager::on_secondary_finished(const std::string&, ShowResult result) {
     switch (result) {
         case ShowResult::Failed: log().warning("The ad did not finish due to an error."); break;
         case ShowResult::Skipped: log().info("Wexo Skipped"); break;
@@ -211,16 +211,16 @@ void AdManager::dispatch_reward(const std::string& log_line, bool write_log) {
 }
 
 BANKSHOT_REGISTER(AdManager) {
-    c.field("secondaryAdid", &AdManager::secondaryAdid);
-    c.op("RequestBanner", &AdManager::RequestBanner);
-    c.op("RequestFullScreenAd", &AdManager::RequestFullScreenAd);
-    c.op("RequestRewardAd", &AdManager::RequestRewardAd);
-    c.op("PriorityPrimary", &AdManager::PriorityPrimary);
-    c.op("ShowRewardAd", &AdManager::ShowRewardAd);
-    c.op("HideBanner", &AdManager::HideBanner);
-    c.op("RequestFullScreenVideoAd", &AdManager::RequestFullScreenVideoAd);
-    c.op("ShowFullScreenAd", &AdManager::ShowFullScreenAd);
-    c.op("ShowFullScreenVideoAd", &AdManager::ShowFullScreenVideoAd);
+    c.field("secondaryAdid", &AdManager::secondary_game_id);
+    c.op("RequestBanner", &AdManager::request_banner);
+    c.op("RequestFullScreenAd", &AdManager::request_interstitial);
+    c.op("RequestRewardAd", &AdManager::request_rewarded);
+    c.op("PriorityPrimary", &AdManager::show_interstitial_either_network);
+    c.op("ShowRewardAd", &AdManager::show_rewarded);
+    c.op("HideBanner", &AdManager::hide_banner);
+    c.op("RequestFullScreenVideoAd", &AdManager::request_interstitial_video);
+    c.op("ShowFullScreenAd", &AdManager::show_interstitial);
+    c.op("ShowFullScreenVideoAd", &AdManager::show_interstitial_video);
     c.reset([] { AdManager::shared = {}; });
 }
 

@@ -16,7 +16,7 @@ public:
     // Class-wide fields, all reset at once by `shared = {}`.
     struct Shared {
         Strong<AdManager> instance;
-        bool Adloaded = false;
+        bool rewarded_loaded = false;
         // What a rewarded ad pays for, set by the screens that offer one (the
         // ad manager knows none of them): the bonus round the win screen
         // asked for, or else a continue of the level in play, through the
@@ -28,43 +28,43 @@ public:
     static Shared shared;
 
     // Called by other behaviours through AdManager::instance.
-    void RequestBanner();
-    void RequestFullScreenAd();
-    void RequestRewardAd();
-    void PriorityPrimary();
-    void ShowRewardAd();
+    void request_banner();
+    void request_interstitial();
+    void request_rewarded();
+    void show_interstitial_either_network();
+    void show_rewarded();
 
     // Bound to scene controls only.
-    void HideBanner();
-    void RequestFullScreenVideoAd();
-    void ShowFullScreenAd();
-    void ShowFullScreenVideoAd();
+    void hide_banner();
+    void request_interstitial_video();
+    void show_interstitial();
+    void show_interstitial_video();
 
     // The registered manager (it may have outlived its scene), or null.
     static AdManager* current() { return shared.instance ? shared.instance.get() : nullptr; }
 
     // Set in the scene.
-    std::string secondaryAdid;
+    std::string secondary_game_id;
 
     AdManager();
 
     // Internal steps and handlers, public so that tests can name them.
-    void SecondaryInit();
-    void ShowRewardedVideo();
-    void ShowSecondaryInterstitialAd();
-    void HandleRewardedAdLoaded();
-    void HandleRewardedAdFailedToLoad(const std::string& message);
-    void HandleUserEarnedReward(const Reward& reward);
-    void HandleRewardedAdClosed();
-    void Inter_HandleRewardedAdClosed();
-    void OnSecondaryAdFinished(const std::string& placement, ShowResult result);
+    void initialize_secondary();
+    void show_secondary_rewarded();
+    void show_secondary_interstitial();
+    void on_rewarded_loaded();
+    void on_rewarded_failed_to_load(const std::string& message);
+    void on_reward_earned(const Reward& reward);
+    void on_rewarded_closed();
+    void on_interstitial_closed();
+    void on_secondary_finished(const std::string& placement, ShowResult result);
 
     void created() override;
     void start() override;
 
     // What this manager has made, for tests and the driver.
-    const std::shared_ptr<BannerView>& banner() const { return bannerView; }
-    const std::shared_ptr<InterstitialAd>& interstitial() const { return fullscreenAd; }
+    const std::shared_ptr<BannerView>& banner() const { return banner_; }
+    const std::shared_ptr<InterstitialAd>& interstitial() const { return interstitial_; }
 
 private:
     Sequence secondary_init_later();
@@ -73,13 +73,13 @@ private:
     // Takes this manager's handlers off the shared network objects.
     void disconnect_handlers();
 
-    std::string appid;
-    std::shared_ptr<BannerView> bannerView;
-    std::string bannerid;
-    std::shared_ptr<InterstitialAd> fullscreenAd;
-    std::string fullscreenadID;
-    RewardedVideoAd* rewardVideoAd = nullptr;
-    std::string rewardBasedVideoAdID;
+    std::string app_id;
+    std::shared_ptr<BannerView> banner_;
+    std::string banner_id;
+    std::shared_ptr<InterstitialAd> interstitial_;
+    std::string interstitial_id;
+    RewardedVideoAd* rewarded_video_ = nullptr;
+    std::string rewarded_id;
 
     // Taken when created, so that a manager whose scene has gone still reaches them.
     PrimaryAdNetwork* primary_ = nullptr;

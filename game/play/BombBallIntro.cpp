@@ -11,30 +11,30 @@ constexpr float kRestoreDelay = 0.5f;
 }  // namespace
 
 void BombBallIntro::start() {
-    objs_on_intro.set_active(true);
-    goal_get.sprite().set_enabled(false);
-    for (Object& o : objects_to_close) o.set_active(false);
+    intro_panel.set_active(true);
+    goal.sprite().set_enabled(false);
+    for (Object& o : covered) o.set_active(false);
 }
 
 void BombBallIntro::play() {
-    objs_on_intro.set_active(false);
+    intro_panel.set_active(false);
     start_sequence(restore_later());
 }
 
 Sequence BombBallIntro::restore_later() {
     co_await wait(kRestoreDelay);
-    thisfunction();
+    uncover();
 }
 
-void BombBallIntro::thisfunction() {
-    goal_get.sprite().set_enabled(true);
-    for (Object& o : objects_to_close) o.set_active(true);
+void BombBallIntro::uncover() {
+    goal.sprite().set_enabled(true);
+    for (Object& o : covered) o.set_active(true);
 }
 
 BANKSHOT_REGISTER(BombBallIntro) {
-    c.field("objects_to_close", &BombBallIntro::objects_to_close);
-    c.field("objs_on_intro", &BombBallIntro::objs_on_intro);
-    c.field("goal_get", &BombBallIntro::goal_get);
+    c.field("objects_to_close", &BombBallIntro::covered);
+    c.field("objs_on_intro", &BombBallIntro::intro_panel);
+    c.field("goal_get", &BombBallIntro::goal);
     c.op("play", &BombBallIntro::play);
 }
 

@@ -11,9 +11,9 @@ namespace bankshot::game {
 class BombBallIntro : public Behaviour {
 public:
     // Set in the scene.
-    std::vector<Object> objects_to_close;
-    Object objs_on_intro;
-    Object goal_get;
+    std::vector<Object> covered;
+    Object intro_panel;
+    Object goal;
 
     // Button on the introduction panel.
     void play();
@@ -22,7 +22,7 @@ public:
 
 private:
     Sequence restore_later();
-    void thisfunction();
+    void uncover();
 };
 
 }  // namespace bankshot::game

@@ -1,9 +1,9 @@
 #include "play/Goal.hpp"
 
 #include "ads/AdManager.hpp"
-#include "frontend/SoundANDVibration_Controller.hpp"
-#include "play/Ballcontroller.hpp"
-#include "play/ground.hpp"
+#include "frontend/SoundAndVibrationSettings.hpp"
+#include "play/SpecialBallSelector.hpp"
+#include "play/Floor.hpp"
 #include "state/keys.hpp"
 #include "state/sums.hpp"
 #include "platform/analytics.hpp"
@@ -32,16 +32,16 @@ int Goal::first_completion_reward(int level) {
 }
 
 void Goal::start() {
-    shared.public_levelnum = Levelnumber;
+    shared.current_level = level_number;
     AdManager::shared.reward_continues_level = true;
-    shared.ballbecomeless = false;
+    shared.ball_scored = false;
     // A bonus-round request from an earlier win screen must not turn a retry
     // ad watched in this level into a trip to the bonus round.
     AdManager::shared.reward_opens_bonus_round = false;
 
     prefs().set_int(keys::kNoOfBalls, balls);
-    if (Levelnumber % keys::kRateUsEvery == 0) prefs().set_int(keys::kFeedCloser, 0);
-    analytics().send(events::level_started(Levelnumber));
+    if (level_number % keys::kRateUsEvery == 0) prefs().set_int(keys::kFeedCloser, 0);
+    analytics().send(events::level_started(level_number));
 }
 
 void Goal::collision_begin(Object other) {
@@ -55,7 +55,7 @@ void Goal::collision_begin(Object other) {
     // open with its launcher up and none in stock.
     if (completed_) {
         if (tag == tags::kInvisibleBall) {
-            audio.play();
+            score_sound.play();
             end_invisible_ball();
         }
         destroy(other);
@@ -63,8 +63,8 @@ void Goal::collision_begin(Object other) {
     }
 
     balls -= 1;
-    shared.no_ball = balls;
-    audio.play();
+    shared.balls_left = balls;
+    score_sound.play();
 
     // Only the invisible ball ends its selection: one chosen while a plain
     // ball flew is paid for and waits to be launched.
@@ -72,21 +72,21 @@ void Goal::collision_begin(Object other) {
 
     if (balls <= 0) {
         completed_ = true;
-        Levelcompleted();
+        complete_level();
         vibrate_if_on();
         start_sequence(open_win_screen_later());
     } else {
-        shared.ballbecomeless = true;
+        shared.ball_scored = true;
         vibrate_if_on();
     }
 
     destroy(other);
 }
 
-void Goal::Levelcompleted() {
-    const int level = Levelnumber;
+void Goal::complete_level() {
+    const int level = level_number;
     analytics().send(events::level_completed(level));
-    if (AdManager* ads = AdManager::current()) ads->PriorityPrimary();
+    if (AdManager* ads = AdManager::current()) ads->show_interstitial_either_network();
     if (!keys::is_level(level)) return;
 
     Preferences& p = prefs();
@@ -109,7 +109,7 @@ void Goal::Levelcompleted() {
     }
 }
 
-void Goal::callthisonRetry() { balls = prefs().get_int(keys::kNoOfBalls); }
+void Goal::reload_ball_count() { balls = prefs().get_int(keys::kNoOfBalls); }
 
 Sequence Goal::open_win_screen_later() {
     co_await wait(kWinScreenDelay);
@@ -117,31 +117,31 @@ Sequence Goal::open_win_screen_later() {
 }
 
 void Goal::update() {
-    if (ground::shared.retry) {
+    if (Floor::shared.retry_pending) {
         balls = prefs().get_int(keys::kNoOfBalls);
-        ground::shared.retry = false;
+        Floor::shared.retry_pending = false;
     }
-    shared.no_ball = balls;
-    numberofballsremaining.set_text(to_text(balls));
+    shared.balls_left = balls;
+    balls_left_label.set_text(to_text(balls));
 }
 
 void Goal::end_invisible_ball() {
-    if (!Ballcontroller::shared.invisibleball_active) return;
-    Ballcontroller::end_invisible_ball();
+    if (!SpecialBallSelector::shared.invisible_ball_chosen) return;
+    SpecialBallSelector::end_invisible_ball();
     vibrate_if_on();
 }
 
 void Goal::vibrate_if_on() {
-    if (SoundANDVibration_Controller::shared.vibrationOn) device().vibrate();
+    if (SoundAndVibrationSettings::shared.vibration_on) device().vibrate();
 }
 
 BANKSHOT_REGISTER(Goal) {
-    c.field("audio", &Goal::audio);
+    c.field("audio", &Goal::score_sound);
     c.field("balls", &Goal::balls);
-    c.field("Levelnumber", &Goal::Levelnumber);
-    c.field("numberofballsremaining", &Goal::numberofballsremaining);
-    c.op("Levelcompleted", &Goal::Levelcompleted);
-    c.op("callthisonRetry", &Goal::callthisonRetry);
+    c.field("Levelnumber", &Goal::level_number);
+    c.field("numberofballsremaining", &Goal::balls_left_label);
+    c.op("Levelcompleted", &Goal::complete_level);
+    c.op("callthisonRetry", &Goal::reload_ball_count);
     c.reset([] { Goal::shared = {}; });
 }
 

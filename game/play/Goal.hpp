@@ -13,26 +13,26 @@ class Goal : public Behaviour {
 public:
     // Class-wide fields, all reset at once by `shared = {}`.
     struct Shared {
-        int public_levelnum = 0;
-        int no_ball = 0;
-        bool ballbecomeless = false;
+        int current_level = 0;
+        int balls_left = 0;
+        bool ball_scored = false;
         std::vector<Object> list;
     };
     static Shared shared;
 
     // Set in the scene.
-    AudioSource audio;
+    AudioSource score_sound;
     int balls = 0;         // balls that still have to enter
-    int Levelnumber = 0;   // 1 to 48
-    Label numberofballsremaining;
+    int level_number = 0;   // 1 to 48
+    Label balls_left_label;
 
     // Coins for completing `level` for the first time; 0 outside 1..48.
     static int first_completion_reward(int level);
     static constexpr int kReplayReward = 10;
 
     // The completion bookkeeping: event, interstitial, saved progress and coins.
-    void Levelcompleted();
-    void callthisonRetry();
+    void complete_level();
+    void reload_ball_count();
 
     void start() override;
     void update() override;
@@ -43,8 +43,6 @@ private:
     void end_invisible_ball();
     void vibrate_if_on();
 
-    Object variableForPrefab;
-    Object gbbs;
     bool completed_ = false;
 };
 

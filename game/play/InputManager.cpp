@@ -21,18 +21,18 @@ void InputManager::update() {
     if (!key_held_) pointer_step(p);
 
     if (hold) {
-        if (!key_held_) swipeDelta = p.position() - initpostion;
-        if (Level == kTutorialLevel) hand.animator().play("movinngfinger");
+        if (!key_held_) drag = p.position() - press_point;
+        if (level == kTutorialLevel) tutorial_hand.animator().play("movinngfinger");
         return;
     }
 
-    if (Level == kTutorialLevel) hand.set_active(true);
+    if (level == kTutorialLevel) tutorial_hand.set_active(true);
     // The launcher runs on fixed steps, which may not fall between the release
     // frame and the next one: keep a pending downward or leftward drag
     // released, and any drag a key let go, until the launcher takes it.
-    if (swipeDelta == Vec2{}) key_release_ = false;
-    if (swipeDelta.x < 0.0f || swipeDelta.y < 0.0f || key_release_) {
-        if (Level == kTutorialLevel) hand.animator().play("rutorialanim");
+    if (drag == Vec2{}) key_release_ = false;
+    if (drag.x < 0.0f || drag.y < 0.0f || key_release_) {
+        if (level == kTutorialLevel) tutorial_hand.animator().play("rutorialanim");
         release = true;
     }
 }
@@ -48,7 +48,7 @@ void InputManager::keys_step() {
         if (!hold) begin_hold();
         key_held_ = true;
         hold = true;
-        swipeDelta = keys.drag();
+        drag = keys.drag();
         if (launched) {
             let_go();
             key_release_ = true;
@@ -57,7 +57,7 @@ void InputManager::keys_step() {
         // The keys gave way (a panel, a press by hand): nothing is launched.
         key_held_ = false;
         hold = false;
-        swipeDelta = Vec2{};
+        drag = Vec2{};
     }
 }
 
@@ -68,30 +68,30 @@ void InputManager::pointer_step(Pointer& p) {
     const bool own_press = p.press_number() == aim_press_;
     if (hold && (!own_press || (!p.held() && !p.released_this_frame()))) {
         hold = false;
-        swipeDelta = Vec2{};
+        drag = Vec2{};
     }
 
     if (p.pressed_this_frame()) {
         if (!p.press_on_control()) {
             aim_press_ = p.press_number();
-            initpostion = p.position();
+            press_point = p.position();
             begin_hold();
             hold = true;
         }
     } else if (p.released_this_frame() && hold) {
-        swipeDelta = p.position() - initpostion;
+        drag = p.position() - press_point;
         let_go();
     }
 }
 
 void InputManager::begin_hold() {
     key_release_ = false;
-    if (Level == kTutorialLevel) hand.set_active(true);
+    if (level == kTutorialLevel) tutorial_hand.set_active(true);
 }
 
 void InputManager::let_go() {
-    if (Level == kTutorialLevel) hand.set_active(false);
-    if (Level == kHintLevel) pointinhhand.set_active(false);
+    if (level == kTutorialLevel) tutorial_hand.set_active(false);
+    if (level == kHintLevel) pointer_hint.set_active(false);
     release = true;
     hold = false;
     key_held_ = false;
@@ -102,17 +102,17 @@ void InputManager::drop_drag() {
     key_held_ = false;
     key_release_ = false;
     release = false;
-    swipeDelta = Vec2{};
+    drag = Vec2{};
 }
 
 BANKSHOT_REGISTER(InputManager) {
     c.field("release", &InputManager::release);
     c.field("hold", &InputManager::hold);
-    c.field("swipeDelta", &InputManager::swipeDelta);
+    c.field("swipeDelta", &InputManager::drag);
     c.field("speed", &InputManager::speed);
-    c.field("hand", &InputManager::hand);
-    c.field("pointinhhand", &InputManager::pointinhhand);
-    c.field("Level", &InputManager::Level);
+    c.field("hand", &InputManager::tutorial_hand);
+    c.field("pointinhhand", &InputManager::pointer_hint);
+    c.field("Level", &InputManager::level);
 }
 
 }  // namespace bankshot::game

@@ -12,11 +12,11 @@ public:
     bool release = false;
     bool hold = false;
     // Pixels from the press point to the pointer; the launcher zeroes it after a launch.
-    Vec2 swipeDelta;
+    Vec2 drag;
     float speed = 0.01f;
-    Object hand;          // level 1's tutorial hand
-    Object pointinhhand;  // level 4's pointer hint
-    int Level = 0;
+    Object tutorial_hand;          // level 1's tutorial hand
+    Object pointer_hint;  // level 4's pointer hint
+    int level = 0;
 
     void start() override;
     void update() override;
@@ -30,7 +30,7 @@ private:
     void begin_hold();
     void let_go();
 
-    Vec2 initpostion;
+    Vec2 press_point;
     long long aim_press_ = -1;     // the pointer's number of the press being aimed with
     long long key_launches_ = 0;   // the keys' launches seen so far
     bool key_held_ = false;        // the hold is the keys'

@@ -8,30 +8,30 @@
 namespace bankshot::game {
 
 void MovingPlayer::start() {
-    cam = main_camera();
-    poss = rigidbody.position();
+    camera_ = main_camera();
+    target = body.position();
 }
 
 void MovingPlayer::update() {
-    isMoving = pointer().held();
-    if (!isMoving) return;
+    following_ = pointer().held();
+    if (!following_) return;
     const Vec2 px = pointer().position();
-    poss.x = cam.screen_to_world({px.x, px.y, 0.0f}).x;
+    target.x = camera_.screen_to_world({px.x, px.y, 0.0f}).x;
 }
 
 void MovingPlayer::fixed_update() {
-    if (!isMoving) {
-        rigidbody.set_velocity({0.0f, 0.0f});
+    if (!following_) {
+        body.set_velocity({0.0f, 0.0f});
         return;
     }
-    const Vec2 p = rigidbody.position();
+    const Vec2 p = body.position();
     const float t = std::clamp(speed * time().fixed_delta_time(), 0.0f, 1.0f);
-    rigidbody.move_position(p + (poss - p) * t);
+    body.move_position(p + (target - p) * t);
 }
 
 BANKSHOT_REGISTER(MovingPlayer) {
-    c.field("movementspeed", &MovingPlayer::movementspeed);
-    c.field("rigidbody", &MovingPlayer::rigidbody);
+    c.field("movementspeed", &MovingPlayer::movement_speed);
+    c.field("rigidbody", &MovingPlayer::body);
     c.field("speed", &MovingPlayer::speed);
 }
 

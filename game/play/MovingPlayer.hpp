@@ -10,19 +10,19 @@ namespace bankshot::game {
 class MovingPlayer : public Behaviour {
 public:
     // Set in the scene.
-    float movementspeed = 4.5f;  // unused
-    Body rigidbody;
+    float movement_speed = 4.5f;  // unused
+    Body body;
     float speed = 0.0f;          // fraction of the remaining distance per second
 
-    Vec2 poss;  // target: x follows the pointer, y keeps the start height
+    Vec2 target;  // target: x follows the pointer, y keeps the start height
 
     void start() override;
     void update() override;
     void fixed_update() override;
 
 private:
-    Camera cam;
-    bool isMoving = false;
+    Camera camera_;
+    bool following_ = false;
 };
 
 }  // namespace bankshot::game

@@ -1,6 +1,6 @@
 #include "play/PlayerController.hpp"
 
-#include "play/ground.hpp"
+#include "play/Floor.hpp"
 #include "state/keys.hpp"
 #include "platform/drawing.hpp"
 #include "platform/input.hpp"
@@ -20,24 +20,24 @@ void PlayerController::start() {
 }
 
 void PlayerController::fixed_update() {
-    InputManager* input = InputInstance.get();
+    InputManager* input = aim_input.get();
     if (!input) return;  // a launcher without its aim input cannot do anything
 
     if (!input->hold) arrow().set_active(false);
 
-    BallMoving = ball_in_flight();
-    if (BallMoving) {
+    ball_moving = ball_in_flight();
+    if (ball_moving) {
         object().sprite().set_enabled(false);
     } else {
         object().sprite().set_enabled(true);
-        ControlPlayer();
+        aim_from_drag();
     }
 
-    if (shared.Ballrelease) {
+    if (shared.launch_pending) {
         // Zeroing the drag ends the aim input's held release, so one drag launches once.
-        input->swipeDelta = Vec2{};
+        input->drag = Vec2{};
         start_sequence(launch_balls());
-        shared.Ballrelease = false;
+        shared.launch_pending = false;
     }
 }
 
@@ -45,8 +45,8 @@ void PlayerController::fixed_update() {
 // turns it at the fixed step, which follows the aim input's frame.
 void PlayerController::update() {
     const KeyAim& keys = key_aim();
-    if (!keys.held() || BallMoving) return;
-    InputManager* input = InputInstance.get();
+    if (!keys.held() || ball_moving) return;
+    InputManager* input = aim_input.get();
     if (!input || !input->object().active_in_hierarchy()) return;
     const Vec2 drag = keys.drag();
     const Vec3 d{-drag.x, -drag.y, 0.0f};
@@ -63,9 +63,9 @@ bool PlayerController::ball_in_flight() {
     return flying_.exists();
 }
 
-void PlayerController::ControlPlayer() {
-    InputManager* input = InputInstance.get();
-    const Vec2 drag = input->swipeDelta;
+void PlayerController::aim_from_drag() {
+    InputManager* input = aim_input.get();
+    const Vec2 drag = input->drag;
     const Vec3 d{-drag.x, -drag.y, 0.0f};
     if (d == Vec3{}) return;
     if (drag.y > 0.0f) {
@@ -79,32 +79,32 @@ void PlayerController::ControlPlayer() {
 
     if (input->release) {
         arrow().set_active(false);
-        balldirection = dir;
+        launch_direction = dir;
         // Copies inherit the template's flag.
-        ballprefab.root().body().set_simulated(true);
-        shared.Ballrelease = true;
+        ball_template.root().body().set_simulated(true);
+        shared.launch_pending = true;
     }
 }
 
 Sequence PlayerController::launch_balls() {
-    for (int i = 1; i <= Ballamount; ++i) {
-        Object copy = spawn(ballprefab, object().position());
+    for (int i = 1; i <= balls_per_launch; ++i) {
+        Object copy = spawn(ball_template, object().position());
         const float s = float(speed);
-        copy.body().set_velocity(Vec2{balldirection.x * s, balldirection.y * s});
+        copy.body().set_velocity(Vec2{launch_direction.x * s, launch_direction.y * s});
         co_await wait(kSpawnInterval);
     }
 }
 
 BANKSHOT_REGISTER(PlayerController) {
     c.field("wrapper", &PlayerController::wrapper);
-    c.field("InputInstance", &PlayerController::InputInstance);
-    c.field("balldirection", &PlayerController::balldirection);
-    c.field("Balllandingposition", &PlayerController::Balllandingposition);
-    c.field("BallMoving", &PlayerController::BallMoving);
-    c.field("Ballamount", &PlayerController::Ballamount);
+    c.field("InputInstance", &PlayerController::aim_input);
+    c.field("balldirection", &PlayerController::launch_direction);
+    c.field("Balllandingposition", &PlayerController::landing_position);
+    c.field("BallMoving", &PlayerController::ball_moving);
+    c.field("Ballamount", &PlayerController::balls_per_launch);
     c.field("speed", &PlayerController::speed);
-    c.field("groundinstance", &PlayerController::groundinstance);
-    c.field("ballprefab", &PlayerController::ballprefab);
+    c.field("groundinstance", &PlayerController::floor);
+    c.field("ballprefab", &PlayerController::ball_template);
     c.reset([] { PlayerController::shared = {}; });
 }
 

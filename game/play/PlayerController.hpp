@@ -7,27 +7,27 @@
 
 namespace bankshot::game {
 
-class ground;
+class Floor;
 
 class PlayerController : public Behaviour {
 public:
-    static constexpr float maximumpull = 160.0f;
+    static constexpr float kMaximumPull = 160.0f;
 
     // Set in the scene.
     Object wrapper;
-    Ref<InputManager> InputInstance;
-    int Ballamount = 1;
-    Ref<ground> groundinstance;
-    Template ballprefab;
+    Ref<InputManager> aim_input;
+    int balls_per_launch = 1;
+    Ref<Floor> floor;
+    Template ball_template;
 
-    Vec3 balldirection;  // unit launch direction, overwritten at each launch
-    Vec3 Balllandingposition;
-    bool BallMoving = false;
+    Vec3 launch_direction;  // unit launch direction, overwritten at each launch
+    Vec3 landing_position;
+    bool ball_moving = false;
     int speed = 13;      // forced to 13 at start, whatever the scene gives
 
     // Class-wide fields, all reset at once by `shared = {}`.
     struct Shared {
-        bool Ballrelease = false;  // a launch was triggered and its sequence has not begun yet
+        bool launch_pending = false;  // a launch was triggered and its sequence has not begun yet
     };
     static Shared shared;
 
@@ -36,7 +36,7 @@ public:
     void fixed_update() override;
 
 private:
-    void ControlPlayer();
+    void aim_from_drag();
     bool ball_in_flight();
     Sequence launch_balls();
     // The arrow is the parent of the wrapper set in the scene.

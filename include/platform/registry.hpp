@@ -3,8 +3,8 @@
 // in its own entry next to its code:
 //
 //   BANKSHOT_REGISTER(PlayerController) {
-//       c.field("Ballamount", &PlayerController::Ballamount);
-//       c.field("InputInstance", &PlayerController::InputInstance);
+//       c.field("Ballamount", &PlayerController::balls_per_launch);
+//       c.field("InputInstance", &PlayerController::aim_input);
 //       c.op("SomeButtonOperation", &PlayerController::SomeButtonOperation);
 //       c.reset([] { PlayerController::shared = {}; });  // its class-wide fields
 //   }
@@ -281,8 +281,12 @@ inline const char* to_string(FieldKind kind) {
 
 // Registers a behaviour class under its own name; the block that follows
 // describes its fields, operations and class-wide reset, with `c` the builder.
-#define BANKSHOT_REGISTER(T)                                                             \
+#define BANKSHOT_REGISTER(T) BANKSHOT_REGISTER_AS(T, #T)
+
+// The same under the name content gives the class, where that is not the C++
+// name (`BANKSHOT_REGISTER_AS(Floor, "ground")`).
+#define BANKSHOT_REGISTER_AS(T, content_name)                                            \
     static void bankshot_describe_##T(::bankshot::ClassBuilder<T>& c);                  \
     [[maybe_unused]] static const bool bankshot_registered_##T =                         \
-        ::bankshot::register_class<T>(#T, &bankshot_describe_##T);                       \
+        ::bankshot::register_class<T>(content_name, &bankshot_describe_##T);             \
     static void bankshot_describe_##T([[maybe_unused]] ::bankshot::ClassBuilder<T>& c)

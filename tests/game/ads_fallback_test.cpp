@@ -16,17 +16,17 @@ TEST(AdFallback, WithNoFillAnywhereOnlyTheLogLinesAreWritten) {
     h.run_for(kSettle);
     auto startup = game_lines(h);
     EXPECT_EQ(count(startup, "HandleRewardedAdFailedToLoad event received with message: No fill"), 1);
-    EXPECT_FALSE(AdManager::shared.Adloaded);
+    EXPECT_FALSE(AdManager::shared.rewarded_loaded);
 
     AdManager* m = AdManager::current();
     ASSERT_NE(m, nullptr);
     const auto first = m->interstitial();
-    m->PriorityPrimary();
+    m->show_interstitial_either_network();
     EXPECT_EQ(game_lines(h), std::vector<std::string>{kNoInterstitial});
     EXPECT_NE(m->interstitial(), first) << "a fresh primary interstitial is requested";
     EXPECT_FALSE(h.engine().ads().showing());
 
-    m->ShowRewardAd();
+    m->show_rewarded();
     EXPECT_EQ(game_lines(h), (std::vector<std::string>{kNoRewarded, "full screen not loaded"}));
     EXPECT_FALSE(h.engine().ads().showing());
     h.run_for(1.1);
@@ -43,7 +43,7 @@ TEST(AdFallback, ALoadedPrimaryInterstitialIsShownAndNothingElseHappens) {
     ASSERT_NE(m, nullptr);
 
     const auto start_ad = m->interstitial();
-    m->PriorityPrimary();
+    m->show_interstitial_either_network();
     const auto o = h.engine().ads().overlay();
     EXPECT_TRUE(o.showing);
     EXPECT_EQ(o.network, "primary");
@@ -58,7 +58,7 @@ TEST(AdFallback, ALoadedPrimaryInterstitialIsShownAndNothingElseHappens) {
     EXPECT_NE(second, start_ad);
 
     h.run_for(1.1);
-    m->PriorityPrimary();
+    m->show_interstitial_either_network();
     EXPECT_EQ(h.engine().ads().overlay().network, "primary");
     end_ad(h, &SimulatedAds::close);
     EXPECT_EQ(count(game_lines(h), kClosedLine), 0);
@@ -66,7 +66,7 @@ TEST(AdFallback, ALoadedPrimaryInterstitialIsShownAndNothingElseHappens) {
 
     // The shown one no longer reports loaded: the secondary network serves,
     // and a new primary interstitial is asked for the call after.
-    m->PriorityPrimary();
+    m->show_interstitial_either_network();
     EXPECT_EQ(h.engine().ads().overlay().network, "secondary");
     EXPECT_NE(m->interstitial(), second);
 }
@@ -79,14 +79,14 @@ TEST(AdFallback, WithoutPrimaryFillTheSecondaryNetworkServesBothKinds) {
     AdManager* m = AdManager::current();
     ASSERT_NE(m, nullptr);
 
-    m->PriorityPrimary();
+    m->show_interstitial_either_network();
     auto o = h.engine().ads().overlay();
     EXPECT_EQ(o.network, "secondary");
     EXPECT_EQ(o.format, "interstitial");
     EXPECT_EQ(count(game_lines(h), kNoInterstitial), 0);
     end_ad(h, &SimulatedAds::finish);
 
-    m->ShowRewardAd();
+    m->show_rewarded();
     o = h.engine().ads().overlay();
     EXPECT_EQ(o.network, "secondary");
     EXPECT_EQ(o.format, "rewarded");
@@ -101,7 +101,7 @@ TEST(AdFallback, ShowFullScreenAdNeverFallsBackNorReloads) {
     AdManager* m = AdManager::current();
     ASSERT_NE(m, nullptr);
     const auto before = m->interstitial();
-    for (auto op : {&AdManager::ShowFullScreenAd, &AdManager::ShowFullScreenVideoAd}) {
+    for (auto op : {&AdManager::show_interstitial, &AdManager::show_interstitial_video}) {
         (m->*op)();
         EXPECT_EQ(game_lines(h), std::vector<std::string>{"full screen not loaded"});
         EXPECT_FALSE(h.engine().ads().showing());
@@ -130,18 +130,18 @@ TEST(AdBanner, ANewBannerIsANewViewAndTheOldOneStaysUp) {
     AdManager* m = AdManager::current();
     ASSERT_NE(m, nullptr);
 
-    m->RequestBanner();
+    m->request_banner();
     h.run_for(1.1);
     const auto first = m->banner();
     ASSERT_TRUE(first && first->visible());
 
-    m->RequestBanner();
+    m->request_banner();
     EXPECT_NE(m->banner(), first);
     EXPECT_TRUE(first->visible());
     h.run_for(1.1);
     EXPECT_TRUE(m->banner()->visible());
 
-    m->HideBanner();
+    m->hide_banner();
     EXPECT_FALSE(m->banner()->visible());
     EXPECT_TRUE(first->visible());
     EXPECT_TRUE(h.engine().ads().overlay().banner_visible) << "the older view was never hidden";

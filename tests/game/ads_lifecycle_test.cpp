@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_support.hpp"
-#include "results/WinScreenController.hpp"
+#include "results/WinScreen.hpp"
 #include "platform/build_settings.hpp"
 
 namespace bankshot::testing::ads {
@@ -17,7 +17,7 @@ TEST(AdLifecycle, ASecondManagerInTheSameSceneRemovesItself) {
     h.frames(1);
     AdManager* m = AdManager::current();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->secondaryAdid, "7000007");
+    EXPECT_EQ(m->secondary_game_id, "7000007");
     EXPECT_EQ(h.find("AdManager").get<AdManager>().get(), m);
     EXPECT_FALSE(h.find("SpareAdManager").get<AdManager>()) << "the spare took its behaviour off";
 
@@ -33,13 +33,13 @@ TEST(AdLifecycle, AManagerOutlivesItsSceneUntilTheNextOneRegisters) {
     h.run_for(kSettle);
     AdManager* first = AdManager::current();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->secondaryAdid, build_settings::kSecondaryGameId);
+    EXPECT_EQ(first->secondary_game_id, build_settings::kSecondaryGameId);
 
     h.load(kBonus);  // no manager here
     h.frames(1);
     ASSERT_EQ(AdManager::current(), first);
     EXPECT_FALSE(first->exists());
-    first->PriorityPrimary();
+    first->show_interstitial_either_network();
     EXPECT_EQ(h.engine().ads().overlay().network, "primary") << "its loaded interstitial is still usable";
     end_ad(h, &SimulatedAds::close);
 
@@ -68,7 +68,7 @@ TEST(AdLifecycle, ARewardIsPaidOnceHoweverManyManagersHaveStarted) {
     EXPECT_EQ(h.engine().ads().secondary().finished.size(), 1u);
 
     game::AdManager::shared.reward_opens_bonus_round = true;
-    AdManager::current()->ShowRewardAd();
+    AdManager::current()->show_rewarded();
     end_ad(h, &SimulatedAds::finish);
     const auto lines = game_lines(h);
     EXPECT_EQ(count(lines, kRewardLine), 1);

@@ -4,9 +4,9 @@
 
 #include "ads_support.hpp"
 #include "play/Goal.hpp"
-#include "play/Laser_Operator.hpp"
-#include "play/ground.hpp"
-#include "results/WinScreenController.hpp"
+#include "play/Laser.hpp"
+#include "play/Floor.hpp"
+#include "results/WinScreen.hpp"
 
 namespace bankshot::testing::ads {
 namespace {
@@ -14,11 +14,11 @@ namespace {
 using engine::SimulatedAds;
 using game::AdManager;
 using game::Goal;
-using game::Laser_Operator;
-using game::WinScreenController;
+using game::Laser;
+using game::WinScreen;
 
 // The ground's continue is seen through the laser restart it asks for.
-bool continued() { return Laser_Operator::shared.retry; }
+bool continued() { return Laser::shared.restart_all; }
 
 void start_level(Harness& h, bool bonus, bool playing) {
     h.load(kLevel);
@@ -26,7 +26,7 @@ void start_level(Harness& h, bool bonus, bool playing) {
     h.log_lines();
     AdManager::shared.reward_opens_bonus_round = bonus;
     AdManager::shared.reward_continues_level = playing;
-    Laser_Operator::shared.retry = false;
+    Laser::shared.restart_all = false;
 }
 
 TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
@@ -45,9 +45,9 @@ TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
         SCOPED_TRACE(::testing::Message() << "bonus " << c.bonus << " playing " << c.playing);
         Harness h(kContent);
         start_level(h, c.bonus, c.playing);
-        ASSERT_TRUE(AdManager::shared.Adloaded);
+        ASSERT_TRUE(AdManager::shared.rewarded_loaded);
 
-        AdManager::current()->ShowRewardAd();
+        AdManager::current()->show_rewarded();
         const auto o = h.engine().ads().overlay();
         ASSERT_EQ(o.network, "primary");
         ASSERT_EQ(o.format, "rewarded");
@@ -69,12 +69,12 @@ TEST(AdReward, APaidOutVideoIsRoutedByTheBonusAndPlayingFlags) {
 TEST(AdReward, AfterABonusRoundAVideoFromALevelContinuesTheLevel) {
     Harness h(kContent);
     start_level(h, true, false);
-    AdManager::current()->ShowRewardAd();
+    AdManager::current()->show_rewarded();
     end_ad(h, &SimulatedAds::finish);
     ASSERT_EQ(h.engine().scenes().current().index, kBonus);
 
     start_level(h, false, true);  // Goal would raise playinggame here
-    AdManager::current()->ShowRewardAd();
+    AdManager::current()->show_rewarded();
     end_ad(h, &SimulatedAds::finish);
     EXPECT_EQ(h.engine().scenes().current().index, kLevel);
     EXPECT_TRUE(continued());
@@ -83,7 +83,7 @@ TEST(AdReward, AfterABonusRoundAVideoFromALevelContinuesTheLevel) {
 TEST(AdReward, AVideoClosedEarlyPaysNothingAndLoadsTheNextOne) {
     Harness h(kContent);
     start_level(h, true, true);
-    AdManager::current()->ShowRewardAd();
+    AdManager::current()->show_rewarded();
     end_ad(h, &SimulatedAds::close);
     EXPECT_EQ(game_lines(h), std::vector<std::string>{kClosedLine});
     EXPECT_EQ(h.engine().scenes().current().index, kLevel);
@@ -92,7 +92,7 @@ TEST(AdReward, AVideoClosedEarlyPaysNothingAndLoadsTheNextOne) {
 
     h.run_for(1.1);
     EXPECT_EQ(count(game_lines(h), "Rewarded ad loaded"), 1);
-    EXPECT_TRUE(AdManager::shared.Adloaded);
+    EXPECT_TRUE(AdManager::shared.rewarded_loaded);
 }
 
 TEST(AdReward, PlayingWithNoGroundOnlyLogs) {
@@ -102,7 +102,7 @@ TEST(AdReward, PlayingWithNoGroundOnlyLogs) {
     h.log_lines();
     AdManager::shared.reward_continues_level = true;
     AdManager::shared.continue_level = nullptr;
-    AdManager::current()->ShowRewardAd();
+    AdManager::current()->show_rewarded();
     end_ad(h, &SimulatedAds::finish);
     EXPECT_EQ(count(game_lines(h), kRewardLine), 1);
     EXPECT_EQ(h.engine().scenes().current().index, kStart);
@@ -129,7 +129,7 @@ TEST(AdReward, TheSecondaryRewardedPlacementPaysItsReward) {
         SCOPED_TRACE(c.name);
         Harness h(kContent, fill(false, true));
         start_level(h, c.bonus, c.playing);
-        AdManager::current()->ShowRewardAd();
+        AdManager::current()->show_rewarded();
         ASSERT_EQ(h.engine().ads().overlay().network, "secondary");
         ASSERT_EQ(h.engine().ads().overlay().format, "rewarded");
         h.log_lines();
@@ -147,7 +147,7 @@ TEST(AdReward, TheSecondaryRewardedPlacementPaysItsReward) {
 TEST(AdReward, AFinishedSecondaryInterstitialIsNoReward) {
     Harness h(kContent, fill(false, true));
     start_level(h, true, true);
-    AdManager::current()->PriorityPrimary();
+    AdManager::current()->show_interstitial_either_network();
     ASSERT_EQ(h.engine().ads().overlay().format, "interstitial");
     ASSERT_EQ(h.engine().ads().overlay().network, "secondary");
     end_ad(h, &SimulatedAds::finish);
@@ -160,7 +160,7 @@ TEST(AdReward, AFinishedSecondaryInterstitialIsNoReward) {
 TEST(AdReward, TheFailedWarningIsAWarning) {
     Harness h(kContent, fill(false, true));
     start_level(h, false, false);
-    AdManager::current()->ShowRewardAd();
+    AdManager::current()->show_rewarded();
     end_ad(h, &SimulatedAds::fail);
     const auto& all = h.engine().log().unread();
     auto it = std::find_if(all.begin(), all.end(),

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "play/Ballcontroller.hpp"
-#include "play/brick.hpp"
+#include "play/SpecialBallSelector.hpp"
+#include "play/Brick.hpp"
 #include "platform/drawing.hpp"
 #include "platform/physics.hpp"
 #include "support/harness.hpp"
@@ -95,7 +95,7 @@ TEST_F(BrickTest, StandsStillWhileTimeIsStopped) {
 }
 
 TEST_F(BrickTest, ABombBallBlowsTheBrickUpAndHandsBackThePlainBall) {
-    Ballcontroller::shared.bomoball_active = true;
+    SpecialBallSelector::shared.bomb_ball_chosen = true;
     Object target = h.find("Target");
     Object bomb = h.find("BombBall");
     ASSERT_TRUE(target.exists() && bomb.exists());
@@ -110,8 +110,8 @@ TEST_F(BrickTest, ABombBallBlowsTheBrickUpAndHandsBackThePlainBall) {
     ASSERT_TRUE(blast.exists());
     EXPECT_NEAR(blast.position().x, target.position().x, 1e-4f);
     EXPECT_NEAR(blast.position().y, target.position().y, 1e-4f);
-    EXPECT_FALSE(Ballcontroller::shared.bomoball_active);
-    EXPECT_TRUE(Ballcontroller::shared.ball_active);
+    EXPECT_FALSE(SpecialBallSelector::shared.bomb_ball_chosen);
+    EXPECT_TRUE(SpecialBallSelector::shared.plain_ball_shown);
 
     h.run_for(0.45);
     EXPECT_TRUE(target.exists()) << "removed before half a second";
@@ -137,11 +137,11 @@ TEST(BrickLayersTest, OnlyASelectedInvisibleBallPassesThroughAndNothingElseHarms
         // The layer switch lasts for the run, so every case gets a fresh one.
         Harness h{std::filesystem::path(BANKSHOT_TEST_DATA_DIR) / "hazards"};
         h.load(kBrickScene);
-        Ballcontroller::shared.invisibleball_active = c.invisible_selected;
-        Ballcontroller::shared.bomoball_active = true;  // a plain hit must not end a bomb selection
+        SpecialBallSelector::shared.invisible_ball_chosen = c.invisible_selected;
+        SpecialBallSelector::shared.bomb_ball_chosen = true;  // a plain hit must not end a bomb selection
         h.frames(1);
         Physics& physics = h.world().physics();
-        EXPECT_EQ(physics.layer_collision_ignored(brick::kInvisibleBallLayer, brick::kBrickLayer), c.invisible_selected);
+        EXPECT_EQ(physics.layer_collision_ignored(Brick::kInvisibleBallLayer, Brick::kBrickLayer), c.invisible_selected);
         Object ball = h.find(c.ball);
         Object target = h.find("Target");
         ball.body().set_velocity({0.0f, -4.0f});
@@ -156,14 +156,14 @@ TEST(BrickLayersTest, OnlyASelectedInvisibleBallPassesThroughAndNothingElseHarms
         EXPECT_TRUE(target.exists());
         EXPECT_TRUE(target.sprite().enabled());
         EXPECT_FALSE(h.find("blast(Clone)").exists());
-        EXPECT_TRUE(Ballcontroller::shared.bomoball_active);
+        EXPECT_TRUE(SpecialBallSelector::shared.bomb_ball_chosen);
 
         if (c.invisible_selected) {
             // Nothing switches it back, not even the next level.
-            Ballcontroller::shared.invisibleball_active = false;
+            SpecialBallSelector::shared.invisible_ball_chosen = false;
             h.load(kBrickScene);
             h.frames(1);
-            EXPECT_TRUE(physics.layer_collision_ignored(brick::kInvisibleBallLayer, brick::kBrickLayer));
+            EXPECT_TRUE(physics.layer_collision_ignored(Brick::kInvisibleBallLayer, Brick::kBrickLayer));
         }
     }
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "play/Laser_Operator.hpp"
-#include "play/ground.hpp"
+#include "play/Laser.hpp"
+#include "play/Floor.hpp"
 #include "platform/animation.hpp"
 #include "support/harness.hpp"
 
@@ -15,7 +15,7 @@ namespace {
 
 using bankshot::testing::Harness;
 
-constexpr int kLaserScene = 10;      // LaserA alone, waittertimer 0.5, and a ball above its beam
+constexpr int kLaserScene = 10;      // LaserA alone, blink time 0.5, and a ball above its beam
 constexpr int kTwoLaserScene = 11;   // LaserA (0.5) and LaserB (0.25)
 
 // Waits end on frame boundaries, so each switch may come up to a couple of frames late.
@@ -90,15 +90,15 @@ std::vector<Edge> effect_switches(double w, int cycles) {
 }
 
 struct Lasers {
-    Laser_Operator* a = nullptr;
-    Laser_Operator* b = nullptr;
+    Laser* a = nullptr;
+    Laser* b = nullptr;
 };
 
 // Loads a laser scene and runs its first frame, in which the lasers start.
 Lasers start(Harness& h, int scene) {
     h.load(scene);
     h.frames(1);
-    Lasers l{h.behaviour<Laser_Operator>("LaserA"), h.behaviour<Laser_Operator>("LaserB")};
+    Lasers l{h.behaviour<Laser>("LaserA"), h.behaviour<Laser>("LaserB")};
     EXPECT_NE(l.a, nullptr);
     return l;
 }
@@ -107,24 +107,24 @@ TEST(LaserTest, CyclesBlinkBeamAndCloseForEverAtItsOwnPace) {
     Harness h{content()};
     Lasers l = start(h, kTwoLaserScene);
     ASSERT_TRUE(l.a && l.b);
-    Recorder rec(h, {l.a->laser, l.a->ps1, l.a->ps2, l.b->laser, l.b->ps1});
+    Recorder rec(h, {l.a->beam, l.a->warning_effect_1, l.a->warning_effect_2, l.b->beam, l.b->warning_effect_1});
     rec.set_origin(h.world().time().time());
 
     rec.run_until(8.9);
-    EXPECT_NE(l.a->laser.animator().current_state(), "lasecloseanim");
+    EXPECT_NE(l.a->beam.animator().current_state(), "lasecloseanim");
     rec.run_until(9.2);
-    EXPECT_EQ(l.a->laser.animator().current_state(), "lasecloseanim");
+    EXPECT_EQ(l.a->beam.animator().current_state(), "lasecloseanim");
     rec.run_until(22.9);
 
-    // waittertimer 0.5: beam on at 3.5 s, off at 11 s, every 11 s.
-    // waittertimer 0.5: beam on at 3.5 s, off at 11 s, every 11 s; by 22.9 s the
+    // blink time 0.5: beam on at 3.5 s, off at 11 s, every 11 s.
+    // blink time 0.5: beam on at 3.5 s, off at 11 s, every 11 s; by 22.9 s the
     // third cycle has blinked once.
     std::vector<Edge> a_effects = effect_switches(0.5, 3);
     a_effects.resize(17);
     expect_edges(rec.edges(0), beam_switches(0.5, 2), "LaserA beam");
     expect_edges(rec.edges(1), a_effects, "LaserA ps1");
     expect_edges(rec.edges(2), a_effects, "LaserA ps2");
-    // waittertimer 0.25: a 9 s cycle, its third beam on at 19.75 s.
+    // blink time 0.25: a 9 s cycle, its third beam on at 19.75 s.
     std::vector<Edge> b_beam = beam_switches(0.25, 3);
     b_beam.resize(5);
     expect_edges(rec.edges(3), b_beam, "LaserB beam");
@@ -135,17 +135,17 @@ TEST(LaserTest, RetriesRestartTheCycleAndOnlyOneCycleEverRuns) {
     Harness h{content()};
     Lasers l = start(h, kLaserScene);
     ASSERT_TRUE(l.a);
-    Recorder rec(h, {l.a->laser, l.a->ps1});
+    Recorder rec(h, {l.a->beam, l.a->warning_effect_1});
     rec.set_origin(h.world().time().time());
     rec.run_until(5.0);
-    ASSERT_TRUE(l.a->laser.active_self()) << "the beam phase should be on at 5 s";
+    ASSERT_TRUE(l.a->beam.active_self()) << "the beam phase should be on at 5 s";
 
     for (double at : {5.0, 5.3, 5.6}) {
         rec.run_until(at);
-        Laser_Operator::shared.retry = true;
+        Laser::shared.restart_all = true;
         rec.run_until(rec.now() + 0.001);
-        EXPECT_FALSE(Laser_Operator::shared.retry);
-        EXPECT_FALSE(l.a->laser.active_self()) << "retry at " << at << " hides the beam";
+        EXPECT_FALSE(Laser::shared.restart_all);
+        EXPECT_FALSE(l.a->beam.active_self()) << "retry at " << at << " hides the beam";
     }
     rec.clear();
     rec.set_origin(h.world().time().time());
@@ -160,17 +160,17 @@ TEST(LaserTest, RetriesRestartTheCycleAndOnlyOneCycleEverRuns) {
 TEST(LaserTest, ARetryLeavesShowingEffectsForTheNewCycleToHide) {
     Harness h{content()};
     Lasers l = start(h, kLaserScene);
-    Recorder rec(h, {l.a->laser, l.a->ps1});
+    Recorder rec(h, {l.a->beam, l.a->warning_effect_1});
     rec.set_origin(h.world().time().time());
     rec.run_until(0.6);
-    ASSERT_TRUE(l.a->ps1.active_self());
-    Laser_Operator::shared.retry = true;
+    ASSERT_TRUE(l.a->warning_effect_1.active_self());
+    Laser::shared.restart_all = true;
     rec.run_until(rec.now() + 0.001);
-    EXPECT_TRUE(l.a->ps1.active_self());
+    EXPECT_TRUE(l.a->warning_effect_1.active_self());
     rec.clear();
     rec.set_origin(h.world().time().time());
     rec.run_until(3.9);
-    // The new cycle's first show finds ps1 on already; its first hide is at 2w.
+    // The new cycle's first show finds the first warning effect on already; its first hide is at 2w.
     expect_edges(rec.edges(1), {{1.0, false}, {1.5, true}, {2.0, false}, {2.5, true}, {3.0, false}, {3.5, true}},
                  "ps1");
     expect_edges(rec.edges(0), {{3.5, true}}, "beam");
@@ -189,13 +189,13 @@ TEST(LaserTest, ALossHidesTheBeamButTheCycleGoesOn) {
         SCOPED_TRACE("loss at " + std::to_string(c.raise_at));
         Harness h{content()};
         Lasers l = start(h, kLaserScene);
-        Recorder rec(h, {l.a->laser, l.a->ps1});
+        Recorder rec(h, {l.a->beam, l.a->warning_effect_1});
         rec.set_origin(h.world().time().time());
         rec.run_until(c.raise_at);
-        ground::shared.lostthegame = true;
+        Floor::shared.level_lost = true;
         rec.run_until(rec.now() + 0.001);
-        EXPECT_FALSE(ground::shared.lostthegame);
-        EXPECT_FALSE(l.a->laser.active_self());
+        EXPECT_FALSE(Floor::shared.level_lost);
+        EXPECT_FALSE(l.a->beam.active_self());
         rec.clear();
         rec.run_until(15.0);
         expect_edges(rec.edges(0), c.beam_after, "beam");
@@ -203,17 +203,17 @@ TEST(LaserTest, ALossHidesTheBeamButTheCycleGoesOn) {
 }
 
 TEST(LaserTest, EachRaiseIsHandledByOneLaserAlone) {
-    for (bool* flag : {&Laser_Operator::shared.retry, &ground::shared.lostthegame}) {
-        SCOPED_TRACE(flag == &Laser_Operator::shared.retry ? "retry" : "lostthegame");
+    for (bool* flag : {&Laser::shared.restart_all, &Floor::shared.level_lost}) {
+        SCOPED_TRACE(flag == &Laser::shared.restart_all ? "retry" : "lostthegame");
         Harness h{content()};
         Lasers l = start(h, kTwoLaserScene);
         ASSERT_TRUE(l.a && l.b);
         h.run_for(5.0);
-        ASSERT_TRUE(l.a->laser.active_self() && l.b->laser.active_self()) << "both beams should be on at 5 s";
+        ASSERT_TRUE(l.a->beam.active_self() && l.b->beam.active_self()) << "both beams should be on at 5 s";
         *flag = true;
         h.frames(1);
         EXPECT_FALSE(*flag);
-        EXPECT_NE(l.a->laser.active_self(), l.b->laser.active_self()) << "exactly one beam goes off";
+        EXPECT_NE(l.a->beam.active_self(), l.b->beam.active_self()) << "exactly one beam goes off";
     }
 }
 
@@ -227,13 +227,13 @@ TEST(LaserTest, TheBeamBurnsAPlainBallOnlyWhileItIsOn) {
         Harness h{content()};
         Lasers l = start(h, kLaserScene);
         h.run_for(c.launch_at);
-        ASSERT_EQ(l.a->laser.active_self(), c.burnt);
+        ASSERT_EQ(l.a->beam.active_self(), c.burnt);
         Object probe = h.find("Probe");
         ASSERT_TRUE(probe.exists());
         probe.body().set_velocity({0.0f, -4.0f});
         h.run_for(0.6);
         EXPECT_EQ(!probe.exists(), c.burnt);
-        EXPECT_EQ(ground::shared.gamelose, c.burnt);
+        EXPECT_EQ(Floor::shared.lava_loss_pending, c.burnt);
         if (!c.burnt) {
             EXPECT_LT(probe.position().y, -1.0f) << "passes where the beam would be";
         }

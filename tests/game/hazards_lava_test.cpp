@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "play/ground.hpp"
+#include "play/Floor.hpp"
 #include "support/harness.hpp"
 
 namespace bankshot::game {
@@ -40,7 +40,7 @@ TEST(LavaTest, BurnsOnlyAPlainBall) {
         const bool lava_sound = std::find(sounds.begin(), sounds.end(), "lava") != sounds.end();
         Object burn = h.find("burn(Clone)");
         EXPECT_EQ(!ball.exists(), c.burnt);
-        EXPECT_EQ(ground::shared.gamelose, c.burnt);
+        EXPECT_EQ(Floor::shared.lava_loss_pending, c.burnt);
         EXPECT_EQ(lava_sound, c.burnt);
         EXPECT_EQ(burn.exists(), c.burnt);
         if (c.burnt && burn.exists()) {
@@ -71,7 +71,7 @@ TEST(LavaTest, TwoBallsBurntInOneFrameMakeOneLoss) {
     }
     ASSERT_FALSE(a.exists());
     EXPECT_EQ(h.engine().objects().count("burn(Clone)"), 2);
-    EXPECT_FALSE(ground::shared.gamelose) << "the floor consumes the flag";
+    EXPECT_FALSE(Floor::shared.lava_loss_pending) << "the floor consumes the flag";
     h.run_for(0.6);
     const auto lines = h.log_lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "LOOSEEEE"), 1);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "play/Ballcontroller.hpp"
+#include "play/SpecialBallSelector.hpp"
 #include "play/BombBallIntro.hpp"
 #include "play/Goal.hpp"
 #include "state/keys.hpp"
@@ -35,25 +35,25 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
 class SelectorTest : public ::testing::Test {
 protected:
     Harness h{content()};
-    Ballcontroller* sel = nullptr;
+    SpecialBallSelector* sel = nullptr;
 
     // Enters a level scene as the goal would announce it, with these stocks.
     void enter(int level, int bombs, int invisible, double settle = 0.2) {
         h.prefs().set_int(keys::kBombs, bombs);
         h.prefs().set_int(keys::kInvisibleBalls, invisible);
-        Goal::shared.public_levelnum = level;
+        Goal::shared.current_level = level;
         h.load(kSelectorScene);
         h.run_for(settle);
-        sel = h.behaviour<Ballcontroller>("Selector");
+        sel = h.behaviour<SpecialBallSelector>("Selector");
         ASSERT_NE(sel, nullptr);
     }
     int bombs() { return h.prefs().get_int(keys::kBombs); }
     int invisibles() { return h.prefs().get_int(keys::kInvisibleBalls); }
     Shown shown() const {
-        return {sel->ball.active_self(), sel->bobmball.active_self(), sel->invisble_ball.active_self()};
+        return {sel->plain_launcher.active_self(), sel->bomb_launcher.active_self(), sel->invisible_launcher.active_self()};
     }
     static Shown flags() {
-        return {Ballcontroller::shared.ball_active, Ballcontroller::shared.bomoball_active, Ballcontroller::shared.invisibleball_active};
+        return {SpecialBallSelector::shared.plain_ball_shown, SpecialBallSelector::shared.bomb_ball_chosen, SpecialBallSelector::shared.invisible_ball_chosen};
     }
 };
 
@@ -94,7 +94,7 @@ TEST_F(SelectorTest, ReplayingLevelTwelveGivesAnotherBombOnlyOnceTheStockIsEmpty
 TEST_F(SelectorTest, TheLevelIsReadATenthOfASecondAfterStart) {
     enter(20, 0, 0, 0.05);
     EXPECT_EQ(invisibles(), 0);
-    Label count = sel->number_of_invisbleballs;
+    Label count = sel->invisibles_label;
     EXPECT_EQ(count.text(), "-") << "invisible-ball count touched before the level is known";
     h.log_lines();
     h.run_for(0.1);
@@ -123,10 +123,10 @@ TEST_F(SelectorTest, ButtonsArePressableOnlyWithBallsInStockAndInvisibleControls
     for (const ControlsCase& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         enter(c.level, c.bombs, c.invisible);
-        EXPECT_EQ(sel->bombbtn.interactable(), c.bomb_pressable);
-        EXPECT_EQ(sel->invisble_ball_btn.interactable(), c.invisible_pressable);
-        EXPECT_EQ(sel->number_of_bombs.text(), c.bomb_text);
-        EXPECT_EQ(sel->number_of_invisbleballs.text(), c.invisible_text);
+        EXPECT_EQ(sel->bomb_button.interactable(), c.bomb_pressable);
+        EXPECT_EQ(sel->invisible_button.interactable(), c.invisible_pressable);
+        EXPECT_EQ(sel->bombs_label.text(), c.bomb_text);
+        EXPECT_EQ(sel->invisibles_label.text(), c.invisible_text);
     }
 }
 
@@ -145,9 +145,9 @@ TEST_F(SelectorTest, LaterFlagsOverrideEarlierOnesAndNoFlagKeepsTheScene) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.flags));
-        Ballcontroller::shared.ball_active = c.flags.ball;
-        Ballcontroller::shared.bomoball_active = c.flags.bomb;
-        Ballcontroller::shared.invisibleball_active = c.flags.invisible;
+        SpecialBallSelector::shared.plain_ball_shown = c.flags.ball;
+        SpecialBallSelector::shared.bomb_ball_chosen = c.flags.bomb;
+        SpecialBallSelector::shared.invisible_ball_chosen = c.flags.invisible;
         enter(5, 0, 0);
         EXPECT_EQ(shown(), c.expected);
     }
@@ -159,19 +159,19 @@ TEST_F(SelectorTest, SelectingSpendsOneBallAndShowsItsLauncher) {
     EXPECT_EQ(bombs(), 1);
     EXPECT_EQ(flags(), (Shown{false, true, false}));
     EXPECT_EQ(shown(), (Shown{false, true, false}));
-    EXPECT_EQ(sel->number_of_bombs.text(), "1");
+    EXPECT_EQ(sel->bombs_label.text(), "1");
 
     h.press("Ballcontroller.invisbleball");
     EXPECT_EQ(invisibles(), 0);
     EXPECT_EQ(bombs(), 1) << "switching balls gives nothing back";
     EXPECT_EQ(flags(), (Shown{false, false, true}));
     EXPECT_EQ(shown(), (Shown{false, false, true}));
-    EXPECT_FALSE(sel->invisble_ball_btn.interactable());
+    EXPECT_FALSE(sel->invisible_button.interactable());
 
     h.press("Ballcontroller.bomb");
     EXPECT_EQ(bombs(), 0);
     EXPECT_EQ(flags(), (Shown{false, true, false}));
-    EXPECT_FALSE(sel->bombbtn.interactable());
+    EXPECT_FALSE(sel->bomb_button.interactable());
 }
 
 TEST_F(SelectorTest, SelectingTheSelectedBallAgainSpendsNothing) {
@@ -188,10 +188,10 @@ TEST_F(SelectorTest, SelectingTheSelectedBallAgainSpendsNothing) {
 }
 
 TEST_F(SelectorTest, WithNoBallsInStockSelectingChangesNothing) {
-    Ballcontroller::shared.ball_active = true;
+    SpecialBallSelector::shared.plain_ball_shown = true;
     enter(25, 0, 0);
-    sel->bomb();
-    sel->invisbleball();
+    sel->choose_bomb();
+    sel->choose_invisible();
     h.frames(1);
     EXPECT_EQ(bombs(), 0);
     EXPECT_EQ(invisibles(), 0);
@@ -213,13 +213,13 @@ TEST(BombBallIntroTest, CoversTheLevelUntilPlayAndRestoresItHalfASecondLater) {
     h.frames(1);
     BombBallIntro* intro = h.behaviour<BombBallIntro>("Intro");
     ASSERT_NE(intro, nullptr);
-    ASSERT_EQ(intro->objects_to_close.size(), 2u);
-    Object panel = intro->objs_on_intro;
+    ASSERT_EQ(intro->covered.size(), 2u);
+    Object panel = intro->intro_panel;
     Sprite goal = h.find("Goal").sprite();
 
     auto covered = [&] {
-        return !goal.enabled() && !intro->objects_to_close[0].active_self() &&
-               !intro->objects_to_close[1].active_self();
+        return !goal.enabled() && !intro->covered[0].active_self() &&
+               !intro->covered[1].active_self();
     };
     EXPECT_TRUE(panel.active_self());
     EXPECT_TRUE(covered());
@@ -231,8 +231,8 @@ TEST(BombBallIntroTest, CoversTheLevelUntilPlayAndRestoresItHalfASecondLater) {
     EXPECT_TRUE(covered()) << "restored before half a second";
     h.run_for(0.15);
     EXPECT_TRUE(goal.enabled());
-    EXPECT_TRUE(intro->objects_to_close[0].active_self());
-    EXPECT_TRUE(intro->objects_to_close[1].active_self());
+    EXPECT_TRUE(intro->covered[0].active_self());
+    EXPECT_TRUE(intro->covered[1].active_self());
     EXPECT_FALSE(panel.active_self());
 }
 

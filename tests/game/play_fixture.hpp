@@ -10,7 +10,7 @@
 
 #include "play/Goal.hpp"
 #include "play/PlayerController.hpp"
-#include "play/ground.hpp"
+#include "play/Floor.hpp"
 #include "state/keys.hpp"
 #include "platform/physics.hpp"
 #include "support/harness.hpp"
@@ -55,13 +55,13 @@ protected:
         return *b;
     }
     game::Goal& goal() { return must_find<game::Goal>("Goal"); }
-    game::ground& floor() { return must_find<game::ground>("ground"); }
+    game::Floor& floor() { return must_find<game::Floor>("ground"); }
     game::PlayerController& launcher() { return must_find<game::PlayerController>("Player"); }
     Object arrow() { return launcher().wrapper.parent(); }
 
     // Drops a copy of the template that `holder`'s launcher field names.
     Object drop(Vec3 at, const std::string& holder = "Player") {
-        Template t = must_find<game::PlayerController>(holder).ballprefab;
+        Template t = must_find<game::PlayerController>(holder).ball_template;
         t.root().body().set_simulated(true);
         return h.world().spawn(t, at);
     }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ads/AdManager.hpp"
-#include "frontend/SoundANDVibration_Controller.hpp"
-#include "play/Ballcontroller.hpp"
-#include "play/Goal_Movement.hpp"
-#include "play/rotating_goal.hpp"
-#include "results/WinScreenController.hpp"
+#include "frontend/SoundAndVibrationSettings.hpp"
+#include "play/SpecialBallSelector.hpp"
+#include "play/GoalSlider.hpp"
+#include "play/Rotator.hpp"
+#include "results/WinScreen.hpp"
 #include "play_fixture.hpp"
 #include "platform/preferences.hpp"
 #include "platform/ui.hpp"
@@ -29,7 +29,7 @@ protected:
     // Loads the level afresh as level `level` and scores its two balls.
     void complete_as(int level) {
         h.load(kLevelScene);
-        goal().Levelnumber = level;
+        goal().level_number = level;
         h.frames(1);
         drop_and_settle(kInGoal);
         drop_and_settle(kInGoal);
@@ -41,10 +41,10 @@ protected:
 TEST_F(GoalTest, StartSavesTheCountAndSendsTheStartEvent) {
     h.prefs().set_int(keys::kFeedCloser, 1);
     h.load(kLevelScene);
-    goal().Levelnumber = 12;
+    goal().level_number = 12;
     h.frames(1);
     EXPECT_EQ(pref(keys::kNoOfBalls), 2);
-    EXPECT_EQ(Goal::shared.public_levelnum, 12);
+    EXPECT_EQ(Goal::shared.current_level, 12);
     EXPECT_TRUE(game::AdManager::shared.reward_continues_level);
     EXPECT_EQ(pref(keys::kFeedCloser), 0) << "a level that is a multiple of 6 makes the rating due";
     EXPECT_EQ(h.events(), std::vector<std::string>{"Level_Started12"});
@@ -68,9 +68,9 @@ TEST_F(GoalTest, EachBallCountsDownAndIsRemoved) {
     Object first = drop_and_settle(kInGoal);
     EXPECT_FALSE(first.exists());
     EXPECT_EQ(goal().balls, 1);
-    EXPECT_EQ(Goal::shared.no_ball, 1);
-    EXPECT_TRUE(Goal::shared.ballbecomeless);
-    EXPECT_EQ(goal().numberofballsremaining.text(), "1");
+    EXPECT_EQ(Goal::shared.balls_left, 1);
+    EXPECT_TRUE(Goal::shared.ball_scored);
+    EXPECT_EQ(goal().balls_left_label.text(), "1");
     EXPECT_EQ(count_event("Level_Completed5"), 0);
     EXPECT_EQ(pref(keys::kLevelNumber), 0);
 }
@@ -81,7 +81,7 @@ TEST_F(GoalTest, FirstCompletionSavesProgressAndCoinsAndOpensTheWinScreenHalfASe
     h.frames(2);
     const double won_at = h.world().time().time();
     EXPECT_EQ(goal().balls, 0);
-    EXPECT_EQ(Goal::shared.no_ball, 0);
+    EXPECT_EQ(Goal::shared.balls_left, 0);
     EXPECT_EQ(count_event("Level_Completed5"), 1);
     EXPECT_EQ(pref(keys::kLevelNumber), kLevel);
     EXPECT_EQ(pref(keys::kGameCoins), 100);
@@ -113,8 +113,8 @@ TEST_F(GoalTest, FirstCompletionRewardByLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << c.level);
         h.prefs().set_int(keys::kGameCoins, 0);  // the win screen paid the one before
-        goal().Levelnumber = c.level;
-        goal().Levelcompleted();
+        goal().level_number = c.level;
+        goal().complete_level();
         EXPECT_EQ(pref(keys::kGameCoins), c.coins);
         EXPECT_EQ(pref(keys::kLevelNumber), c.level);
         EXPECT_EQ(pref(keys::level_finished(c.level)), 1);
@@ -138,7 +138,7 @@ TEST_F(GoalTest, AWinAddsItsCoinsToWhatTheWinScreenHasNotPaidYet) {
         SCOPED_TRACE(::testing::Message() << "owed " << c.owed << (c.finished ? ", a replay" : ", a first win"));
         h.prefs().set_int(keys::kGameCoins, c.owed);
         h.prefs().set_int(keys::level_finished(kLevel), c.finished ? 1 : 0);
-        goal().Levelcompleted();
+        goal().complete_level();
         EXPECT_EQ(pref(keys::kGameCoins), c.coins);
     }
 
@@ -154,8 +154,8 @@ TEST_F(GoalTest, AWinAddsItsCoinsToWhatTheWinScreenHasNotPaidYet) {
 TEST_F(GoalTest, LevelsOutsideTheRangeSendTheEventButSaveNothing) {
     h.prefs().set_int(keys::kGameCoins, 7);
     for (int level : {0, 49}) {
-        goal().Levelnumber = level;
-        goal().Levelcompleted();
+        goal().level_number = level;
+        goal().complete_level();
         EXPECT_EQ(count_event("Level_Completed" + std::to_string(level)), 1);
     }
     EXPECT_EQ(pref(keys::kLevelNumber), 0);
@@ -182,8 +182,8 @@ TEST_F(GoalTest, OnlyNormalAndInvisibleBallsScore) {
     Object bomb = drop_and_settle(kInGoal, "BombHolder");
     Object crate = drop_and_settle(kInGoal, "CrateHolder");
     EXPECT_EQ(goal().balls, 2);
-    EXPECT_EQ(Goal::shared.no_ball, 2);
-    EXPECT_FALSE(Goal::shared.ballbecomeless);
+    EXPECT_EQ(Goal::shared.balls_left, 2);
+    EXPECT_FALSE(Goal::shared.ball_scored);
     EXPECT_TRUE(bomb.exists()) << "what does not score is not taken";
     EXPECT_TRUE(crate.exists());
 
@@ -192,17 +192,17 @@ TEST_F(GoalTest, OnlyNormalAndInvisibleBallsScore) {
 }
 
 TEST_F(GoalTest, InvisibleBallEndsItsSelectionAndVibratesTwiceWhenVibrationIsOn) {
-    game::SoundANDVibration_Controller::shared.vibrationOn = true;
-    game::Ballcontroller::shared.invisibleball_active = true;
+    game::SoundAndVibrationSettings::shared.vibration_on = true;
+    game::SpecialBallSelector::shared.invisible_ball_chosen = true;
     drop_and_settle(kInGoal, "InvisibleHolder");
-    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
-    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
+    EXPECT_FALSE(game::SpecialBallSelector::shared.invisible_ball_chosen);
+    EXPECT_TRUE(game::SpecialBallSelector::shared.plain_ball_shown);
     EXPECT_EQ(h.backend().vibrations, 2);
 
     drop_and_settle(kInGoal);
     EXPECT_EQ(h.backend().vibrations, 3);
 
-    game::SoundANDVibration_Controller::shared.vibrationOn = false;
+    game::SoundAndVibrationSettings::shared.vibration_on = false;
     h.load(kLevelScene);
     h.frames(1);
     drop_and_settle(kInGoal);
@@ -212,30 +212,30 @@ TEST_F(GoalTest, InvisibleBallEndsItsSelectionAndVibratesTwiceWhenVibrationIsOn)
 // A ball paid for is launched or given back: an invisible ball chosen while a
 // plain ball flies stays chosen when that ball scores.
 TEST_F(GoalTest, APlainBallScoringLeavesTheInvisibleBallChosenDuringItsFlight) {
-    game::Ballcontroller::shared.invisibleball_active = true;
+    game::SpecialBallSelector::shared.invisible_ball_chosen = true;
     drop_and_settle(kInGoal);
     EXPECT_EQ(goal().balls, 1);
-    EXPECT_TRUE(game::Ballcontroller::shared.invisibleball_active);
+    EXPECT_TRUE(game::SpecialBallSelector::shared.invisible_ball_chosen);
     drop_and_settle(kInGoal, "InvisibleHolder");
-    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
-    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
+    EXPECT_FALSE(game::SpecialBallSelector::shared.invisible_ball_chosen);
+    EXPECT_TRUE(game::SpecialBallSelector::shared.plain_ball_shown);
 }
 
 // In the half second before the win screen an invisible ball still ends as
 // it always does, or the next level opens with its launcher up and none in stock.
 TEST_F(GoalTest, AnInvisibleBallEnteringAfterTheWinEndsItsSelectionWithItsSoundAndVibration) {
-    game::SoundANDVibration_Controller::shared.vibrationOn = true;
+    game::SoundAndVibrationSettings::shared.vibration_on = true;
     drop_and_settle(kInGoal);
     drop_and_settle(kInGoal);
     ASSERT_EQ(goal().balls, 0);
-    game::Ballcontroller::shared.ball_active = false;
-    game::Ballcontroller::shared.invisibleball_active = true;
+    game::SpecialBallSelector::shared.plain_ball_shown = false;
+    game::SpecialBallSelector::shared.invisible_ball_chosen = true;
     const int vibrations = h.backend().vibrations;
     h.backend().sounds_played.clear();
     Object late = drop_and_settle(kInGoal, "InvisibleHolder");
     EXPECT_FALSE(late.exists());
-    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
-    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
+    EXPECT_FALSE(game::SpecialBallSelector::shared.invisible_ball_chosen);
+    EXPECT_TRUE(game::SpecialBallSelector::shared.plain_ball_shown);
     EXPECT_EQ(h.backend().vibrations, vibrations + 1);
     EXPECT_EQ(h.backend().sounds_played, std::vector<std::string>{"score"});
     EXPECT_EQ(goal().balls, 0) << "nothing is booked twice";
@@ -244,12 +244,12 @@ TEST_F(GoalTest, AnInvisibleBallEnteringAfterTheWinEndsItsSelectionWithItsSoundA
 TEST_F(GoalTest, RetryRestoresTheCountSavedAtStart) {
     drop_and_settle(kInGoal);
     ASSERT_EQ(goal().balls, 1);
-    game::ground::shared.retry = true;
+    game::Floor::shared.retry_pending = true;
     h.frames(1);
     EXPECT_EQ(goal().balls, 2);
-    EXPECT_EQ(Goal::shared.no_ball, 2);
-    EXPECT_FALSE(game::ground::shared.retry) << "the goal takes the signal";
-    EXPECT_EQ(goal().numberofballsremaining.text(), "2");
+    EXPECT_EQ(Goal::shared.balls_left, 2);
+    EXPECT_FALSE(game::Floor::shared.retry_pending) << "the goal takes the signal";
+    EXPECT_EQ(goal().balls_left_label.text(), "2");
 }
 
 class GoalWithAdsTest : public LevelTest {
@@ -285,7 +285,7 @@ TEST_F(GoalWithAdsTest, LevelCompletesOnceEvenWhenAnotherBallEntersBeforeTheWinS
 class MovingGoalTest : public LevelTest {
 protected:
     MovingGoalTest() : LevelTest(kMovingGoalScene) {}
-    game::Goal_Movement& movement() { return must_find<game::Goal_Movement>("Mover"); }
+    game::GoalSlider& movement() { return must_find<game::GoalSlider>("Mover"); }
 };
 
 TEST_F(MovingGoalTest, SlidesToTheMarkerAndBackWithinBothEnds) {
@@ -331,7 +331,7 @@ TEST_F(RotatingGoalTest, TurnsAtItsRateAboutItsOwnAxis) {
     for (float rate : {90.0f, -45.0f}) {
         SCOPED_TRACE(::testing::Message() << "rate " << rate);
         h.load(kRotatingGoalScene);
-        must_find<game::rotating_goal>("Spinner").speed = Vec3{0.0f, 0.0f, rate};
+        must_find<game::Rotator>("Spinner").speed = Vec3{0.0f, 0.0f, rate};
         Object spinner = h.find("Spinner");
         const float before = spinner.rotation();
         h.run_for(1.0);

@@ -8,55 +8,55 @@
 #include <vector>
 
 #include "ads/AdManager.hpp"
-#include "play/Ballcontroller.hpp"
-#include "play/Laser_Operator.hpp"
-#include "play/gamelosecanvas_operator.hpp"
+#include "play/SpecialBallSelector.hpp"
+#include "play/Laser.hpp"
+#include "play/LossPanel.hpp"
 #include "play_fixture.hpp"
 
 namespace bankshot::testing::play {
 namespace {
 
-using game::Ballcontroller;
+using game::SpecialBallSelector;
 using game::Goal;
-using game::ground;
+using game::Floor;
 
 class GroundTest : public LevelTest {
 protected:
     explicit GroundTest(int scene = kLevelScene, engine::AdSettings ads = {}) : LevelTest(scene, ads) {}
 
-    bool panel_up() { return floor().losecanvas.active_self(); }
-    bool ad_offered() { return floor().watchAdtoRetry_btn.active_self(); }
-    bool aiming_shown() { return floor().Inputfield.active_self(); }
+    bool panel_up() { return floor().loss_panel.active_self(); }
+    bool ad_offered() { return floor().watch_ad_button.active_self(); }
+    bool aiming_shown() { return floor().aim_input.active_self(); }
     bool controls_shown() {
-        for (const Object& o : floor().gameObjs) if (!o.active_self()) return false;
+        for (const Object& o : floor().play_objects) if (!o.active_self()) return false;
         return true;
     }
     void expect_playing() {
         EXPECT_FALSE(panel_up());
-        EXPECT_FALSE(floor().toulose_txtt.active_self());
+        EXPECT_FALSE(floor().loss_text.active_self());
         EXPECT_TRUE(aiming_shown());
         EXPECT_TRUE(controls_shown());
     }
     void expect_lost(bool ad) {
         EXPECT_TRUE(panel_up());
-        EXPECT_TRUE(floor().toulose_txtt.active_self());
+        EXPECT_TRUE(floor().loss_text.active_self());
         EXPECT_FALSE(aiming_shown());
         EXPECT_EQ(ad_offered(), ad);
-        for (const Object& o : floor().gameObjs) EXPECT_FALSE(o.active_self());
+        for (const Object& o : floor().play_objects) EXPECT_FALSE(o.active_self());
     }
     int lose_events() { return count(h.events(), "Level_Lose5"); }
 };
 
 TEST_F(GroundTest, LossBeforeAnyScoreOffersOnlyRetry) {
-    Ballcontroller::shared.invisibleball_active = true;
+    SpecialBallSelector::shared.invisible_ball_chosen = true;
     Object ball = drop_and_settle(kOnGround);
     EXPECT_FALSE(ball.exists());
     expect_lost(false);
     EXPECT_EQ(lose_events(), 1);
-    EXPECT_TRUE(ground::shared.lostthegame);
-    EXPECT_FALSE(Ballcontroller::shared.invisibleball_active);
-    EXPECT_TRUE(Ballcontroller::shared.ball_active);
-    EXPECT_TRUE(floor().audio.playing()) << "the loss sound";
+    EXPECT_TRUE(Floor::shared.level_lost);
+    EXPECT_FALSE(SpecialBallSelector::shared.invisible_ball_chosen);
+    EXPECT_TRUE(SpecialBallSelector::shared.plain_ball_shown);
+    EXPECT_TRUE(floor().loss_sound.playing()) << "the loss sound";
 }
 
 TEST_F(GroundTest, LossAfterAScoreOffersTheAdAndTheRewardContinuesWithTheCountKept) {
@@ -65,22 +65,22 @@ TEST_F(GroundTest, LossAfterAScoreOffersTheAdAndTheRewardContinuesWithTheCountKe
     expect_lost(true);
 
     h.press("ground.WatchAdToRetry");  // the button is shown and takes the press
-    EXPECT_FALSE(floor().audio.playing());
+    EXPECT_FALSE(floor().loss_sound.playing());
     EXPECT_TRUE(panel_up()) << "nothing changes until the ad pays out";
 
-    game::Laser_Operator::shared.retry = false;
-    ground::shared.instance->WatchedAd();  // what the ad manager does on a reward
+    game::Laser::shared.restart_all = false;
+    Floor::shared.instance->continue_after_ad();  // what the ad manager does on a reward
     h.frames(1);
     EXPECT_FALSE(panel_up());
     EXPECT_TRUE(aiming_shown());
     EXPECT_TRUE(controls_shown());
-    EXPECT_TRUE(game::Laser_Operator::shared.retry);
+    EXPECT_TRUE(game::Laser::shared.restart_all);
     EXPECT_EQ(goal().balls, 1) << "the ball already scored stays counted";
 }
 
 TEST_F(GroundTest, RewardWithoutAScoredBallLeavesThePanelUp) {
     drop_and_settle(kOnGround);
-    ground::shared.instance->WatchedAd();
+    Floor::shared.instance->continue_after_ad();
     h.frames(1);
     expect_lost(false);
 }
@@ -91,15 +91,15 @@ TEST_F(GroundTest, RetryRestoresTheFullCountAndTheControls) {
     ASSERT_TRUE(panel_up());
     ASSERT_EQ(goal().balls, 1);
 
-    game::Laser_Operator::shared.retry = false;
+    game::Laser::shared.restart_all = false;
     h.press("ground.Retry");
     h.frames(1);
     expect_playing();
     EXPECT_EQ(goal().balls, 2);
-    EXPECT_FALSE(ground::shared.retry) << "the goal took the retry";
-    EXPECT_FALSE(Goal::shared.ballbecomeless);
-    EXPECT_TRUE(game::Laser_Operator::shared.retry);
-    EXPECT_FALSE(floor().audio.playing());
+    EXPECT_FALSE(Floor::shared.retry_pending) << "the goal took the retry";
+    EXPECT_FALSE(Goal::shared.ball_scored);
+    EXPECT_TRUE(game::Laser::shared.restart_all);
+    EXPECT_FALSE(floor().loss_sound.playing());
 
     // The next loss is again one with nothing scored.
     drop_and_settle(kOnGround);
@@ -109,30 +109,30 @@ TEST_F(GroundTest, RetryRestoresTheFullCountAndTheControls) {
 TEST_F(GroundTest, LossPanelRetryLogsWhetherABallHadScored) {
     drop_and_settle(kOnGround);
     h.log_lines();
-    auto* panel = floor().losecanvas.get<game::gamelosecanvas_operator>().get();
+    auto* panel = floor().loss_panel.get<game::LossPanel>().get();
     ASSERT_NE(panel, nullptr);
-    panel->Retry();
+    panel->retry();
     EXPECT_EQ(h.log_lines(), std::vector<std::string>{"False"});
     EXPECT_TRUE(aiming_shown());
 
-    const int before = panel->numberofadswatched;
-    panel->watchad();
-    EXPECT_EQ(panel->numberofadswatched, before + 1);
+    const int before = panel->ads_watched;
+    panel->count_ad_watched();
+    EXPECT_EQ(panel->ads_watched, before + 1);
 }
 
 // A ball paid for is launched or given back.
 TEST_F(GroundTest, APlainBallLostWhileTheInvisibleBallWaitsGivesThatOneBack) {
     h.prefs().set_int(game::keys::kInvisibleBalls, 0);
-    game::Ballcontroller::shared.invisibleball_active = true;  // chosen, and its stock spent
+    game::SpecialBallSelector::shared.invisible_ball_chosen = true;  // chosen, and its stock spent
     drop_and_settle(kOnGround);
     EXPECT_EQ(h.prefs().get_int(game::keys::kInvisibleBalls), 1);
-    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
-    EXPECT_TRUE(game::Ballcontroller::shared.ball_active);
+    EXPECT_FALSE(game::SpecialBallSelector::shared.invisible_ball_chosen);
+    EXPECT_TRUE(game::SpecialBallSelector::shared.plain_ball_shown);
     // One that flew and was lost was launched: nothing comes back.
-    game::Ballcontroller::shared.invisibleball_active = true;
+    game::SpecialBallSelector::shared.invisible_ball_chosen = true;
     drop_and_settle(kOnGround, "InvisibleHolder");
     EXPECT_EQ(h.prefs().get_int(game::keys::kInvisibleBalls), 1);
-    EXPECT_FALSE(game::Ballcontroller::shared.invisibleball_active);
+    EXPECT_FALSE(game::SpecialBallSelector::shared.invisible_ball_chosen);
 }
 
 // A drag made while a ball flies waits for it; if that ball is lost, the
@@ -146,11 +146,11 @@ TEST_F(GroundTest, ALossCancelsTheDragWaitingForTheLostBall) {
     ASSERT_EQ(balls_in_flight(), 1) << "the drag waits while the first ball is in play";
     first.set_position(kOnGround);
     h.frames(2);
-    ASSERT_TRUE(floor().losecanvas.active_self());
+    ASSERT_TRUE(floor().loss_panel.active_self());
     h.run_for(2.0);
     EXPECT_EQ(balls_in_flight(), 0) << "nothing was launched behind the panel";
     EXPECT_EQ(goal().balls, 10);
-    floor().Retry();
+    floor().retry();
     h.run_for(1.0);
     EXPECT_EQ(balls_in_flight(), 0) << "nor after the retry";
 }
@@ -174,38 +174,38 @@ TEST_F(LavaLossTest, ALavaLossCancelsTheDragWaitingForTheBurntBall) {
     ASSERT_FALSE(first.exists()) << "burnt";
     EXPECT_EQ(balls_in_flight(), 0) << "nothing is launched while the loss is on its way";
     h.run_for(1.0);
-    ASSERT_TRUE(floor().losecanvas.active_self());
+    ASSERT_TRUE(floor().loss_panel.active_self());
     EXPECT_EQ(balls_in_flight(), 0);
     EXPECT_EQ(goal().balls, 10);
 }
 
 TEST_F(GroundTest, BombBallOnTheFloorIsUsedUpQuietly) {
-    Ballcontroller::shared.bomoball_active = true;
+    SpecialBallSelector::shared.bomb_ball_chosen = true;
     Object bomb = drop_and_settle(kOnGround, "BombHolder");
     EXPECT_FALSE(bomb.exists());
-    EXPECT_FALSE(Ballcontroller::shared.bomoball_active);
-    EXPECT_TRUE(Ballcontroller::shared.ball_active);
+    EXPECT_FALSE(SpecialBallSelector::shared.bomb_ball_chosen);
+    EXPECT_TRUE(SpecialBallSelector::shared.plain_ball_shown);
     EXPECT_FALSE(panel_up());
-    EXPECT_FALSE(ground::shared.lostthegame);
+    EXPECT_FALSE(Floor::shared.level_lost);
     EXPECT_EQ(lose_events(), 0);
-    EXPECT_FALSE(floor().audio.playing());
+    EXPECT_FALSE(floor().loss_sound.playing());
 }
 
 TEST_F(GroundTest, BallOnTheFloorAfterTheWinIsNoLoss) {
     drop_and_settle(kInGoal);
     drop_and_settle(kInGoal);
-    ASSERT_EQ(Goal::shared.no_ball, 0);
+    ASSERT_EQ(Goal::shared.balls_left, 0);
     h.events();
 
-    Ballcontroller::shared.invisibleball_active = true;
+    SpecialBallSelector::shared.invisible_ball_chosen = true;
     h.backend().sounds_played.clear();
     Object late = drop_and_settle(kOnGround, "InvisibleHolder");
     EXPECT_EQ(lose_events(), 0);
     EXPECT_FALSE(panel_up());
     EXPECT_TRUE(late.exists());
-    EXPECT_FALSE(Ballcontroller::shared.invisibleball_active) << "the invisible ball's selection still ends";
+    EXPECT_FALSE(SpecialBallSelector::shared.invisible_ball_chosen) << "the invisible ball's selection still ends";
     // Lava after the win loses nothing either (its loss, half a second on).
-    floor().loose();
+    floor().lose_to_lava();
     EXPECT_FALSE(panel_up());
     EXPECT_EQ(count(h.backend().sounds_played, "lose"), 0) << "no loss sound over the win";
 }
@@ -213,9 +213,9 @@ TEST_F(GroundTest, BallOnTheFloorAfterTheWinIsNoLoss) {
 TEST_F(GroundTest, LavaLossShowsThePanelHalfASecondLaterWithoutAnEvent) {
     drop_and_settle(kInGoal);
     h.log_lines();
-    ground::shared.gamelose = true;
+    Floor::shared.lava_loss_pending = true;
     h.frames(1);
-    EXPECT_FALSE(ground::shared.gamelose);
+    EXPECT_FALSE(Floor::shared.lava_loss_pending);
     EXPECT_EQ(h.log_lines(), std::vector<std::string>{"LOOSEEEE"});
     h.run_for(0.4);
     EXPECT_FALSE(panel_up());
@@ -224,14 +224,14 @@ TEST_F(GroundTest, LavaLossShowsThePanelHalfASecondLaterWithoutAnEvent) {
     // A ball has scored, but no rewarded ad is loaded: no ad offer on this path.
     expect_lost(false);
     EXPECT_EQ(lose_events(), 0);
-    EXPECT_TRUE(ground::shared.lostthegame);
-    EXPECT_TRUE(floor().audio.playing()) << "the loss sound";
+    EXPECT_TRUE(Floor::shared.level_lost);
+    EXPECT_TRUE(floor().loss_sound.playing()) << "the loss sound";
 }
 
 TEST_F(GroundTest, LavaLossOffersTheAdOnlyWithARewardedAdLoaded) {
     drop_and_settle(kInGoal);
-    game::AdManager::shared.Adloaded = true;
-    ground::shared.gamelose = true;
+    game::AdManager::shared.rewarded_loaded = true;
+    Floor::shared.lava_loss_pending = true;
     h.run_for(0.6);
     expect_lost(true);
 }
@@ -239,11 +239,11 @@ TEST_F(GroundTest, LavaLossOffersTheAdOnlyWithARewardedAdLoaded) {
 TEST_F(GroundTest, PauseStopsTimeAndPlayResumesIt) {
     Object ball = drop(kOnLedge + Vec3{0.0f, 2.0f, 0.0f});
     h.frames(2);
-    ground::shared.gamelose = true;  // a lava loss is on its way
+    Floor::shared.lava_loss_pending = true;  // a lava loss is on its way
     h.frames(1);
 
     h.press("ground.Pause");
-    EXPECT_TRUE(floor().palyy.active_self());
+    EXPECT_TRUE(floor().pause_panel.active_self());
     EXPECT_EQ(h.world().time().time_scale(), 0.0f);
     const Vec3 held = ball.position();
     h.run_for(1.0);
@@ -251,14 +251,14 @@ TEST_F(GroundTest, PauseStopsTimeAndPlayResumesIt) {
     EXPECT_FALSE(panel_up()) << "the lava loss waits too";
 
     h.press("ground.Playyyy");
-    EXPECT_FALSE(floor().palyy.active_self());
+    EXPECT_FALSE(floor().pause_panel.active_self());
     EXPECT_EQ(h.world().time().time_scale(), 1.0f);
     h.run_for(0.6);
     EXPECT_TRUE(panel_up());
 }
 
 TEST_F(GroundTest, HomeAndBackLoadTheirScenes) {
-    floor().Home();
+    floor().home();
     h.frames(1);
     EXPECT_EQ(h.engine().scenes().current().index, 1);
 
@@ -270,13 +270,13 @@ TEST_F(GroundTest, HomeAndBackLoadTheirScenes) {
 }
 
 TEST_F(GroundTest, EachLevelsGroundRegistersItself) {
-    ASSERT_TRUE(ground::shared.instance);
-    EXPECT_EQ(ground::shared.instance.get(), &floor());
+    ASSERT_TRUE(Floor::shared.instance);
+    EXPECT_EQ(Floor::shared.instance.get(), &floor());
     h.load(kLevelScene);
     h.frames(1);
-    ASSERT_TRUE(ground::shared.instance);
-    EXPECT_TRUE(ground::shared.instance->exists());
-    EXPECT_EQ(ground::shared.instance.get(), &floor());
+    ASSERT_TRUE(Floor::shared.instance);
+    EXPECT_TRUE(Floor::shared.instance->exists());
+    EXPECT_EQ(Floor::shared.instance.get(), &floor());
 }
 
 // A level must never wait for ever on a ball that cannot reach anything.
@@ -318,11 +318,11 @@ TEST_F(GroundTest, BallFarOutsideThePlayAreaCountsAsOnTheFloor) {
 }
 
 TEST_F(GroundTest, BombBallAtRestIsUsedUp) {
-    Ballcontroller::shared.bomoball_active = true;
+    SpecialBallSelector::shared.bomb_ball_chosen = true;
     Object bomb = drop(kOnLedge, "BombHolder");
     h.run_for(4.0);
     EXPECT_FALSE(bomb.exists());
-    EXPECT_TRUE(Ballcontroller::shared.ball_active);
+    EXPECT_TRUE(SpecialBallSelector::shared.plain_ball_shown);
     EXPECT_FALSE(panel_up());
 }
 

@@ -47,7 +47,7 @@ TEST_F(LaunchTest, DragDownLaunchesOneBallStraightUpAtThirteenAndOnlyOnce) {
     h.frames(1);
     ASSERT_GT(frames_until_launch(), 0) << "a released downward drag launches";
     EXPECT_FALSE(arrow().active_self());
-    EXPECT_EQ(input().swipeDelta, (Vec2{0.0f, 0.0f})) << "the launch resets the drag";
+    EXPECT_EQ(input().drag, (Vec2{0.0f, 0.0f})) << "the launch resets the drag";
 
     Object ball = h.find(game::names::kBallInFlight);
     const Vec2 v = ball.body().velocity();
@@ -134,7 +134,7 @@ TEST_F(LaunchTest, TapsAndUpwardDragsNeverShowTheArrowNorLaunch) {
 }
 
 TEST_F(LaunchTest, BallamountThreeSpawnsThreeCopiesATenthOfASecondApart) {
-    launcher().Ballamount = 3;
+    launcher().balls_per_launch = 3;
     goal().balls = 10;  // no completion while the copies fly
     h.drag(kPress, {0.0f, -300.0f});
 
@@ -165,7 +165,7 @@ TEST_F(LaunchTest, BallamountThreeSpawnsThreeCopiesATenthOfASecondApart) {
 
 TEST_F(LaunchTest, ALauncherHiddenMidLaunchSendsItsOwedBallsOnTimeAndNoneLater) {
     // Picking a special ball hides the normal launcher between two copies.
-    launcher().Ballamount = 3;
+    launcher().balls_per_launch = 3;
     goal().balls = 10;
     h.drag(kPress, {0.0f, -300.0f});
     ASSERT_GT(frames_until_launch(), 0);
@@ -227,8 +227,8 @@ TEST_F(LaunchTest, BallBouncesAudiblyOffWallsOnly) {
 TEST_F(LaunchTest, FirstLevelsHandFollowsTheDragAndFourthLevelsHintGoesAtTheFirstRelease) {
     Object hand = h.find("Hand");
     Object hint = h.find("Hint");
-    input().Level = 1;
-    input().hand = hand;
+    input().level = 1;
+    input().tutorial_hand = hand;
     hand.set_active(false);
 
     h.engine().pointer_down(kPress);
@@ -245,8 +245,8 @@ TEST_F(LaunchTest, FirstLevelsHandFollowsTheDragAndFourthLevelsHintGoesAtTheFirs
     EXPECT_TRUE(input().release);
     EXPECT_TRUE(hint.active_self()) << "level 1 leaves the hint alone";
 
-    input().Level = 4;
-    input().pointinhhand = hint;
+    input().level = 4;
+    input().pointer_hint = hint;
     h.drag(kPress, {0.0f, 200.0f});
     EXPECT_FALSE(hint.active_self());
     h.engine().pointer_down(kPress);

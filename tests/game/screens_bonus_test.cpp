@@ -7,16 +7,16 @@
 #include <cmath>
 
 #include "play/MovingPlayer.hpp"
-#include "results/BonusRound_Controller.hpp"
-#include "results/Coin_Controller.hpp"
-#include "results/Coin_OnBonusRound.hpp"
+#include "results/BonusRoundController.hpp"
+#include "results/CoinGift.hpp"
+#include "results/BonusCoin.hpp"
 #include "platform/physics.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {
 namespace {
 
-using game::BonusRound_Controller;
+using game::BonusRoundController;
 using game::MovingPlayer;
 namespace keys = game::keys;
 
@@ -31,14 +31,14 @@ protected:
         h.load(game::scenes::kBonusRound);
         h.frames(1);
     }
-    BonusRound_Controller& round() { return *h.behaviour<BonusRound_Controller>("Controller"); }
+    BonusRoundController& round() { return *h.behaviour<BonusRoundController>("Controller"); }
     Object player() { return h.find("Player"); }
     int hurdles() { return h.engine().objects().count(kHurdle); }
     int coins() { return h.engine().objects().count(kCoin); }
     // A coin spawned right on the player's body, as if it had been caught.
     Object catch_coin() {
         Vec3 at = player().position();
-        return h.world().spawn(round().coin_pref, at);
+        return h.world().spawn(round().coin_template, at);
     }
     int bonus() { return h.prefs().get_int(keys::kBonusCoins); }
 
@@ -49,10 +49,10 @@ TEST_F(BonusRound, HurdlesFallEveryOneAndAHalfSecondsAndCoinsFromFourAndAHalf) {
     h.prefs().set_int(keys::kBonusCoins, 70);  // left over from an earlier round
     open();
     EXPECT_EQ(bonus(), 0);
-    EXPECT_FALSE(BonusRound_Controller::shared.Lose);
-    const float top = round().screenbounds.y;
+    EXPECT_FALSE(BonusRoundController::shared.lost);
+    const float top = round().view_corner.y;
     EXPECT_NEAR(top, 5.0f, 1e-3f);
-    EXPECT_NEAR(round().screenbounds.x, 2.8125f, 1e-3f);
+    EXPECT_NEAR(round().view_corner.x, 2.8125f, 1e-3f);
 
     h.run_for(1.4);
     EXPECT_EQ(hurdles(), 0);
@@ -60,7 +60,7 @@ TEST_F(BonusRound, HurdlesFallEveryOneAndAHalfSecondsAndCoinsFromFourAndAHalf) {
     EXPECT_EQ(hurdles(), 1);
     Object first = h.find(kHurdle);
     EXPECT_NEAR(first.position().y, 2.0f * top, 0.1f);
-    EXPECT_LE(std::abs(first.position().x), round().screenbounds.x);
+    EXPECT_LE(std::abs(first.position().x), round().view_corner.x);
     EXPECT_TRUE(contains(h.log_lines(), "Pref num  0"));
 
     h.run_for(1.5);  // 3.1 s
@@ -97,7 +97,7 @@ TEST_F(BonusRound, CaughtCoinsFlyToTheCounterAndCountTenEach) {
     EXPECT_EQ(coins(), 0);
     EXPECT_EQ(bonus(), 30);
     EXPECT_EQ(label_text(h, "Counter"), "30");
-    EXPECT_EQ(round().coinsss, 30);
+    EXPECT_EQ(round().coins_shown, 30);
 }
 
 TEST_F(BonusRound, TheCounterClimbsOneStepOfTenPerFrame) {
@@ -116,13 +116,13 @@ TEST_F(BonusRound, AHurdleOnThePlayerEndsTheRound) {
     h.run_for(1.6);
     Object hurdle = h.find(kHurdle);
     ASSERT_TRUE(hurdle.exists());
-    EXPECT_FALSE(round().losecanvas.active_self());
+    EXPECT_FALSE(round().loss_panel.active_self());
     hurdle.set_position(player().position());
     h.frames(3);
-    EXPECT_TRUE(BonusRound_Controller::shared.Lose);
+    EXPECT_TRUE(BonusRoundController::shared.lost);
     EXPECT_FALSE(hurdle.exists());
     EXPECT_FALSE(player().exists());
-    EXPECT_TRUE(round().losecanvas.active_self());
+    EXPECT_TRUE(round().loss_panel.active_self());
 
     // Spawning goes on, but every later hurdle is gone in its first frame.
     h.run_for(1.5);
@@ -142,7 +142,7 @@ TEST_F(BonusRound, AHurdleOnTheGroundGoesASecondLater) {
     EXPECT_TRUE(hurdle.exists());
     h.run_for(0.3);
     EXPECT_FALSE(hurdle.exists());
-    EXPECT_FALSE(BonusRound_Controller::shared.Lose);
+    EXPECT_FALSE(BonusRoundController::shared.lost);
 }
 
 TEST_F(BonusRound, CollectPaysTheRoundIntoTheWalletOnce) {
@@ -158,10 +158,10 @@ TEST_F(BonusRound, CollectPaysTheRoundIntoTheWalletOnce) {
     ASSERT_TRUE(hurdle.exists());
     hurdle.set_position(player().position());
     h.frames(3);
-    ASSERT_TRUE(round().losecanvas.active_self());
+    ASSERT_TRUE(round().loss_panel.active_self());
 
-    round().CollectBonus();
-    round().CollectBonus();  // a second press before the screen changes
+    round().collect_bonus();
+    round().collect_bonus();  // a second press before the screen changes
     EXPECT_EQ(h.prefs().get_int(keys::kCoins), 120);
     EXPECT_EQ(bonus(), 0);
     h.frames(1);
@@ -181,10 +181,10 @@ TEST_F(BonusRound, CollectPaysTheCoinsCaughtAndStillFlyingToTheCounter) {
     ASSERT_EQ(coins(), 2) << "caught, and on their way up";
     ASSERT_EQ(bonus(), 10);
 
-    round().CollectBonus();
+    round().collect_bonus();
     EXPECT_EQ(h.prefs().get_int(keys::kCoins), 130);
     EXPECT_EQ(coins(), 0) << "paid, they count no more";
-    round().CollectBonus();  // a second press before the screen changes
+    round().collect_bonus();  // a second press before the screen changes
     h.frames(1);
     EXPECT_EQ(scene_index(h), game::scenes::kStart);
     EXPECT_EQ(h.prefs().get_int(keys::kCoins), 130);
@@ -195,7 +195,7 @@ TEST_F(BonusRound, TheCollectButtonSitsOnTheLosePanel) {
     open();
     std::string error;
     EXPECT_FALSE(h.engine().buttons().press("BonusRound_Controller.CollectBonus", &error)) << "hidden while playing";
-    BonusRound_Controller::shared.Lose = true;
+    BonusRoundController::shared.lost = true;
     h.frames(1);
     h.press("BonusRound_Controller.CollectBonus");
     EXPECT_EQ(scene_index(h), game::scenes::kStart);
@@ -206,7 +206,7 @@ TEST_F(BonusRound, ACoinCaughtBeforeTheLossStillCounts) {
     open();
     catch_coin();
     h.frames(3);
-    BonusRound_Controller::shared.Lose = true;
+    BonusRoundController::shared.lost = true;
     h.run_for(1.2);
     EXPECT_EQ(bonus(), 10);
     EXPECT_EQ(label_text(h, "Counter"), "10");
@@ -214,11 +214,11 @@ TEST_F(BonusRound, ACoinCaughtBeforeTheLossStillCounts) {
 
 TEST_F(BonusRound, AnUncaughtCoinFallsAndIgnoresItsSceneTarget) {
     open();
-    Object coin = h.world().spawn(round().coin_pref, {-2.0f, 3.0f, 0.0f});
+    Object coin = h.world().spawn(round().coin_template, {-2.0f, 3.0f, 0.0f});
     h.frames(10);
     EXPECT_NEAR(coin.position().y, 3.0f - 10 * 0.8f * 0.02f, 1e-3f);
     EXPECT_FLOAT_EQ(coin.position().x, -2.0f);
-    auto* c = coin.get<game::Coin_OnBonusRound>().get();
+    auto* c = coin.get<game::BonusCoin>().get();
     ASSERT_NE(c, nullptr);
     EXPECT_FLOAT_EQ(c->target.x, 1.95f);
     EXPECT_FLOAT_EQ(c->target.y, 4.15f);
@@ -227,8 +227,8 @@ TEST_F(BonusRound, AnUncaughtCoinFallsAndIgnoresItsSceneTarget) {
 TEST_F(BonusRound, CoinsAndHurdlesThatFellOutOfSightAreRemoved) {
     open();
     // Where there is no ground to stop them, just above the bottom of the view.
-    Object coin = h.world().spawn(round().coin_pref, {12.0f, -4.9f, 0.0f});
-    Object hurdle = h.world().spawn(round().prefs[0], {12.0f, -4.9f, 0.0f});
+    Object coin = h.world().spawn(round().coin_template, {12.0f, -4.9f, 0.0f});
+    Object hurdle = h.world().spawn(round().hurdle_templates[0], {12.0f, -4.9f, 0.0f});
     h.frames(10);
     EXPECT_TRUE(coin.exists());
     EXPECT_TRUE(hurdle.exists());
@@ -265,7 +265,7 @@ TEST_F(FollowPointer, ReachesTheTargetInOneStepWhenSpeedCoversIt) {
     h.frames(3);
     EXPECT_NEAR(body().position().x, 1.40625f, 1e-3f);
     EXPECT_NEAR(body().position().y, y0, 1e-3f) << "the pointer's height plays no part";
-    EXPECT_FLOAT_EQ(mover().poss.x, 1.40625f);
+    EXPECT_FLOAT_EQ(mover().target.x, 1.40625f);
 }
 
 TEST_F(FollowPointer, EasesAFractionOfTheWayPerStepAndStopsOnRelease) {
@@ -310,7 +310,7 @@ TEST(WalletPayout, PaysItsAmountOnceWhenItStarts) {
         h.load(game::scenes::kGetCoins);
         h.frames(5);
         EXPECT_EQ(h.prefs().get_int(keys::kCoins), before + 50);
-        EXPECT_EQ(game::Coin_Controller::shared.publiccoins, 50);
+        EXPECT_EQ(game::CoinGift::shared.last_gift, 50);
         EXPECT_TRUE(contains(h.log_lines(), "50"));
     }
 }

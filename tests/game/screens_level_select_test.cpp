@@ -4,13 +4,13 @@
 
 #include <map>
 
-#include "frontend/Level_Controller.hpp"
+#include "frontend/LevelSelectScreen.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {
 namespace {
 
-using game::Level_Controller;
+using game::LevelSelectScreen;
 namespace keys = game::keys;
 
 class LevelSelect : public ::testing::Test {
@@ -22,10 +22,10 @@ protected:
         h.load(game::scenes::kLevelSelect);
         h.frames(1);
     }
-    Level_Controller& select() { return *h.behaviour<Level_Controller>("LevelSelect"); }
+    LevelSelectScreen& select() { return *h.behaviour<LevelSelectScreen>("LevelSelect"); }
     int page_shown() {
         int shown = 0;
-        const Object pages[] = {select().canvas1, select().canvas2, select().canvas3, select().canvas4};
+        const Object pages[] = {select().page1, select().page2, select().page3, select().page4};
         for (int i = 0; i < 4; ++i) {
             if (pages[i].active_self()) {
                 EXPECT_EQ(shown, 0) << "two pages shown";
@@ -52,13 +52,13 @@ class UnlockRule : public LevelSelect, public ::testing::WithParamInterface<Prog
 TEST_P(UnlockRule, OpensEveryLevelUpToTheOneAfterTheHighestFinished) {
     const Progress& c = GetParam();
     open(c.finished);
-    Level_Controller& s = select();
+    LevelSelectScreen& s = select();
     for (int n = 2; n <= 48; ++n) {
         const std::size_t i = std::size_t(n - 2);
         const bool open = n <= c.open_up_to;
         EXPECT_EQ(s.level_buttons[i].interactable(), open) << c.what << ": level " << n;
-        EXPECT_EQ(s.Lock[i].active_self(), !open) << c.what << ": lock of level " << n;
-        EXPECT_EQ(s.Ln[i].active_self(), open) << c.what << ": number of level " << n;
+        EXPECT_EQ(s.lock_marks[i].active_self(), !open) << c.what << ": lock of level " << n;
+        EXPECT_EQ(s.open_marks[i].active_self(), open) << c.what << ": number of level " << n;
     }
     EXPECT_EQ(page_shown(), c.page) << c.what;
 }
@@ -134,15 +134,15 @@ TEST_F(LevelSelect, PageButtonsWalkThroughAllFourPages) {
 
 TEST_F(LevelSelect, CanvasThreeNextTouchesOnlyTheFirstThreePages) {
     open({});
-    Level_Controller& s = select();
+    LevelSelectScreen& s = select();
     for (bool page4 : {false, true}) {
-        s.canvas1.set_active(true);
-        s.canvas4.set_active(page4);
-        s.canvas3next();
-        EXPECT_FALSE(s.canvas1.active_self());
-        EXPECT_FALSE(s.canvas2.active_self());
-        EXPECT_FALSE(s.canvas3.active_self());
-        EXPECT_EQ(s.canvas4.active_self(), page4);
+        s.page1.set_active(true);
+        s.page4.set_active(page4);
+        s.page3_next();
+        EXPECT_FALSE(s.page1.active_self());
+        EXPECT_FALSE(s.page2.active_self());
+        EXPECT_FALSE(s.page3.active_self());
+        EXPECT_EQ(s.page4.active_self(), page4);
     }
 }
 

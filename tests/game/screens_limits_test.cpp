@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "results/BonusRound_Controller.hpp"
-#include "results/WinScreenController.hpp"
+#include "results/BonusRoundController.hpp"
+#include "results/WinScreen.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {
@@ -27,8 +27,8 @@ using Read = std::function<int(Harness&)>;
 Read saved(const char* key) {
     return [key](Harness& h) { return h.prefs().get_int(key); };
 }
-game::WinScreenController& win(Harness& h) { return *h.behaviour<game::WinScreenController>("WinScreen"); }
-game::BonusRound_Controller& round(Harness& h) { return *h.behaviour<game::BonusRound_Controller>("Controller"); }
+game::WinScreen& win(Harness& h) { return *h.behaviour<game::WinScreen>("WinScreen"); }
+game::BonusRoundController& round(Harness& h) { return *h.behaviour<game::BonusRoundController>("Controller"); }
 
 struct LimitCase {
     const char* name;
@@ -47,7 +47,7 @@ TEST(SavedCountsAtTheLimit, CreditsSaturateInsteadOfOverflowing) {
          saved(keys::kCoins), kMin},
         {"score", {{keys::kScore, kMax - 1}}, scenes::kWinScreen, nullptr, saved(keys::kScore), kMax},
         {"next level after the last number", {{keys::kLevelNumber, kMax}}, scenes::kWinScreen,
-         [](Harness& h) { win(h).next_Level(); }, [](Harness& h) { return win(h).new_level; }, kMax},
+         [](Harness& h) { win(h).next_level(); }, [](Harness& h) { return win(h).next_level_number; }, kMax},
         {"bomb ball bought with a full stock", {{keys::kCoins, 500}, {keys::kBombs, kMax}}, scenes::kStore,
          [](Harness& h) { h.press("storecontroller.Buybombball"); }, saved(keys::kBombs), kMax},
         {"invisible ball bought with a full stock", {{keys::kCoins, 1000}, {keys::kInvisibleBalls, kMax}},
@@ -56,23 +56,23 @@ TEST(SavedCountsAtTheLimit, CreditsSaturateInsteadOfOverflowing) {
         {"bonus pay-out", {{keys::kCoins, kMax - 3}}, scenes::kBonusRound,
          [](Harness& h) {
              h.prefs().set_int(keys::kBonusCoins, 10);
-             round(h).CollectBonus();
+             round(h).collect_bonus();
          },
          saved(keys::kCoins), kMax},
         {"caught bonus coin", {}, scenes::kBonusRound,
          [](Harness& h) {
              h.prefs().set_int(keys::kBonusCoins, kMax - 3);
-             h.world().spawn(round(h).coin_pref, h.find("Player").position());
+             h.world().spawn(round(h).coin_template, h.find("Player").position());
              h.run_for(1.5);
          },
          saved(keys::kBonusCoins), kMax},
         {"bonus counter near the top", {}, scenes::kBonusRound,
          [](Harness& h) {
              h.prefs().set_int(keys::kBonusCoins, kMax);
-             round(h).coinsss = kMax - 5;
+             round(h).coins_shown = kMax - 5;
              h.frames(2);
          },
-         [](Harness& h) { return round(h).coinsss; }, kMax},
+         [](Harness& h) { return round(h).coins_shown; }, kMax},
         {"get-coins pay-out", {{keys::kCoins, kMax - 10}}, scenes::kGetCoins, nullptr, saved(keys::kCoins), kMax},
     };
     for (const LimitCase& c : cases) {

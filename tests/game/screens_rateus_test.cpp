@@ -1,14 +1,14 @@
 // The rating dialog: stars and verdicts, the store page, later and home.
 #include <gtest/gtest.h>
 
-#include "frontend/Rateuss.hpp"
+#include "frontend/RateUsDialog.hpp"
 #include "platform/build_settings.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {
 namespace {
 
-using game::Rateuss;
+using game::RateUsDialog;
 namespace keys = game::keys;
 
 class RateUs : public ::testing::Test {
@@ -18,10 +18,10 @@ protected:
         h.frames(1);
         h.events();
     }
-    Rateuss& dialog() { return *h.behaviour<Rateuss>("Dialog"); }
+    RateUsDialog& dialog() { return *h.behaviour<RateUsDialog>("Dialog"); }
     std::string lit() {
         std::string out;
-        const Object stars[] = {dialog().satr1, dialog().satr2, dialog().satr3, dialog().satr4, dialog().satr5};
+        const Object stars[] = {dialog().star1, dialog().star2, dialog().star3, dialog().star4, dialog().star5};
         for (auto& s : stars) out += s.active_self() ? '*' : '.';
         return out;
     }

@@ -5,18 +5,18 @@
 #include <cmath>
 #include <limits>
 
-#include "frontend/storecontroller.hpp"
+#include "frontend/Store.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {
 namespace {
 
-using game::storecontroller;
+using game::Store;
 namespace keys = game::keys;
 
-class Store : public ::testing::Test {
+class StoreTest : public ::testing::Test {
 protected:
-    Store() : h(content()) {}
+    StoreTest() : h(content()) {}
 
     void open(int coins, int level20 = 0) {
         h.prefs().set_int(keys::kCoins, coins);
@@ -24,7 +24,7 @@ protected:
         h.load(game::scenes::kStore);
         h.frames(1);
     }
-    storecontroller& shop() { return *h.behaviour<storecontroller>("Shop"); }
+    Store& shop() { return *h.behaviour<Store>("Shop"); }
     int saved(const char* key) { return h.prefs().get_int(key); }
 
     Harness h;
@@ -39,14 +39,14 @@ struct Purchase {
 
 void PrintTo(const Purchase& c, std::ostream* os) { *os << c.button << " with " << c.coins << " coins"; }
 
-class StorePrices : public Store, public ::testing::WithParamInterface<Purchase> {};
+class StorePrices : public StoreTest, public ::testing::WithParamInterface<Purchase> {};
 
 TEST_P(StorePrices, SellsOnlyWhenTheWalletHoldsThePrice) {
     const Purchase& c = GetParam();
     h.prefs().set_int(c.stock_key, 2);
     open(c.coins);
     h.press(c.button);
-    EXPECT_EQ(shop().outofcoin_canvas.active_self(), !c.sold);
+    EXPECT_EQ(shop().out_of_coins_panel.active_self(), !c.sold);
     if (c.sold) {
         EXPECT_EQ(saved(c.stock_key), 3);
         EXPECT_EQ(saved(keys::kCoins), 0);
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Purchase{"storecontroller.BuyInvisball", 999, false, keys::kInvisibleBalls},
                       Purchase{"storecontroller.BuyInvisball", 1000, true, keys::kInvisibleBalls}));
 
-TEST_F(Store, SpendsTheWalletDownAndThenRefuses) {
+TEST_F(StoreTest, SpendsTheWalletDownAndThenRefuses) {
     open(1500);
     h.press("storecontroller.Buybombball");
     h.press("storecontroller.BuyInvisball");
@@ -76,14 +76,14 @@ TEST_F(Store, SpendsTheWalletDownAndThenRefuses) {
 
     h.press("storecontroller.BuyInvisball");
     EXPECT_EQ(saved(keys::kInvisibleBalls), 1);
-    EXPECT_TRUE(shop().outofcoin_canvas.active_self());
+    EXPECT_TRUE(shop().out_of_coins_panel.active_self());
     h.press("storecontroller.cancel");
-    EXPECT_FALSE(shop().outofcoin_canvas.active_self());
+    EXPECT_FALSE(shop().out_of_coins_panel.active_self());
 }
 
 // A stock at the largest count the store can keep cannot take one more: the
 // purchase takes no coins and the panel says why.
-TEST_F(Store, AFullStockTakesNoCoinsAndSaysWhy) {
+TEST_F(StoreTest, AFullStockTakesNoCoinsAndSaysWhy) {
     for (const char* key : {keys::kBombs, keys::kInvisibleBalls}) {
         SCOPED_TRACE(key);
         h.prefs().set_int(key, std::numeric_limits<int>::max());
@@ -91,22 +91,22 @@ TEST_F(Store, AFullStockTakesNoCoinsAndSaysWhy) {
         h.press(key == keys::kBombs ? "storecontroller.Buybombball" : "storecontroller.BuyInvisball");
         EXPECT_EQ(saved(key), std::numeric_limits<int>::max());
         EXPECT_EQ(saved(keys::kCoins), 5000);
-        EXPECT_TRUE(shop().stockfull_canvas.active_self());
-        EXPECT_FALSE(shop().outofcoin_canvas.active_self()) << "coins are not what is short";
+        EXPECT_TRUE(shop().stock_full_panel.active_self());
+        EXPECT_FALSE(shop().out_of_coins_panel.active_self()) << "coins are not what is short";
         h.press("storecontroller.cancel");
-        EXPECT_FALSE(shop().stockfull_canvas.active_self());
+        EXPECT_FALSE(shop().stock_full_panel.active_self());
         // One short of full still buys.
         h.prefs().set_int(key, std::numeric_limits<int>::max() - 1);
         h.frames(1);
         h.press(key == keys::kBombs ? "storecontroller.Buybombball" : "storecontroller.BuyInvisball");
         EXPECT_EQ(saved(key), std::numeric_limits<int>::max());
         EXPECT_LT(saved(keys::kCoins), 5000);
-        EXPECT_FALSE(shop().stockfull_canvas.active_self());
+        EXPECT_FALSE(shop().stock_full_panel.active_self());
         h.prefs().set_int(key, 0);
     }
 }
 
-TEST_F(Store, LabelsFollowChangesMadeWhileTheStoreIsOpen) {
+TEST_F(StoreTest, LabelsFollowChangesMadeWhileTheStoreIsOpen) {
     h.prefs().set_int(keys::kRuby, 4);
     open(120);
     EXPECT_EQ(label_text(h, "Coins"), "120");
@@ -122,10 +122,10 @@ TEST_F(Store, LabelsFollowChangesMadeWhileTheStoreIsOpen) {
     EXPECT_EQ(saved(keys::kCoins), 200);
 }
 
-TEST_F(Store, TheSecondShelfShowsOnlyOnceLevelTwentyIsFinished) {
+TEST_F(StoreTest, TheSecondShelfShowsOnlyOnceLevelTwentyIsFinished) {
     for (int level20 : {0, 2, 1}) {
         open(0, level20);
-        for (auto& o : shop().shelf2) EXPECT_EQ(o.active_self(), level20 == 1) << "Level20finished " << level20;
+        for (auto& o : shop().second_shelf) EXPECT_EQ(o.active_self(), level20 == 1) << "Level20finished " << level20;
     }
 }
 
@@ -172,7 +172,7 @@ TEST(StoreContent, TheLockedPlaceholderIsCoveredOnceTheSecondShelfOpens) {
     }
 }
 
-TEST_F(Store, GetCoinsAndHomeLeaveTheStore) {
+TEST_F(StoreTest, GetCoinsAndHomeLeaveTheStore) {
     open(0);
     h.press("storecontroller.Buybombball");
     h.press("storecontroller.Getcoins");

@@ -6,32 +6,32 @@
 
 #include "ads/AdManager.hpp"
 #include "play/Goal.hpp"
-#include "results/WinScreenController.hpp"
-#include "results/coin_counter.hpp"
+#include "results/WinScreen.hpp"
+#include "results/LevelCoinCredit.hpp"
 #include "screens_fixture.hpp"
 
 namespace bankshot::testing::screens {
 namespace {
 
-using game::WinScreenController;
+using game::WinScreen;
 namespace keys = game::keys;
 
-class WinScreen : public ::testing::Test {
+class WinScreenTest : public ::testing::Test {
 protected:
-    WinScreen() : h(content()) {}
+    WinScreenTest() : h(content()) {}
 
     void open_after(int level, int feed_closer) {
         h.prefs().set_int(keys::kLevelNumber, level);
         h.prefs().set_int(keys::kFeedCloser, feed_closer);
         h.load(game::scenes::kWinScreen);
     }
-    WinScreenController& win() { return *h.behaviour<WinScreenController>("WinScreen"); }
+    WinScreen& win() { return *h.behaviour<WinScreen>("WinScreen"); }
     int sounds() { return int(h.backend().sounds_played.size()); }
 
     Harness h;
 };
 
-TEST_F(WinScreen, PlaysBothSoundsThenOpensTheRatingDialogAfterLevelSix) {
+TEST_F(WinScreenTest, PlaysBothSoundsThenOpensTheRatingDialogAfterLevelSix) {
     open_after(6, 0);
     h.run_for(0.25);
     EXPECT_EQ(label_text(h, "LevelName"), "Level 6");
@@ -62,15 +62,15 @@ void PrintTo(const AfterLevel& c, std::ostream* os) {
     *os << "level " << c.level << " with FeedCloser " << c.feed_closer_before;
 }
 
-class WinScreenRules : public WinScreen, public ::testing::WithParamInterface<AfterLevel> {};
+class WinScreenRules : public WinScreenTest, public ::testing::WithParamInterface<AfterLevel> {};
 
 TEST_P(WinScreenRules, DecidesTheRatingDialogAndTheBonusOffer) {
     const AfterLevel c = GetParam();
     open_after(c.level, c.feed_closer_before);
     h.frames(2);
-    EXPECT_EQ(win().Level_Finished.text(), "Level " + std::to_string(c.level));
-    EXPECT_EQ(win().bonuslevelcan.active_self(), c.bonus_offer);
-    for (auto& o : win().winscreensss) EXPECT_EQ(o.active_self(), !c.bonus_offer);
+    EXPECT_EQ(win().level_label.text(), "Level " + std::to_string(c.level));
+    EXPECT_EQ(win().bonus_offer.active_self(), c.bonus_offer);
+    for (auto& o : win().panel_contents) EXPECT_EQ(o.active_self(), !c.bonus_offer);
     EXPECT_EQ(h.prefs().get_int(keys::kFeedCloser), c.feed_closer_after);
 
     h.run_for(1.2);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, WinScreenRules,
                                            AfterLevel{48, 0, false, false, 0},
                                            AfterLevel{0, 0, false, false, 0}));
 
-TEST_F(WinScreen, EveryStartAddsTheScreensScore) {
+TEST_F(WinScreenTest, EveryStartAddsTheScreensScore) {
     h.prefs().set_int(keys::kScore, 100);
     open_after(7, 1);
     h.frames(1);
@@ -98,21 +98,21 @@ TEST_F(WinScreen, EveryStartAddsTheScreensScore) {
     EXPECT_EQ(h.prefs().get_int(keys::kScore), 150);
 }
 
-TEST_F(WinScreen, NextLevelLoadsTheFollowingLevelByName) {
+TEST_F(WinScreenTest, NextLevelLoadsTheFollowingLevelByName) {
     open_after(6, 1);
     h.frames(1);
     h.press("WinScreenController.next_Level");
     EXPECT_EQ(scene_name(h), "Level 7");
 }
 
-TEST_F(WinScreen, NextLevelAfterTheLastLevelOpensTheLevelSelect) {
+TEST_F(WinScreenTest, NextLevelAfterTheLastLevelOpensTheLevelSelect) {
     open_after(48, 1);
     h.frames(1);
     h.press("WinScreenController.next_Level");
     EXPECT_EQ(scene_index(h), game::scenes::kLevelSelect);
 }
 
-TEST_F(WinScreen, NextLevelMissingFromTheBuildOpensTheLevelSelectWithAWarning) {
+TEST_F(WinScreenTest, NextLevelMissingFromTheBuildOpensTheLevelSelectWithAWarning) {
     open_after(8, 1);  // this build holds no "Level 9"
     h.frames(1);
     h.log_lines();
@@ -123,14 +123,14 @@ TEST_F(WinScreen, NextLevelMissingFromTheBuildOpensTheLevelSelectWithAWarning) {
               lines.end());
 }
 
-TEST_F(WinScreen, HomeOpensTheStartScreen) {
+TEST_F(WinScreenTest, HomeOpensTheStartScreen) {
     open_after(7, 1);
     h.frames(1);
     h.press("WinScreenController.Home");
     EXPECT_EQ(scene_index(h), game::scenes::kStart);
 }
 
-TEST_F(WinScreen, DecliningTheBonusClearsTheRequestAndRestoresTheScreen) {
+TEST_F(WinScreenTest, DecliningTheBonusClearsTheRequestAndRestoresTheScreen) {
     game::AdManager::shared.reward_continues_level = true;
     open_after(20, 1);
     h.frames(1);
@@ -138,16 +138,16 @@ TEST_F(WinScreen, DecliningTheBonusClearsTheRequestAndRestoresTheScreen) {
     h.press("WinScreenController.WatchAdtoplayBonus");
     EXPECT_TRUE(game::AdManager::shared.reward_opens_bonus_round);
     EXPECT_FALSE(game::AdManager::shared.reward_continues_level);
-    EXPECT_TRUE(win().bonuslevelcan.active_self()) << "the offer stays up until a reward comes";
+    EXPECT_TRUE(win().bonus_offer.active_self()) << "the offer stays up until a reward comes";
 
     h.press("WinScreenController.Cancell");
     EXPECT_FALSE(game::AdManager::shared.reward_opens_bonus_round);
-    EXPECT_FALSE(win().bonuslevelcan.active_self());
-    for (auto& o : win().winscreensss) EXPECT_TRUE(o.active_self());
+    EXPECT_FALSE(win().bonus_offer.active_self());
+    for (auto& o : win().panel_contents) EXPECT_TRUE(o.active_self());
     EXPECT_EQ(scene_index(h), game::scenes::kWinScreen);
 }
 
-TEST_F(WinScreen, CreditsTheLevelsCoinsAHundredthOfASecondAfterItStarts) {
+TEST_F(WinScreenTest, CreditsTheLevelsCoinsAHundredthOfASecondAfterItStarts) {
     h.prefs().set_int(keys::kCoins, 300);
     h.prefs().set_int(keys::kGameCoins, 50);
     open_after(1, 1);
@@ -156,10 +156,10 @@ TEST_F(WinScreen, CreditsTheLevelsCoinsAHundredthOfASecondAfterItStarts) {
     h.run_for(0.05);
     EXPECT_EQ(label_text(h, "Wallet"), "350");
     EXPECT_EQ(h.prefs().get_int(keys::kCoins), 350);
-    EXPECT_EQ(game::coin_counter::shared.getcoins, 50);
+    EXPECT_EQ(game::LevelCoinCredit::shared.owed, 50);
 }
 
-TEST_F(WinScreen, MissingKeysCreditNothingAndShowZero) {
+TEST_F(WinScreenTest, MissingKeysCreditNothingAndShowZero) {
     open_after(0, 0);
     h.run_for(0.05);
     EXPECT_EQ(label_text(h, "Wallet"), "0");
@@ -167,7 +167,7 @@ TEST_F(WinScreen, MissingKeysCreditNothingAndShowZero) {
 }
 
 // Coming back to the screen through the rating dialog's "later" pays nothing again.
-TEST_F(WinScreen, ALevelsCoinsArePaidOnceAlsoWhenTheScreenIsReachedAgain) {
+TEST_F(WinScreenTest, ALevelsCoinsArePaidOnceAlsoWhenTheScreenIsReachedAgain) {
     h.prefs().set_int(keys::kCoins, 300);
     h.prefs().set_int(keys::kGameCoins, 100);
     h.prefs().set_int(keys::kScore, 0);
