@@ -110,12 +110,12 @@ void AdManager::request_interstitial() {
 void AdManager::request_interstitial_video() { request_interstitial(); }
 
 void AdManager::request_rewarded() {
-    RewardedVideoAd& video = rewarded_video_ ? *rewarded_video_ : primary_->rewarded_video();
+    RewardedVideoAd& video = rewarded_video();
     video.load(AdRequest{}, rewarded_id);
 }
 
 void AdManager::show_interstitial_either_network() {
-    if (interstitial_ && interstitial_->is_loaded()) {
+    if (interstitial_ready()) {
         interstitial_->show();
         return;
     }
@@ -124,7 +124,7 @@ void AdManager::show_interstitial_either_network() {
 }
 
 void AdManager::show_rewarded() {
-    RewardedVideoAd& video = rewarded_video_ ? *rewarded_video_ : primary_->rewarded_video();
+    RewardedVideoAd& video = rewarded_video();
     if (video.is_loaded()) {
         video.show();
         return;
@@ -135,7 +135,7 @@ void AdManager::show_rewarded() {
 }
 
 void AdManager::show_interstitial() {
-    if (interstitial_ && interstitial_->is_loaded()) {
+    if (interstitial_ready()) {
         interstitial_->show();
     } else {
         log().info("full screen not loaded");

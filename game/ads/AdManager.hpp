@@ -27,7 +27,7 @@ public:
     };
     static Shared shared;
 
-    // Called by other behaviours through AdManager::instance.
+    // Called by other behaviours through AdManager::current().
     void request_banner();
     void request_interstitial();
     void request_rewarded();
@@ -72,6 +72,9 @@ private:
     void dispatch_reward(const std::string& log_line, bool write_log);
     // Takes this manager's handlers off the shared network objects.
     void disconnect_handlers();
+    // The primary network's rewarded video: the one subscribed to once started.
+    RewardedVideoAd& rewarded_video() { return rewarded_video_ ? *rewarded_video_ : primary_->rewarded_video(); }
+    bool interstitial_ready() const { return interstitial_ && interstitial_->is_loaded(); }
 
     std::string app_id;
     std::shared_ptr<BannerView> banner_;

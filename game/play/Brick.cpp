@@ -15,15 +15,11 @@ constexpr float kVanishSeconds = 0.5f;
 
 void Brick::start() {
     blast_sound = object().audio();
-    start_point = mover.local_position();
-    end_point = far_end.local_position();
-    heading_to = end_point;
+    path_.begin(mover, far_end);
 }
 
 void Brick::update() {
-    const Vec3 moved = move_towards(mover.local_position(), heading_to, speed * time().delta_time());
-    mover.set_local_position(moved);
-    if (distance(moved, heading_to) <= kArriveDistance) heading_to = (heading_to == start_point) ? end_point : start_point;
+    path_.move(mover, speed * time().delta_time());
 
     // Global and never switched back: once an invisible ball has been chosen,
     // it passes through bricks for the rest of the run.

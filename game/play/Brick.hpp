@@ -2,6 +2,7 @@
 // the invisible ball through.
 #pragma once
 
+#include "play/Shuttle.hpp"
 #include "platform/audio.hpp"
 #include "platform/objects.hpp"
 #include "platform/types.hpp"
@@ -13,13 +14,6 @@ public:
     // The physics layers of the invisible ball and of bricks.
     static constexpr int kInvisibleBallLayer = 8;
     static constexpr int kBrickLayer = 9;
-    // An end counts as reached within this distance.
-    static constexpr double kArriveDistance = 0.1;
-
-    Vec3 start_point;
-    Vec3 end_point;
-    Vec3 heading_to;
-
     // Set in the scene.
     Template blast;
     Object ignored_object;
@@ -35,6 +29,8 @@ public:
 
 private:
     Sequence vanish_then_destroy();
+
+    Shuttle path_;
 };
 
 }  // namespace bankshot::game

@@ -4,25 +4,9 @@
 
 namespace bankshot::game {
 
-namespace {
-constexpr double kArrivedWithin = 0.1;
-}  // namespace
+void GoalSlider::start() { path_.begin(mover, far_end); }
 
-void GoalSlider::start() {
-    start_point = mover.local_position();
-    end_point = far_end.local_position();
-    heading_to = end_point;
-}
-
-void GoalSlider::update() { move(); }
-
-void GoalSlider::move() {
-    const Vec3 now = move_towards(mover.local_position(), heading_to, speed * time().delta_time());
-    mover.set_local_position(now);
-    if (distance(now, heading_to) <= kArrivedWithin) turn_back();
-}
-
-void GoalSlider::turn_back() { heading_to = (heading_to == start_point) ? end_point : start_point; }
+void GoalSlider::update() { path_.move(mover, speed * time().delta_time()); }
 
 BANKSHOT_REGISTER_AS(GoalSlider, "Goal_Movement") {
     c.field("speed", &GoalSlider::speed);
