@@ -4,7 +4,9 @@
 # the address and undefined-behaviour sanitizers; then runs each fuzz target
 # for a short fixed time (scripts/fuzz.sh runs longer). Most of its CPU time
 # is compiling; the tests' own code is built with little optimisation in the
-# release and sanitizer presets for that reason (tests/CMakeLists.txt).
+# release and sanitizer presets for that reason (tests/CMakeLists.txt), and
+# the sanitizer and fuzz presets build at -O1 with line tables only
+# (CMakePresets.json), as the sanitizers' own guides advise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
